@@ -1,0 +1,40 @@
+// The two settings records: QOVCFG.DAT (one 540-byte program settings record) and QOVNODE.DAT
+// (one 158-byte node settings record per node). Text fields hold their stored bytes, full width.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace brelk {
+
+struct ProgramSettings {
+  static constexpr std::size_t kSize = 540;
+  std::string boardName;        // 0, 40
+  std::string sysopRealName;    // 40, 30
+  std::string sysopAlias;       // 70, 30
+  std::int16_t nodeCount = 0;   // 100
+  std::string dropFileName;     // 102, 12
+  std::string bootUserMessage;  // 114, 50
+  std::string hangUpMessage;    // 164, 50
+  std::array<std::uint8_t, 10> reserved214{};
+  std::array<std::uint8_t, 100> reserved224{};
+  std::int32_t sysopSecLevel = 0;   // 324
+  std::int16_t listSortOrder = 0;   // 328
+  std::string ansiListFile;     // 330, 50
+  std::string asciiListFile;    // 380, 50
+  std::string listPauseCode;    // 430, 10
+  std::array<std::uint8_t, 100> reserved440{};
+};
+
+struct NodeSettings {
+  static constexpr std::size_t kSize = 158;
+  std::string dropFilePath;     // 0, 50
+  std::int16_t comPort = 0;     // 50
+  std::int16_t irq = 0;         // 52
+  std::int16_t useFossil = 0;   // 54, -1 true
+  std::int16_t runningNovell = 0;  // 56, -1 true
+  std::array<std::uint8_t, 100> reserved58{};
+};
+
+}  // namespace brelk

@@ -1,0 +1,39 @@
+// The caller's connection: the serial-driver operations the door relies on. Port 0 means no
+// link: every operation is then a harmless no-op and nothing is ever received.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace brelk {
+
+struct LinkOpenSettings {
+  int port = 0;  // 0 = none
+  int irq = 0;   // 0 = the port's standard line
+  int dataBits = 0, parity = 0, rate = 0, flowControl = 0;  // 0 = leave as the BBS left them
+  bool fossil = false;
+  // Which Linux link carries the call (chosen at start-up from the option letter and drop file):
+  bool standardIo = false;  // option S: the caller is on standard input and output
+  int descriptor = -1;      // DOOR32.SYS: an inherited socket or serial descriptor
+  bool rawTelnet = false;   // option T: the descriptor carries raw telnet
+};
+
+class CallerLink {
+ public:
+  virtual ~CallerLink() = default;
+  virtual void Open(const LinkOpenSettings& settings) = 0;
+  // Mode 1: output to a line without carrier is discarded, never blocks, raises nothing.
+  virtual void SetCarrierWatch(int mode) = 0;
+  // Bytes leave in order. The terminal buffers a screen and hands it over in one call.
+  virtual void SendText(std::string_view bytes) = 0;
+  virtual bool ByteReceived() = 0;
+  // The next received byte, 0 when none.
+  virtual std::uint8_t ReadByte() = 0;
+  virtual bool CarrierLost() = 0;
+  virtual void SetDtr(bool raised) = 0;
+  virtual void Close() = 0;
+  // A descriptor that becomes readable when input arrives, for the idle wait's poll(); -1 if none.
+  virtual int InputDescriptor() const { return -1; }
+};
+
+}  // namespace brelk

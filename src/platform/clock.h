@@ -1,0 +1,43 @@
+// The PC clock as the door counts time: BIOS ticks since local midnight (1193180/65536 a second,
+// wrapping at 1573040), the date and the time of day.
+#pragma once
+
+#include <cstdint>
+
+namespace brelk {
+
+inline constexpr std::int32_t kTicksPerDay = 1573040;
+// Clock seconds are ticks divided by 18, so a day holds this many.
+inline constexpr std::int32_t kClockSecondsPerDay = kTicksPerDay / 18;
+// Ticks in n wall-clock seconds, rounded: 18.2 a second.
+constexpr std::int32_t TicksForSeconds(std::int32_t seconds) {
+  return static_cast<std::int32_t>((static_cast<std::int64_t>(seconds) * 1193180 + 32768) / 65536);
+}
+
+struct CalendarDate {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+};
+
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // 0 .. kTicksPerDay - 1.
+  virtual std::int32_t Ticks() = 0;
+  virtual CalendarDate Today() = 0;
+  virtual TimeOfDay Now() = 0;
+  // Waits until the tick count has changed n times; nothing else is watched.
+  virtual void PauseTicks(std::int32_t n) = 0;
+};
+
+// Clock seconds since midnight (ticks divided by 18).
+inline std::int32_t ClockSeconds(Clock& clock) { return clock.Ticks() / 18; }
+
+}  // namespace brelk

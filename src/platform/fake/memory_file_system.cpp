@@ -1,0 +1,122 @@
+// The in-memory file system's files, locks and fault hook.
+#include "platform/fake/memory_file_system.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/run_time_error.h"
+
+namespace brelk {
+
+namespace {
+
+class MemoryFile : public OpenFile {
+ public:
+  MemoryFile(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  std::int64_t Size() override { return static_cast<std::int64_t>(Data().size()); }
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    fs_.Note("read", path_);
+    const std::string& d = Data();
+    if (offset < 0) throw RunTimeError(err::kBadRecordNumber, "negative offset");
+    if (static_cast<std::size_t>(offset) >= d.size()) return 0;
+    const std::size_t n = std::min(out.size(), d.size() - static_cast<std::size_t>(offset));
+    std::memcpy(out.data(), d.data() + offset, n);
+    return n;
+  }
+  void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+    fs_.Note("write", path_);
+    std::string& d = Data();
+    const auto end = static_cast<std::size_t>(offset) + bytes.size();
+    if (d.size() < end) d.resize(end, '\0');
+    std::memcpy(d.data() + offset, bytes.data(), bytes.size());
+  }
+  void Truncate(std::int64_t size) override {
+    fs_.Note("truncate", path_);
+    Data().resize(static_cast<std::size_t>(size), '\0');
+  }
+  void Sync() override { fs_.Note("sync", path_); }
+
+ private:
+  std::string& Data() {
+    auto it = fs_.files.find(path_);
+    if (it == fs_.files.end()) throw RunTimeError(err::kFileNotFound, path_ + " vanished");
+    return it->second;
+  }
+  MemoryFileSystem& fs_;
+  std::string path_;
+};
+
+}  // namespace
+
+class MemoryFileLock : public FileLock {
+ public:
+  MemoryFileLock(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  ~MemoryFileLock() override { fs_.held_.erase(path_); }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::string path_;
+};
+
+void MemoryFileSystem::Note(const std::string& op, const std::string& path) {
+  ++counts[op];
+  if (beforeOp) beforeOp(op, path);
+}
+
+std::unique_ptr<OpenFile> MemoryFileSystem::Open(const std::string& path, OpenMode mode) {
+  Note("open", path);
+  auto it = files.find(path);
+  if (mode == OpenMode::kRead && it == files.end()) throw RunTimeError(err::kFileNotFound, path + " not found");
+  if (mode == OpenMode::kCreateTruncate) files[path].clear();
+  if (mode == OpenMode::kReadWrite) files.try_emplace(path);
+  return std::make_unique<MemoryFile>(*this, path);
+}
+
+bool MemoryFileSystem::Exists(const std::string& pattern) {
+  return std::any_of(files.begin(), files.end(),
+                     [&](const auto& f) { return fnmatch(pattern.c_str(), f.first.c_str(), 0) == 0; });
+}
+
+void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  Note("rename", from);
+  auto it = files.find(from);
+  if (it == files.end()) throw RunTimeError(err::kFileNotFound, from + " not found");
+  std::string data = std::move(it->second);
+  files.erase(it);
+  files[to] = std::move(data);
+}
+
+void MemoryFileSystem::Remove(const std::string& path) {
+  Note("remove", path);
+  if (files.erase(path) == 0) throw RunTimeError(err::kFileNotFound, path + " not found");
+}
+
+std::unique_ptr<FileLock> MemoryFileSystem::LockExclusive(const std::string& path) {
+  Note("lock", path);
+  if (heldElsewhere.count(path) || held_.count(path))
+    throw RunTimeError(err::kPermissionDenied, path + " is locked by another node");
+  files.try_emplace(path);
+  held_.insert(path);
+  return std::make_unique<MemoryFileLock>(*this, path);
+}
+
+void MemoryFileSystem::Append(const std::string& path, std::string_view bytes) {
+  Note("append", path);
+  files[path].append(bytes);
+}
+
+void MemoryFileSystem::ReplaceWhole(const std::string& path, std::string_view bytes) {
+  Note("replace", path);
+  files[path] = std::string(bytes);
+}
+
+std::string MemoryFileSystem::ReadWhole(const std::string& path) {
+  Note("open", path);
+  auto it = files.find(path);
+  if (it == files.end()) throw RunTimeError(err::kFileNotFound, path + " not found");
+  return it->second;
+}
+
+}  // namespace brelk

@@ -1,0 +1,43 @@
+// A file system in memory for tests, with a hook that runs before every operation so a test can
+// make the Nth write, rename or sync fail, or hold a lock as another node would.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace brelk {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<OpenFile> Open(const std::string& path, OpenMode mode) override;
+  bool Exists(const std::string& pattern) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& path) override;
+  std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
+  void Append(const std::string& path, std::string_view bytes) override;
+  void ReplaceWhole(const std::string& path, std::string_view bytes) override;
+  std::string ReadWhole(const std::string& path) override;
+
+  // Direct access for tests.
+  std::map<std::string, std::string> files;
+  // Lock files held by "another node": locking them throws error 70.
+  std::set<std::string> heldElsewhere;
+  // Runs before each operation with its name ("open", "read", "write", "truncate", "sync",
+  // "rename", "remove", "lock", "append", "replace") and path; it may throw to inject a fault.
+  std::function<void(const std::string& op, const std::string& path)> beforeOp;
+  // Counts of operations by name.
+  std::map<std::string, int> counts;
+
+  void Note(const std::string& op, const std::string& path);
+
+ private:
+  std::set<std::string> held_;
+  friend class MemoryFileLock;
+};
+
+}  // namespace brelk

@@ -1,0 +1,56 @@
+// All file access of the door, behind one interface so that tests can make it fail at a chosen
+// operation. Failures are thrown as RunTimeError with the number of the error table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brelk {
+
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+  virtual std::int64_t Size() = 0;
+  // Reads up to out.size() bytes at offset; returns how many were read (short at end of file).
+  virtual std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) = 0;
+  virtual void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  virtual void Truncate(std::int64_t size) = 0;
+  // Flushes written data to the disk.
+  virtual void Sync() = 0;
+};
+
+// An exclusive lock on a lock file, held until destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+enum class OpenMode {
+  kRead,          // must exist
+  kReadWrite,     // created empty when absent
+  kCreateTruncate // created or emptied
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual std::unique_ptr<OpenFile> Open(const std::string& path, OpenMode mode) = 0;
+  // True when at least one directory entry matches (wildcards allowed).
+  virtual bool Exists(const std::string& pattern) = 0;
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  virtual void Remove(const std::string& path) = 0;
+  // Takes an exclusive lock on the lock file at path (created when absent). A lock held by
+  // another process throws RunTimeError 70 at once, for the error trap's retry rule.
+  virtual std::unique_ptr<FileLock> LockExclusive(const std::string& path) = 0;
+  // Appends bytes to a file, creating it when absent.
+  virtual void Append(const std::string& path, std::string_view bytes) = 0;
+  // Writes a whole file under a temporary name, syncs it and renames it over path, so that a
+  // reader sees the old file or the new one, never a part.
+  virtual void ReplaceWhole(const std::string& path, std::string_view bytes) = 0;
+  virtual std::string ReadWhole(const std::string& path) = 0;
+};
+
+}  // namespace brelk

@@ -1,0 +1,47 @@
+// The objects of one run, created once and passed down: the module-wide state (caller record,
+// settings, procedure label) and the subsystems that act on it. Tests build one on fakes.
+#pragma once
+
+#include <string>
+
+#include "config/settings_records.h"
+#include "platform/platform.h"
+#include "startup/error_trap.h"
+#include "supervision/supervisor.h"
+#include "terminal/call_state.h"
+#include "terminal/comm.h"
+#include "terminal/key_reader.h"
+#include "terminal/terminal.h"
+
+namespace brelk {
+
+struct Door {
+  explicit Door(Platform& p)
+      : platform(p),
+        terminal(p),
+        keys(terminal, state.caller),
+        comm(terminal, state),
+        supervisor(terminal, keys, comm, state),
+        trap(terminal, state, comm, p.files) {}
+
+  Platform& platform;
+  CallState state;
+  ProgramSettings settings;
+  NodeSettings node;
+  int nodeNumber = 0;
+  char optionLetter = 0;  // 0 when none
+  std::string dropFilePath;
+  int environmentCode = 0;
+  std::string environmentName;
+
+  Terminal terminal;
+  KeyReader keys;
+  Comm comm;
+  Supervisor supervisor;
+  ErrorTrap trap;
+};
+
+// Runs the door for one command tail (the text after the program name) and returns the exit code.
+int RunDoor(const std::string& commandTail, Platform& platform);
+
+}  // namespace brelk

@@ -1,0 +1,50 @@
+// Opening and closing the caller's connection: CommStartup before the first screen, and the two
+// ways out of a call, HangUp (drop the line) and ExitToBbs (give the line back and end).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "terminal/call_state.h"
+#include "terminal/terminal.h"
+
+namespace brelk {
+
+// The start-up settings handed over from the caller record and the node settings record.
+struct CommSettings {
+  std::string portText;      // caller's com port; numeric value 0 = local call
+  std::string graphicsText;  // caller's graphics text
+  std::string minutesText;   // caller's minutes left
+  int irq = 0;
+  int linkMode = 1;          // 0 try FOSSIL, 1 direct
+  bool releaseTimeSlices = true;
+  LinkRoute route;
+};
+
+class Comm {
+ public:
+  Comm(Terminal& terminal, CallState& state) : terminal_(terminal), state_(state) {}
+
+  void CommStartup(const CommSettings& settings);
+  // " Hanging Up..." on the status row; in a remote call DTR low for 55 ticks.
+  void HangUp();
+  // Resets colours, tidies the local screen, closes the link and ends the call by throwing
+  // EndOfCall{0}.
+  [[noreturn]] void ExitToBbs();
+  // Local screen only: row 25 cleared in attribute 27 and text centred on it.
+  void StatusRowMessage(std::string_view text);
+  bool CarrierLost();
+
+  int PortNumber() const { return portNumber_; }
+  bool LocalCall() const { return portNumber_ == 0; }
+  bool ReleaseTimeSlices() const { return releaseTimeSlices_; }
+
+ private:
+  Terminal& terminal_;
+  CallState& state_;
+  int portNumber_ = 0;
+  int linkMode_ = -1;
+  bool releaseTimeSlices_ = true;
+};
+
+}  // namespace brelk

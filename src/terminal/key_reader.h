@@ -1,0 +1,51 @@
+// One input stream from the caller and the local keyboard, turned into key codes: ordinary
+// bytes, the caller's ESC [ x sequences (-x), local extended keys (-scan code) and RIP buttons.
+// All waiting goes through the supervisor's idle wait.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "terminal/call_state.h"
+#include "terminal/terminal.h"
+
+namespace brelk {
+
+// Key codes callers compare against.
+namespace key {
+inline constexpr int kEnter = 13, kBackspace = 8, kCtrlC = 3, kCtrlR = 18, kCtrlZ = 26, kEsc = 27;
+inline constexpr int kCallerUp = -65, kCallerDown = -66, kCallerRight = -67, kCallerLeft = -68;
+inline constexpr int kLocalUp = -72, kLocalDown = -80, kLocalLeft = -75, kLocalRight = -77;
+inline constexpr int kF1 = -59, kF2 = -60, kF3 = -61, kF4 = -62, kF6 = -64;
+inline bool IsUp(int k) { return k == kCallerUp || k == kLocalUp; }
+inline bool IsDown(int k) { return k == kCallerDown || k == kLocalDown; }
+}  // namespace key
+
+// Exit codes of EditField.
+namespace field_exit {
+inline constexpr int kUp = 1, kDown = 2, kEnter = 3, kCtrlZ = 4, kCtrlR = 5, kCtrlC = 6;
+}
+
+class KeyReader {
+ public:
+  // caller.rip decides whether "//x" sequences are RIP buttons.
+  KeyReader(Terminal& terminal, const CallerRecord& caller) : terminal_(terminal), caller_(caller) {}
+
+  // The next input without waiting: "", one byte, or a local extended key as 0 and its scan code.
+  std::string PollKey();
+  // Runs the idle checks, then reports whether a local key or a caller byte is waiting.
+  bool KeyAvailable();
+  // Waits as long as needed; upperCase nonzero upper-cases ordinary keys.
+  int GetKey(int upperCase);
+  // Edits value in place on row, col after label; returns the value and sets exitCode.
+  std::string EditField(std::string_view label, std::string& value, int maxLen, int col, int row, int fg,
+                        int& exitCode);
+
+  Terminal& terminal() { return terminal_; }
+
+ private:
+  Terminal& terminal_;
+  const CallerRecord& caller_;
+};
+
+}  // namespace brelk

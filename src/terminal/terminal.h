@@ -1,0 +1,69 @@
+// Output to the caller and the local screen at once: every caller-visible byte goes through
+// TerminalWrite, which sends it to the link, draws it with the local interpreter and runs the
+// time check. Caller output is buffered and handed to the link before every wait and pause.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "terminal/ansi_interpreter.h"
+#include "terminal/ansi_table.h"
+#include "terminal/supervision_hooks.h"
+
+namespace brelk {
+
+class Terminal {
+ public:
+  explicit Terminal(Platform& platform);
+
+  // The supervisor whose checks run under the terminal routines; null means unsupervised
+  // (before the call starts, in configuration mode, in tests).
+  void SetHooks(SupervisionHooks* hooks) { hooks_ = hooks; }
+  SupervisionHooks* Hooks() const { return hooks_; }
+
+  // Fills or empties the ANSI table from the caller's graphics text.
+  void SetGraphics(std::string_view graphicsText);
+  // 0 plain, 1 ANSI: decides TerminalClear and TerminalGotoXY.
+  void SetEmulation(int mode) { emulation_ = mode; }
+  int Emulation() const { return emulation_; }
+  const AnsiTable& Ansi() const { return ansi_; }
+  AnsiInterpreter& Interpreter() { return interpreter_; }
+  Platform& platform() { return platform_; }
+
+  void TerminalWrite(std::string_view text);
+  void TerminalWriteLine(std::string_view text);
+  void TerminalWriteNoCheck(std::string_view text);
+  void RemoteWrite(std::string_view text);
+  void RemoteBell();
+  void LocalWrite(std::string_view text);
+  void TerminalNewLines(int n);
+  void TerminalRubOut(int n);
+  void TerminalClear();
+  void TerminalGotoXY(int row, int col);
+  std::string ColourSequence(int fg, int bg) const;
+
+  // Local screen only, straight into the cells (status bar, sysop-only text); the
+  // interpreter's cursor and attribute are not touched.
+  void LocalPutText(int col, int row, std::string_view text, std::uint8_t attr);
+
+  // Hands buffered caller output to the link and draws the local screen. Runs before every
+  // wait for input, every pause and the end of the call.
+  void Flush();
+  // Waits n clock ticks; a key on the local keyboard ends the pause early.
+  void Pause(std::int32_t ticks);
+
+ private:
+  void Send(std::string_view text);
+  void TimeCheck();
+
+  Platform& platform_;
+  AnsiInterpreter interpreter_;
+  AnsiTable ansi_;
+  int emulation_ = 0;
+  SupervisionHooks* hooks_ = nullptr;
+  std::string pending_;  // caller output not yet handed to the link
+};
+
+}  // namespace brelk
