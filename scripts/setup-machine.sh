@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the door and its tests need, only those that are missing.
+# Runs as root, or through sudo when it is not.
+set -euo pipefail
+
+packages=(
+  g++ make cmake pkg-config
+  libncurses-dev libtelnet-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+  clang libclang-rt-14-dev faketime python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
