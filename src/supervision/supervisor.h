@@ -1,0 +1,86 @@
+// The supervision that runs under every screen: the time check, the idle wait with its
+// inactivity warning and hang-up, the carrier watch and noted signals, the status bar drawn by
+// ClearScreenWithHeader, and the sysop's function and Alt keys (local keyboard only).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "supervision/time_keeper.h"
+#include "terminal/call_state.h"
+#include "terminal/comm.h"
+#include "terminal/key_reader.h"
+#include "terminal/supervision_hooks.h"
+#include "terminal/terminal.h"
+
+namespace brelk {
+
+// Supervision constants, fixed for the call.
+namespace supervision {
+inline constexpr std::int32_t kInactivityLimit = 240;    // clock seconds without input
+inline constexpr std::int32_t kInactivityWarning = 210;  // the limit less 30
+inline constexpr std::int32_t kLowTimeThreshold = 60;    // seconds remaining
+inline constexpr std::int32_t kHangUpPauseTicks = 54;    // after the inactivity message
+inline constexpr std::int32_t kCarrierPauseTicks = 18;   // after the carrier-lost message
+}  // namespace supervision
+
+class Supervisor : public SupervisionHooks {
+ public:
+  Supervisor(Terminal& terminal, KeyReader& keys, Comm& comm, CallState& state);
+
+  // SupervisionHooks.
+  void StartClock(std::string_view minutesText) override;
+  void TimeCheck() override;
+  void IdleChecks() override;
+  void IdleWait() override;
+  int SysopFunctionKey(int code) override;
+
+  std::int16_t MinutesLeft() { return keeper_.MinutesLeft(); }
+  void SetMinutesLeft(int m) { keeper_.SetMinutesLeft(m); }
+  TimeKeeper& Keeper() { return keeper_; }
+
+  // Clears both screens, shows the title line when asked (not to RIP callers) and draws the
+  // status bar on the local screen.
+  void ClearScreenWithHeader(bool withTitle);
+  // Rows 24 and 25 of the local screen only.
+  void DrawStatusBar();
+
+  // From the program settings record (stored bytes; trailing blanks are removed when shown).
+  void SetSysopMessages(std::string_view bootUserMessage, std::string_view hangUpMessage) {
+    bootUserMessage_ = bootUserMessage;
+    hangUpMessage_ = hangUpMessage;
+  }
+  // The environment name of start-up ("Linux"), shown in the status bar.
+  void SetEnvironmentName(std::string_view name) { environmentName_ = name; }
+
+  // The sysop chat (F6) and the shell (Alt-J), supplied by their own units. Without a chat, F6
+  // only asks the screen to redraw itself (18); without a shell, Alt-J runs the platform's
+  // command interpreter with the console handed back to it.
+  void SetChat(std::function<void()> chat) { chat_ = std::move(chat); }
+  void SetShell(std::function<void()> shell) { shell_ = std::move(shell); }
+
+ private:
+  void CarrierCheck();
+  void SignalCheck();
+  void AltKeyCheck();
+  void AltKey(std::uint8_t scanCode);
+  void RunShell();
+  [[noreturn]] void ShowAndLeave(std::string_view message, bool hangUp);
+  void ShowMinutesLeft();
+
+  Terminal& terminal_;
+  KeyReader& keys_;
+  Comm& comm_;
+  CallState& state_;
+  TimeKeeper keeper_;
+  std::string bootUserMessage_;
+  std::string hangUpMessage_;
+  std::string environmentName_;
+  std::function<void()> chat_;
+  std::function<void()> shell_;
+};
+
+}  // namespace brelk
