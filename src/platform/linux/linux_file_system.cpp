@@ -1,0 +1,321 @@
+// Linux file access for the door. Every call that can be interrupted by a signal is restarted on
+// EINTR; every failure is thrown through ThrowErrno so it is logged under the error table's number.
+#include "platform/linux/linux_file_system.h"
+
+#include <fcntl.h>
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/run_time_error.h"
+
+namespace brelk {
+
+namespace {
+
+// Closes a descriptor without letting close() overwrite the errno that is about to be reported.
+void CloseKeepingErrno(int fd) {
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+}
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0666) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+void FsyncRetrying(int fd, const std::string& what) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) ThrowErrno("syncing " + what);
+  }
+}
+
+// Writes all of bytes at offset (or at the end for an O_APPEND descriptor when offset < 0).
+void WriteAll(int fd, std::int64_t offset, const std::uint8_t* data, std::size_t size, const std::string& what) {
+  while (size > 0) {
+    const ssize_t n = offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno("writing " + what);
+    }
+    if (n == 0) throw RunTimeError(err::kDiskFull, "writing " + what + ": nothing written");
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    if (offset >= 0) offset += n;
+  }
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Bracket-quotes glob's special characters so a directory name is matched literally.
+std::string GlobQuoted(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[') {
+      out += '[';
+      out += c;
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+class LinuxOpenFile : public OpenFile {
+ public:
+  LinuxOpenFile(int fd, std::string path, std::function<void(const char*, const std::string&)> step)
+      : fd_(fd), path_(std::move(path)), step_(std::move(step)) {}
+  ~LinuxOpenFile() override { ::close(fd_); }
+  LinuxOpenFile(const LinuxOpenFile&) = delete;
+  LinuxOpenFile& operator=(const LinuxOpenFile&) = delete;
+
+  std::int64_t Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowErrno("measuring " + path_);
+    return static_cast<std::int64_t>(st.st_size);
+  }
+
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    if (offset < 0) throw RunTimeError(err::kBadRecordNumber, path_ + ": negative offset");
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno("reading " + path_);
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (offset < 0) throw RunTimeError(err::kBadRecordNumber, path_ + ": negative offset");
+    Step("write");
+    WriteAll(fd_, offset, bytes.data(), bytes.size(), path_);
+  }
+
+  void Truncate(std::int64_t size) override {
+    Step("truncate");
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) ThrowErrno("truncating " + path_);
+    }
+  }
+
+  void Sync() override {
+    Step("fsync");
+    FsyncRetrying(fd_, path_);
+  }
+
+ private:
+  void Step(const char* step) const {
+    if (step_) step_(step, path_);
+  }
+  int fd_;
+  std::string path_;
+  std::function<void(const char*, const std::string&)> step_;
+};
+
+// The lock lives as long as this one descriptor: closing any other descriptor of the lock file
+// in this process does not drop an open-file-description lock.
+class LinuxFileLock : public FileLock {
+ public:
+  explicit LinuxFileLock(int fd) : fd_(fd) {}
+  ~LinuxFileLock() override { ::close(fd_); }
+  LinuxFileLock(const LinuxFileLock&) = delete;
+  LinuxFileLock& operator=(const LinuxFileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+LinuxFileSystem::LinuxFileSystem(std::string directory) : directory_(std::move(directory)) {}
+
+std::string LinuxFileSystem::Resolve(const std::string& path) const {
+  if (directory_.empty() || (!path.empty() && path.front() == '/')) return path;
+  return directory_ + "/" + path;
+}
+
+void LinuxFileSystem::Step(const char* step, const std::string& path) const {
+  if (beforeStep) beforeStep(step, path);
+}
+
+void LinuxFileSystem::SyncDirectoryOf(const std::string& resolvedPath) const {
+  const std::string dir = DirectoryOf(resolvedPath);
+  Step("fsync-dir", dir);
+  const int fd = OpenRetrying(dir, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) ThrowErrno("opening directory " + dir);
+  while (::fsync(fd) != 0) {
+    // Some file systems cannot sync a directory; the rename itself has still happened.
+    if (errno == EINVAL || errno == EROFS) break;
+    if (errno != EINTR) {
+      CloseKeepingErrno(fd);
+      ThrowErrno("syncing directory " + dir);
+    }
+  }
+  ::close(fd);
+}
+
+std::unique_ptr<OpenFile> LinuxFileSystem::Open(const std::string& path, OpenMode mode) {
+  const std::string resolved = Resolve(path);
+  int flags = O_RDONLY;
+  if (mode == OpenMode::kReadWrite) flags = O_RDWR | O_CREAT;
+  if (mode == OpenMode::kCreateTruncate) {
+    flags = O_RDWR | O_CREAT | O_TRUNC;
+    Step("create", resolved);
+  }
+  const int fd = OpenRetrying(resolved, flags);
+  if (fd < 0) ThrowErrno("opening " + path);
+  return std::make_unique<LinuxOpenFile>(fd, resolved, beforeStep);
+}
+
+bool LinuxFileSystem::Exists(const std::string& pattern) {
+  const std::string full = directory_.empty() || (!pattern.empty() && pattern.front() == '/')
+                               ? pattern
+                               : GlobQuoted(directory_) + "/" + pattern;
+  glob_t found{};
+  const int rc = ::glob(full.c_str(), GLOB_NOSORT | GLOB_NOESCAPE, nullptr, &found);
+  const bool any = rc == 0 && found.gl_pathc > 0;
+  ::globfree(&found);
+  if (rc == GLOB_NOSPACE) throw RunTimeError(err::kOutOfMemory, "searching for " + pattern);
+  return any;
+}
+
+void LinuxFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::string resolvedFrom = Resolve(from);
+  const std::string resolvedTo = Resolve(to);
+  Step("rename", resolvedFrom);
+  if (::rename(resolvedFrom.c_str(), resolvedTo.c_str()) != 0) ThrowErrno("renaming " + from + " to " + to);
+  SyncDirectoryOf(resolvedTo);
+}
+
+void LinuxFileSystem::Remove(const std::string& path) {
+  const std::string resolved = Resolve(path);
+  Step("unlink", resolved);
+  if (::unlink(resolved.c_str()) != 0) ThrowErrno("deleting " + path);
+}
+
+std::unique_ptr<FileLock> LinuxFileSystem::LockExclusive(const std::string& path) {
+  const std::string resolved = Resolve(path);
+  const int fd = OpenRetrying(resolved, O_RDWR | O_CREAT);
+  if (fd < 0) ThrowErrno("opening lock file " + path);
+  struct flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end of the file, however long it grows
+  whole.l_pid = 0;  // must be 0 for an open-file-description lock
+  // An open-file-description lock conflicts with classic POSIX locks of other processes and also
+  // with a second lock taken in this same process; a kernel without it gets the classic lock.
+  int command = F_OFD_SETLK;
+  for (;;) {
+    if (::fcntl(fd, command, &whole) == 0) return std::make_unique<LinuxFileLock>(fd);
+    if (errno == EINTR) continue;
+    if (errno == EINVAL && command == F_OFD_SETLK) {
+      command = F_SETLK;
+      continue;
+    }
+    if (errno == EAGAIN || errno == EACCES) {
+      ::close(fd);
+      throw RunTimeError(err::kPermissionDenied, path + " is locked by another node");
+    }
+    CloseKeepingErrno(fd);
+    ThrowErrno("locking " + path);
+  }
+}
+
+void LinuxFileSystem::Append(const std::string& path, std::string_view bytes) {
+  const std::string resolved = Resolve(path);
+  Step("append", resolved);
+  const int fd = OpenRetrying(resolved, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd < 0) ThrowErrno("opening " + path + " to append");
+  try {
+    WriteAll(fd, -1, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view bytes) {
+  const std::string resolved = Resolve(path);
+  const std::string dir = DirectoryOf(resolved);
+  const auto slash = resolved.rfind('/');
+  const std::string base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  // Hidden, and unique to this process and call, so that no wildcard search for the real name
+  // sees it and two nodes never write the same temporary file.
+  const std::string temp = dir + "/." + base + "." + std::to_string(::getpid()) + "." +
+                           std::to_string(tempCounter_++) + ".tmp";
+
+  Step("create", temp);
+  const int fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) ThrowErrno("creating a temporary file for " + path);
+  try {
+    // The new file keeps the permissions of the one it replaces, so nodes running under other
+    // users can still open it.
+    struct stat old;
+    if (::stat(resolved.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    Step("write", temp);
+    WriteAll(fd, 0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), temp);
+    Step("fsync", temp);
+    FsyncRetrying(fd, temp);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  // Linux releases the descriptor even when close() reports EINTR; the data is already synced.
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+    ThrowErrno("closing " + temp);
+  }
+  Step("rename", temp);
+  if (::rename(temp.c_str(), resolved.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+    ThrowErrno("renaming the new " + path + " into place");
+  }
+  SyncDirectoryOf(resolved);
+}
+
+std::string LinuxFileSystem::ReadWhole(const std::string& path) {
+  const std::string resolved = Resolve(path);
+  const int fd = OpenRetrying(resolved, O_RDONLY);
+  if (fd < 0) ThrowErrno("opening " + path);
+  std::string data;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      CloseKeepingErrno(fd);
+      ThrowErrno("reading " + path);
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+}  // namespace brelk

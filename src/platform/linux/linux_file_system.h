@@ -1,0 +1,41 @@
+// The file system on Linux: plain descriptors with pread/pwrite, fcntl locks on dedicated lock
+// files, and whole-file replacement by write-to-temporary, fsync, rename and directory fsync.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace brelk {
+
+class LinuxFileSystem : public FileSystem {
+ public:
+  // Relative names are taken in directory; empty means the current directory, as the door runs.
+  explicit LinuxFileSystem(std::string directory = "");
+
+  std::unique_ptr<OpenFile> Open(const std::string& path, OpenMode mode) override;
+  bool Exists(const std::string& pattern) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& path) override;
+  std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
+  void Append(const std::string& path, std::string_view bytes) override;
+  void ReplaceWhole(const std::string& path, std::string_view bytes) override;
+  std::string ReadWhole(const std::string& path) override;
+
+  // Crash tests only: runs before each system call that changes a file ("create", "write",
+  // "fsync", "rename", "fsync-dir", "unlink", "truncate", "append"), with the path it acts on,
+  // so a test can stop the process between any two of them.
+  std::function<void(const char* step, const std::string& path)> beforeStep;
+
+ private:
+  std::string Resolve(const std::string& path) const;
+  void Step(const char* step, const std::string& path) const;
+  void SyncDirectoryOf(const std::string& resolvedPath) const;
+
+  std::string directory_;
+  std::uint64_t tempCounter_ = 0;  // makes each temporary name of this process unique
+};
+
+}  // namespace brelk
