@@ -29,15 +29,20 @@ class AnsiInterpreter {
   // Moves the interpreter's cursor, limited to the window.
   void MoveTo(int col, int row);
 
- private:
+  // The parser's states, after the DEC parser diagram (see ansi_interpreter.cpp).
   enum class State : std::uint8_t { kGround, kEscape, kCsiParam };
-  static constexpr int kMaxParams = 10;
+  State ParserState() const { return state_; }
 
-  void Ground(std::uint8_t b);
-  void Escape(std::uint8_t b);
-  void CsiParam(std::uint8_t b);
+ private:
+  static constexpr int kMaxParams = 10;
+  // A number that has grown past this abandons its sequence at the next digit.
+  static constexpr int kNumberLimit = 198;
+
+  void Step(std::uint8_t b);
+  void Draw(std::uint8_t b);
+  void StartSequence();
   void StoreNumber();
-  int Param(int index) const;  // 1-based stored number, its preset 1 when not given
+  int Param(int index, bool zeroReadsAsOne) const;
   void Dispatch(std::uint8_t final);
   void SelectGraphicRendition();
   void LineFeed();
@@ -48,7 +53,7 @@ class AnsiInterpreter {
   int col_ = kLeft, row_ = kTop;
   int savedCol_ = kLeft, savedRow_ = kTop;
   std::uint16_t attr_ = 7;
-  std::array<int, kMaxParams + 1> params_{};
+  std::array<int, kMaxParams + 1> params_{};  // stored numbers 1..10; slot 0 unused
   int stored_ = 0;
   int number_ = 0;
   bool digitsSeen_ = false;
