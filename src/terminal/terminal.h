@@ -3,6 +3,7 @@
 // time check. Caller output is buffered and handed to the link before every wait and pause.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,10 +54,17 @@ class Terminal {
   void Flush();
   // Waits n clock ticks; a key on the local keyboard ends the pause early.
   void Pause(std::int32_t ticks);
+  // The supervisor's time check (nothing when unsupervised); the key reader runs it at every poll.
+  void TimeCheck();
+  // Caller output held back, not yet handed to the link.
+  std::size_t PendingBytes() const { return pending_.size(); }
+
+  // Past this many held-back bytes the buffer goes to the link without waiting for a flush.
+  static constexpr std::size_t kSendThreshold = 4096;
 
  private:
   void Send(std::string_view text);
-  void TimeCheck();
+  void SendPending();
 
   Platform& platform_;
   AnsiInterpreter interpreter_;

@@ -1,0 +1,120 @@
+// Output to both screens: caller output is held in one buffer and handed to the link in large
+// pieces (a screen in a handful of writes, never a system call per byte), while the local screen
+// draws every write at once through the interpreter.
+#include "terminal/terminal.h"
+
+#include <string>
+
+namespace brelk {
+
+namespace {
+constexpr std::string_view kNewLine = "\r\n";
+constexpr std::string_view kRubOut = "\b \b";
+constexpr std::string_view kFormFeed = "\f";
+constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J";
+}  // namespace
+
+Terminal::Terminal(Platform& platform) : platform_(platform), interpreter_(platform.screen) {
+  interpreter_.Reset();
+  pending_.reserve(kSendThreshold * 2);
+}
+
+void Terminal::SetGraphics(std::string_view graphicsText) { ansi_.Fill(graphicsText); }
+
+void Terminal::TerminalWrite(std::string_view text) {
+  Send(text);
+  LocalWrite(text);
+  TimeCheck();
+}
+
+void Terminal::TerminalWriteLine(std::string_view text) {
+  std::string line(text);
+  line += kNewLine;
+  TerminalWrite(line);
+}
+
+void Terminal::TerminalWriteNoCheck(std::string_view text) {
+  Send(text);
+  LocalWrite(text);
+}
+
+void Terminal::RemoteWrite(std::string_view text) { Send(text); }
+
+void Terminal::RemoteBell() { RemoteWrite("\a"); }
+
+void Terminal::LocalWrite(std::string_view text) {
+  interpreter_.Feed(text);
+  platform_.presenter.Present(platform_.screen, false);
+}
+
+void Terminal::TerminalNewLines(int n) {
+  for (int i = 0; i < n; ++i) TerminalWrite(kNewLine);
+}
+
+void Terminal::TerminalRubOut(int n) {
+  for (int i = 0; i < n; ++i) TerminalWrite(kRubOut);
+}
+
+void Terminal::TerminalClear() {
+  TerminalWrite(emulation_ != 0 ? kAnsiClear : kFormFeed);
+  TimeCheck();
+}
+
+void Terminal::TerminalGotoXY(int row, int col) {
+  if (emulation_ != 0) {
+    TerminalWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+    return;
+  }
+  // A plain terminal cannot be addressed: the local cursor stands in for the caller's, which
+  // only ever moves down by newlines and right by spaces.
+  TerminalNewLines(row - interpreter_.Row());
+  const int spaces = col - interpreter_.Column() + 1;
+  if (spaces > 0) TerminalWrite(std::string(static_cast<std::size_t>(spaces), ' '));
+}
+
+std::string Terminal::ColourSequence(int fg, int bg) const { return brelk::ColourSequence(ansi_, fg, bg); }
+
+void Terminal::LocalPutText(int col, int row, std::string_view text, std::uint8_t attr) {
+  platform_.screen.PutText(col, row, text, attr);
+  platform_.presenter.Present(platform_.screen, false);
+}
+
+void Terminal::Flush() {
+  SendPending();
+  platform_.presenter.Present(platform_.screen, true);
+}
+
+void Terminal::Pause(std::int32_t ticks) {
+  Flush();
+  Clock& clock = platform_.clock;
+  std::int32_t last = clock.Ticks();
+  std::int32_t seen = 0;
+  while (seen < ticks && !platform_.keyboard.KeyWaiting()) {
+    platform_.multitasker.ReleaseTimeSlice();
+    const std::int32_t now = clock.Ticks();
+    // The count restarts at midnight; a step back is still time going forward.
+    seen += (now - last + kTicksPerDay) % kTicksPerDay;
+    last = now;
+  }
+}
+
+void Terminal::TimeCheck() {
+  if (hooks_ != nullptr) hooks_->TimeCheck();
+}
+
+void Terminal::Send(std::string_view text) {
+  pending_.append(text);
+  if (pending_.size() >= kSendThreshold) SendPending();
+}
+
+void Terminal::SendPending() {
+  if (pending_.empty()) return;
+  // Emptied even when the link throws, so the same bytes are never sent twice.
+  struct EmptyOnExit {
+    std::string& bytes;
+    ~EmptyOnExit() { bytes.clear(); }
+  } empty{pending_};
+  platform_.link.SendText(pending_);
+}
+
+}  // namespace brelk
