@@ -44,6 +44,12 @@ class KeyReader {
   Terminal& terminal() { return terminal_; }
 
  private:
+  // Waits until input is available: through the supervisor's idle wait, or unsupervised by
+  // giving up the processor between looks.
+  void WaitForInput();
+  // The short wait inside "//x" RIP button detection, for the next byte of the command.
+  void RipPause();
+
   Terminal& terminal_;
   const CallerRecord& caller_;
 };

@@ -1,0 +1,173 @@
+// The key reader and the field editor: the caller's bytes and the local keyboard read as one
+// stream, ESC [ x sequences and RIP "//x" buttons decoded, sysop function keys handed to the
+// supervisor. Every wait flushes the caller's output first, so the caller sees the prompt.
+#include "terminal/key_reader.h"
+
+#include "terminal/display_helpers.h"
+
+namespace brelk {
+
+namespace {
+// How long RIP button detection waits for the next byte of "//x": two ticks, about 110 ms,
+// which covers a modem or a network round of a few bytes; ends as soon as input arrives.
+constexpr std::int32_t kRipPauseTicks = 2;
+
+int UpperAscii(int b) { return b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b; }
+
+bool IsSysopFunctionKey(int code) {
+  return code == key::kF1 || code == key::kF2 || code == key::kF3 || code == key::kF4 || code == key::kF6;
+}
+}  // namespace
+
+std::string KeyReader::PollKey() {
+  terminal_.TimeCheck();
+  Platform& p = terminal_.platform();
+  if (p.keyboard.KeyWaiting()) {
+    const std::optional<LocalKey> k = p.keyboard.ReadKey();
+    // Alt keys are the supervisor's hot keys, taken in its idle checks; one that gets this
+    // far is dropped rather than read as an ordinary key.
+    if (k && !k->alt) {
+      if (k->ascii == 0) return std::string{'\0', static_cast<char>(k->scan)};
+      return std::string(1, static_cast<char>(k->ascii));
+    }
+  }
+  if (p.link.ByteReceived()) return std::string(1, static_cast<char>(p.link.ReadByte()));
+  return std::string();
+}
+
+bool KeyReader::KeyAvailable() {
+  if (SupervisionHooks* hooks = terminal_.Hooks()) hooks->IdleChecks();
+  Platform& p = terminal_.platform();
+  return p.keyboard.KeyWaiting() || p.link.ByteReceived();
+}
+
+void KeyReader::WaitForInput() {
+  terminal_.Flush();
+  if (SupervisionHooks* hooks = terminal_.Hooks()) {
+    hooks->IdleWait();
+    return;
+  }
+  while (!KeyAvailable()) terminal_.platform().multitasker.ReleaseTimeSlice();
+}
+
+void KeyReader::RipPause() {
+  Platform& p = terminal_.platform();
+  std::int32_t last = p.clock.Ticks();
+  std::int32_t seen = 0;
+  while (seen < kRipPauseTicks && !p.keyboard.KeyWaiting() && !p.link.ByteReceived()) {
+    p.multitasker.ReleaseTimeSlice();
+    const std::int32_t now = p.clock.Ticks();
+    seen += (now - last + kTicksPerDay) % kTicksPerDay;
+    last = now;
+  }
+}
+
+int KeyReader::GetKey(int upperCase) {
+  bool escapePending = false;
+  bool bracketSeen = false;
+  // After a byte that leaves an escape sequence pending, the rest is looked for at once. When
+  // nothing has come, the reader waits in the idle wait like any other wait: a caller who sends
+  // a lone ESC and hangs up is still noticed by the carrier and inactivity checks.
+  bool pollAtOnce = false;
+  int result = 0;
+  bool localExtended = false;
+  for (;;) {
+    if (!pollAtOnce) WaitForInput();
+    std::string k = PollKey();
+    const bool gotInput = !k.empty();
+
+    if (k.size() == 1 && (k[0] == '\x01' || k[0] == '\xff')) {
+      pollAtOnce = escapePending;
+      continue;
+    }
+    if (k == "/" && caller_.rip) {
+      RipPause();
+      if (PollKey() == "/") {
+        RipPause();
+        const std::string k3 = PollKey();
+        if (k3 == "A") k = "\x03";
+        else if (k3 == "R") k = "\x12";
+        else if (k3 == "S") k = "\x1a";
+        else k = k3;
+      }
+      // Anything else after a single "/" is dropped and the "/" stands.
+    }
+    if (k.size() == 1) {
+      const int b = static_cast<std::uint8_t>(k[0]);
+      if (b == key::kEsc) {
+        escapePending = true;
+        k.clear();
+      } else if (b == '[' && escapePending) {
+        bracketSeen = true;
+        k.clear();
+      } else if (escapePending && bracketSeen) {
+        result = -b;  // the final byte is never upper-cased
+      } else {
+        result = upperCase != 0 ? UpperAscii(b) : b;
+      }
+    } else if (k.size() == 2) {
+      result = -static_cast<int>(static_cast<std::uint8_t>(k[1]));
+      localExtended = true;
+    }
+    if (k.empty()) {
+      pollAtOnce = escapePending && gotInput;
+      continue;
+    }
+    break;
+  }
+  // Only the sysop's own keyboard reaches the sysop keys; the same codes from a caller's
+  // sequence (ESC [ = is -61) are plain keys.
+  if (localExtended && IsSysopFunctionKey(result)) {
+    if (SupervisionHooks* hooks = terminal_.Hooks()) result = hooks->SysopFunctionKey(result);
+  }
+  return result;
+}
+
+std::string KeyReader::EditField(std::string_view label, std::string& value, int maxLen, int col, int row, int fg,
+                                 int& exitCode) {
+  const int fieldCol = col + static_cast<int>(label.size());
+  auto length = [&value] { return static_cast<int>(value.size()); };
+
+  terminal_.TerminalGotoXY(row, col);
+  terminal_.TerminalWrite(terminal_.ColourSequence(fg, 0) + std::string(label) + terminal_.ColourSequence(15, 1) +
+                          PadField(value, maxLen));
+  terminal_.TerminalGotoXY(row, fieldCol + length());
+
+  for (;;) {
+    int k = GetKey(0);
+    if (k == key::kBackspace) {
+      if (!value.empty()) {
+        terminal_.TerminalGotoXY(row, fieldCol + length());
+        terminal_.TerminalRubOut(1);
+        value.pop_back();
+      }
+    } else if (k >= 32 && k <= 126) {
+      const char c = static_cast<char>(k);
+      if (length() < maxLen) {
+        value += c;
+        terminal_.TerminalGotoXY(row, fieldCol + length() - 1);
+        terminal_.TerminalWrite(std::string_view(&c, 1));
+      } else if (maxLen == 1) {
+        // A one-character field takes a key at once, replacing what it held.
+        value.assign(1, c);
+        terminal_.TerminalGotoXY(row, fieldCol + length() - 1);
+        terminal_.TerminalWrite(std::string_view(&c, 1));
+        k = key::kEnter;
+      }
+    }
+    if (key::IsUp(k)) exitCode = field_exit::kUp;
+    else if (key::IsDown(k)) exitCode = field_exit::kDown;
+    else if (k == key::kEnter) exitCode = field_exit::kEnter;
+    else if (k == key::kCtrlZ) exitCode = field_exit::kCtrlZ;
+    else if (k == key::kCtrlR) exitCode = field_exit::kCtrlR;
+    else if (k == key::kCtrlC) exitCode = field_exit::kCtrlC;
+    else continue;
+    break;
+  }
+
+  terminal_.TerminalGotoXY(row, fieldCol);
+  terminal_.TerminalWrite(terminal_.ColourSequence(fg, 0) + PadField(value, maxLen));
+  return value;
+}
+
+}  // namespace brelk
