@@ -64,11 +64,12 @@ class Supervisor : public SupervisionHooks {
 
  private:
   void CarrierCheck();
-  void SignalCheck();
   void AltKeyCheck();
   void AltKey(std::uint8_t scanCode);
   void RunShell();
   [[noreturn]] void ShowAndLeave(std::string_view message, bool hangUp);
+  // Ends the call (with HangUp first when asked) after switching the checks off.
+  [[noreturn]] void Leave(bool hangUp);
   void ShowMinutesLeft();
 
   Terminal& terminal_;
@@ -81,6 +82,7 @@ class Supervisor : public SupervisionHooks {
   std::string environmentName_;
   std::function<void()> chat_;
   std::function<void()> shell_;
+  bool leaving_ = false;  // the call is ending: no check may start another end
 };
 
 }  // namespace brelk

@@ -1,0 +1,89 @@
+// The error trap's screens, the BRELK.Err entry and the ways the program ends after a failure.
+// The trap switches supervision off before its screens: the call is ending, and a time or
+// carrier check inside them must not end it before the failure is logged.
+#include "startup/error_trap.h"
+
+#include <cstdio>
+#include <string>
+
+#include "terminal/display_helpers.h"
+
+namespace brelk {
+
+namespace {
+constexpr int kErrorExitCode = 1;
+constexpr std::uint8_t kLightRedOnBlack = 0x0C;
+constexpr int kBrightWhite = 15, kBlack = 0;
+
+std::string TwoDigits(int v) {
+  std::string s = std::to_string(v);
+  return s.size() < 2 ? "0" + s : s;
+}
+}  // namespace
+
+std::string ErrorLogEntry(int errorNumber, const CalendarDate& date, const TimeOfDay& time,
+                          std::string_view procedureLabel, std::string_view userName) {
+  std::string year = std::to_string(date.year);
+  year.insert(0, year.size() < 4 ? 4 - year.size() : 0, '0');
+  std::string entry(78, '=');
+  entry += "\r\n";
+  entry += "On " + TwoDigits(date.month) + "-" + TwoDigits(date.day) + "-" + year + " at " + TwoDigits(time.hour) +
+           ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second) + "\r\n";
+  entry += "An Error  " + std::to_string(errorNumber) + "  occured in procedure ";
+  entry += procedureLabel;
+  entry += "\r\n";
+  entry += "User: ";
+  entry += userName;
+  entry += "\r\n";
+  return entry;
+}
+
+bool ErrorTrap::RetryAfterLock() {
+  if (retryCount_ >= kMaxLockRetries) return false;
+  ++retryCount_;
+  terminal_.Pause(TicksForSeconds(2));
+  return true;
+}
+
+void ErrorTrap::Handle(const RunTimeError& error) {
+  terminal_.SetHooks(nullptr);
+  Platform& platform = terminal_.platform();
+  const std::string number = std::to_string(error.number());
+  const std::string message = "An Error #" + number + " has occured and has been logged!";
+
+  AnsiInterpreter& local = terminal_.Interpreter();
+  local.SetAttribute(kLightRedOnBlack);
+  platform.screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, kLightRedOnBlack);
+  local.MoveTo(1, 1);
+  platform.screen.SetCursor(1, 1);
+  if (state_.commStarted) {
+    terminal_.TerminalClear();
+    local.SetAttribute(kLightRedOnBlack);  // the clear reset the local colours
+  }
+  terminal_.LocalWrite(message + "\r\n");
+  if (state_.commStarted) {
+    ColourPrintAt(terminal_, "An ^Error #" + number + "^ has occured and has been logged!", 0, 10, kBrightWhite,
+                  kBlack);
+    ColourPrintAt(terminal_, "Shutting the door ^Immediately!^", 0, 12, kBrightWhite, kBlack);
+  } else if (!platform.presenter.HasConsole()) {
+    std::fprintf(stderr, "brelk: %s (%s)\n", message.c_str(), error.what());
+  }
+  terminal_.Pause(TicksForSeconds(5));
+
+  try {
+    AppendLog(error.number());
+  } catch (const RunTimeError& logError) {
+    // A failure while logging ends the program at once, unlogged; the line is still given back.
+    std::fprintf(stderr, "brelk: cannot write %s: %s\n", kErrorLogName, logError.what());
+  }
+  if (state_.commStarted) comm_.ExitToBbs();
+  throw EndOfCall{kErrorExitCode};
+}
+
+void ErrorTrap::AppendLog(int errorNumber) {
+  Clock& clock = terminal_.platform().clock;
+  files_.Append(kErrorLogName,
+                ErrorLogEntry(errorNumber, clock.Today(), clock.Now(), state_.procedureLabel, state_.caller.userName));
+}
+
+}  // namespace brelk

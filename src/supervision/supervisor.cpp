@@ -1,0 +1,91 @@
+// The checks that run under the terminal routines: the time check after every write and key
+// poll, the idle checks (carrier, noted signals, sysop Alt keys) and the supervised idle wait.
+// Every end of a call from here leaves through Leave(), which switches the checks off first so
+// that the hang-up and exit output cannot run a check that would end the call a second time.
+#include "supervision/supervisor.h"
+
+#include "platform/clock.h"
+
+namespace brelk {
+
+namespace {
+constexpr std::string_view kCr = "\r\n";
+}  // namespace
+
+Supervisor::Supervisor(Terminal& terminal, KeyReader& keys, Comm& comm, CallState& state)
+    : terminal_(terminal), keys_(keys), comm_(comm), state_(state), keeper_(terminal.platform().clock) {}
+
+void Supervisor::StartClock(std::string_view minutesText) { keeper_.StartClock(minutesText); }
+
+void Supervisor::Leave(bool hangUp) {
+  leaving_ = true;
+  if (hangUp) comm_.HangUp();
+  comm_.ExitToBbs();
+}
+
+void Supervisor::TimeCheck() {
+  if (leaving_) return;
+  const AnsiTable& ansi = terminal_.Ansi();
+  const std::int32_t remaining = keeper_.Remaining();
+  if (remaining <= 0) {
+    leaving_ = true;
+    terminal_.RemoteBell();
+    terminal_.TerminalWriteNoCheck(ansi.ansiFg[1] + "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
+    Leave(true);
+  }
+  if (remaining < supervision::kLowTimeThreshold && !keeper_.Warned()) {
+    terminal_.RemoteBell();
+    terminal_.TerminalWriteNoCheck(std::string(kCr) + ansi.ansiBold + ansi.ansiFg[1] +
+                                   "**** Warning: Less than 2 minutes remaining this call.\r\n\r\n");
+    keeper_.SetWarned(true);
+  }
+}
+
+void Supervisor::IdleChecks() {
+  if (leaving_) return;
+  CarrierCheck();
+  AltKeyCheck();
+}
+
+void Supervisor::CarrierCheck() {
+  if (comm_.LocalCall() || !comm_.CarrierLost()) return;
+  leaving_ = true;
+  comm_.StatusRowMessage("No Carrier, Communication Lost.");
+  terminal_.Pause(supervision::kCarrierPauseTicks);
+  Leave(false);  // the carrier is gone already: no hang-up
+}
+
+void Supervisor::IdleWait() {
+  Clock& clock = terminal_.platform().clock;
+  Multitasker& multitasker = terminal_.platform().multitasker;
+  const AnsiTable& ansi = terminal_.Ansi();
+  const std::int32_t waitStart = ClockSeconds(clock);
+  bool warned = false;  // belongs to this wait only
+  for (;;) {
+    if (keys_.KeyAvailable()) return;
+    // Output must reach the caller before the door sleeps. On Linux the release blocks in
+    // poll() on the console and the link for at most a tick, whatever the node's setting says.
+    terminal_.Flush();
+    multitasker.ReleaseTimeSlice();
+    IdleChecks();
+    TimeCheck();
+
+    std::int32_t waited = ClockSeconds(clock) - waitStart;
+    if (waited < 0) waited += kClockSecondsPerDay;
+    if (waited > supervision::kInactivityWarning && !warned) {
+      terminal_.RemoteBell();
+      terminal_.TerminalWriteLine(ansi.ansiBold + ansi.ansiBg[0] + ansi.ansiFg[1] +
+                                  "\a\a**** Warning - User inactivity timeout in 30 seconds.");
+      warned = true;
+    }
+    if (waited > supervision::kInactivityLimit) {
+      terminal_.TerminalWriteLine(ansi.ansiBold + ansi.ansiBg[0] + ansi.ansiFg[1] +
+                                  "**** User inactivity timeout, Hanging Up..." + ansi.ansiReset);
+      leaving_ = true;
+      terminal_.Pause(supervision::kHangUpPauseTicks);
+      Leave(true);
+    }
+  }
+}
+
+}  // namespace brelk
