@@ -31,6 +31,14 @@ class CallerLink {
   virtual std::uint8_t ReadByte() = 0;
   virtual bool CarrierLost() = 0;
   virtual void SetDtr(bool raised) = 0;
+  // True when the line has a DTR signal whose drop makes the modem hang up (a serial line).
+  // Elsewhere SetDtr(false) ends the connection at once (a socket is shut down) or does nothing.
+  virtual bool HasDtr() const { return true; }
+  // The FOSSIL driver's initialise call for port (1-based): true when a driver answers.
+  virtual bool FossilDriverPresent(int port) {
+    (void)port;
+    return false;
+  }
   virtual void Close() = 0;
   // A descriptor that becomes readable when input arrives, for the idle wait's poll(); -1 if none.
   virtual int InputDescriptor() const { return -1; }

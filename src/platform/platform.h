@@ -2,6 +2,7 @@
 // down to the code that needs them.
 #pragma once
 
+#include "platform/call_signals.h"
 #include "platform/caller_link.h"
 #include "platform/clock.h"
 #include "platform/command_interpreter.h"
@@ -21,6 +22,7 @@ struct Platform {
   Multitasker& multitasker;
   CommandInterpreter& shell;
   FileSystem& files;
+  CallSignals& signals;
 };
 
 }  // namespace brelk

@@ -109,6 +109,15 @@ class RecordingPresenter : public ScreenPresenter {
   bool console = false;
 };
 
+// Signals a test raises by setting the flags.
+class FakeSignals : public CallSignals {
+ public:
+  bool TerminateRequested() override { return terminate; }
+  bool HangupSignalled() override { return hangup; }
+  bool terminate = false;
+  bool hangup = false;
+};
+
 // A whole fake platform; platform() hands out the bundle the program takes.
 struct FakePlatform {
   LocalScreen screen;
@@ -119,8 +128,11 @@ struct FakePlatform {
   FakeMultitasker multitasker{clock};
   FakeShell shell;
   MemoryFileSystem files;
+  FakeSignals signals;
 
-  Platform platform() { return Platform{screen, presenter, keyboard, clock, link, multitasker, shell, files}; }
+  Platform platform() {
+    return Platform{screen, presenter, keyboard, clock, link, multitasker, shell, files, signals};
+  }
 };
 
 }  // namespace brelk
