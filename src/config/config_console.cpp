@@ -1,0 +1,117 @@
+// Configuration mode's local screen routines. Text goes straight into the screen's cells; the
+// presenter draws them before every wait, and waiting gives the processor away between polls.
+#include "config/config_console.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/clock.h"
+
+namespace brelk {
+
+namespace {
+constexpr int kBackspace = 8, kEnter = 13;
+
+std::uint8_t Attribute(int fg, int bg) { return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x0F) << 4)); }
+}  // namespace
+
+void ConfigConsole::PrintAt(std::string_view text, int col, int row, int fg, int bg) {
+  if (col == 0) col = 40 - static_cast<int>(text.size() / 2);
+  platform_.screen.PutText(col, row, text, Attribute(fg, bg));
+  platform_.screen.SetCursor(col + static_cast<int>(text.size()), row);
+}
+
+void ConfigConsole::ClearRows(int top, int bottom) {
+  platform_.screen.ClearWindow(1, top, LocalScreen::kCols, bottom, Attribute(7, 0));
+  platform_.screen.SetCursor(1, top);
+}
+
+void ConfigConsole::ShowCursor(bool visible) { platform_.screen.SetCursorVisible(visible); }
+
+LocalKey ConfigConsole::WaitForKey() {
+  platform_.presenter.Present(platform_.screen, true);
+  for (;;) {
+    if (platform_.keyboard.KeyWaiting()) {
+      if (auto key = platform_.keyboard.ReadKey()) return *key;
+    }
+    platform_.multitasker.ReleaseTimeSlice();
+  }
+}
+
+char ConfigConsole::KeyChooser(std::string_view validKeys) {
+  for (;;) {
+    const LocalKey key = WaitForKey();
+    if (key.ascii == 0) {
+      if (validKeys.empty()) return 0;
+      continue;
+    }
+    const char c = static_cast<char>(std::toupper(key.ascii));
+    if (validKeys.empty() || validKeys.find(c) != std::string_view::npos) return c;
+  }
+}
+
+std::string ConfigConsole::FieldEditor(std::string_view stored, int col, int row, int maxLen, int fg) {
+  std::string value(stored);
+  std::replace(value.begin(), value.end(), '\0', ' ');
+  value.erase(value.find_last_not_of(' ') + 1);
+  value.erase(0, value.find_first_not_of(' '));
+
+  // A stored value with ESC sequences took five more cells per ESC on the original console.
+  const auto escapes = static_cast<int>(std::count(value.begin(), value.end(), '\x1b'));
+  std::string shown = value;
+  const int width = maxLen + 5 * escapes;
+  if (static_cast<int>(shown.size()) < width) shown.append(static_cast<std::size_t>(width) - shown.size(), ' ');
+  PrintAt(shown, col, row, 15, 1);
+  auto place = [&] { platform_.screen.SetCursor(col + static_cast<int>(value.size()), row); };
+  place();
+  ShowCursor(true);
+
+  for (bool done = false; !done;) {
+    const LocalKey key = WaitForKey();
+    if (key.ascii == 0) continue;
+    const int code = key.ascii;
+    const auto length = static_cast<int>(value.size());
+    if (code == kBackspace) {
+      if (!value.empty()) {
+        value.pop_back();
+        PrintAt(" ", col + length - 1, row, 15, 1);
+      }
+    } else if (code >= 32 && code <= 126) {
+      if (length < maxLen) {
+        PrintAt(std::string(1, static_cast<char>(code)), col + length, row, 15, 1);
+        value.push_back(static_cast<char>(code));
+      } else if (maxLen == 1) {
+        value.assign(1, static_cast<char>(code));
+        PrintAt(value, col, row, 15, 1);
+        done = true;
+      }
+    } else if (code == kEnter) {
+      done = true;
+    }
+    place();
+  }
+
+  ShowCursor(false);
+  if (static_cast<int>(value.size()) < maxLen) value.append(static_cast<std::size_t>(maxLen) - value.size(), ' ');
+  PrintAt(value, col, row, fg, 0);
+  return value;
+}
+
+void ConfigConsole::Wait(int seconds) {
+  platform_.presenter.Present(platform_.screen, true);
+  const std::int32_t ticks = TicksForSeconds(seconds);
+  std::int32_t last = platform_.clock.Ticks();
+  for (std::int32_t passed = 0; passed < ticks;) {
+    if (platform_.keyboard.KeyWaiting()) {
+      platform_.keyboard.ReadKey();
+      return;
+    }
+    platform_.multitasker.ReleaseTimeSlice();
+    const std::int32_t now = platform_.clock.Ticks();
+    // The tick count wraps at midnight.
+    passed += (now - last + kTicksPerDay) % kTicksPerDay;
+    last = now;
+  }
+}
+
+}  // namespace brelk

@@ -1,0 +1,166 @@
+// The node settings editor. Every move to another node writes the one in memory back into the
+// working copy first, so the copy always holds the latest of each node.
+#include "config/node_settings_editor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "config/node_working_copy.h"
+#include "config/settings_codec.h"
+#include "config/settings_files.h"
+#include "terminal/call_state.h"
+
+namespace brelk {
+
+namespace {
+
+constexpr int kValueCol = 24;
+constexpr int kHelpRow = 20;
+
+std::int16_t ToInt16(std::int32_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                                            std::numeric_limits<std::int16_t>::max()));
+}
+
+void ClearHelp(ConfigConsole& console) { console.PrintAt(std::string(80, ' '), 1, kHelpRow, 13, 0); }
+
+void DrawLabels(ConfigConsole& console) {
+  struct Label {
+    int row;
+    const char* text;
+    int fg, keyFg;
+  };
+  static constexpr Label kLabels[] = {
+      {4, "(A) Path to Drop File :", 9, 11}, {5, "(B) Com Port          :", 9, 11},
+      {6, "(C) IRQ (0=Default)   :", 9, 11}, {7, "(D) Use Fossil Driver :", 9, 11},
+      {8, "(E) Running Novell    :", 9, 11}, {9, "(Q)uit                   ", 14, 12},
+      {10, "(+)Next Node", 14, 12},          {11, "(-)Prev Node", 14, 12},
+  };
+  console.ClearRows(3, 25);
+  for (const Label& l : kLabels) {
+    console.PrintAt(l.text, 1, l.row, l.fg, 0);
+    console.PrintAt(std::string(1, l.text[1]), 2, l.row, l.keyFg, 0);
+  }
+}
+
+class NodeEditor {
+ public:
+  NodeEditor(ConfigConsole& console, FileSystem& files, const ProgramSettings& settings, NodeSettings& node)
+      : console_(console), settings_(settings), node_(node), copy_(files) {}
+
+  void Run() {
+    count_ = copy_.Make(settings_.nodeCount);
+    if (count_ >= 1) node_ = copy_.Read(1);
+    DrawLabels(console_);
+    for (;;) {
+      Display();
+      const char key = console_.KeyChooser("ABCDEQ+-=");
+      if (key == 'Q') break;
+      Act(key);
+    }
+    console_.PrintAt("Do you want to save changes?", 0, kHelpRow, 12, 0);
+    if (console_.KeyChooser("YN") == 'Y') {
+      copy_.Commit(current_, node_);
+    } else {
+      copy_.Discard();
+    }
+  }
+
+ private:
+  void Display() {
+    console_.PrintAt(std::string(80, ' '), 1, 3, 9, 0);
+    console_.PrintAt("Node #" + std::to_string(current_) + " of " + std::to_string(count_), 1, 3, 9, 0);
+    node_.dropFilePath = NormalisedNodePath(node_.dropFilePath);
+    std::string path = node_.dropFilePath;
+    path.resize(50, ' ');
+    console_.PrintAt(path, kValueCol, 4, 15, 0);
+    console_.PrintAt(std::to_string(node_.comPort) + " ", kValueCol, 5, 15, 0);
+    console_.PrintAt(std::to_string(node_.irq) + " ", kValueCol, 6, 15, 0);
+    console_.PrintAt(node_.useFossil ? "Yes" : "No ", kValueCol, 7, 15, 0);
+    console_.PrintAt(node_.runningNovell ? "Yes" : "No ", kValueCol, 8, 15, 0);
+  }
+
+  void Act(char key) {
+    switch (key) {
+      case 'A':
+        console_.PrintAt("This Drive and Path to " + FieldText(settings_.dropFileName) + ".", 0, kHelpRow, 13, 0);
+        // Kept as typed: Linux paths are case-sensitive.
+        node_.dropFilePath = console_.FieldEditor(node_.dropFilePath, kValueCol, 4, 40, 15);
+        ClearHelp(console_);
+        break;
+      case 'B':
+        console_.PrintAt("This Com Port for this node.", 0, kHelpRow, 13, 0);
+        node_.comPort = ToInt16(NumericValue(console_.FieldEditor(std::to_string(node_.comPort), kValueCol, 5, 2, 15)));
+        ClearHelp(console_);
+        break;
+      case 'C':
+        console_.PrintAt("This IRQ for this node (0 = Default).", 0, kHelpRow, 13, 0);
+        node_.irq = ToInt16(NumericValue(console_.FieldEditor(std::to_string(node_.irq), kValueCol, 6, 2, 15)));
+        ClearHelp(console_);
+        break;
+      case 'D': node_.useFossil = static_cast<std::int16_t>(~node_.useFossil); break;
+      case 'E': node_.runningNovell = static_cast<std::int16_t>(~node_.runningNovell); break;
+      case '+':
+      case '=': Next(); break;
+      case '-': Previous(); break;
+      default: break;
+    }
+  }
+
+  void Next() {
+    if (current_ >= count_) return;
+    copy_.Write(current_, node_);
+    const std::string previousPath = FieldText(node_.dropFilePath);
+    const int previous = current_++;
+    node_ = copy_.Read(current_);
+    const std::string path = CleanedField(node_.dropFilePath);
+    if (path.empty() || path == "/") {
+      node_.dropFilePath = NextNodePath(previousPath, previous);
+      node_.comPort = node_.irq = node_.useFossil = node_.runningNovell = 0;
+    }
+  }
+
+  void Previous() {
+    if (current_ <= 1) return;
+    copy_.Write(current_, node_);
+    node_ = copy_.Read(--current_);
+  }
+
+  ConfigConsole& console_;
+  const ProgramSettings& settings_;
+  NodeSettings& node_;
+  NodeWorkingCopy copy_;
+  int count_ = 0;
+  int current_ = 1;
+};
+
+}  // namespace
+
+std::string NormalisedNodePath(std::string_view stored) {
+  std::string path = CleanedField(stored);
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+std::string NextNodePath(std::string_view previousPath, int previousNode) {
+  std::string folded(previousPath);
+  for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::size_t at = folded.find("NODE" + std::to_string(previousNode));
+  if (at == std::string::npos) return "";
+  return std::string(previousPath.substr(0, at + 4)) + std::to_string(previousNode + 1);
+}
+
+void RunNodeSettingsEditor(ConfigConsole& console, FileSystem& files, ProgramSettings& settings,
+                           NodeSettings& node) {
+  if (!files.Exists(kProgramSettingsFile)) {
+    console.PrintAt("You must do the BBS and Program Configuration First.", 0, kHelpRow, 12, 0);
+    console.Wait(5);
+    ClearHelp(console);
+    return;
+  }
+  settings = LoadProgramSettings(files);
+  NodeEditor(console, files, settings, node).Run();
+}
+
+}  // namespace brelk
