@@ -1,0 +1,250 @@
+// The menu engine: prepares the box lines once, draws them (again on Ctrl-R) and runs the key
+// loop until Enter, a hot key or "~". Box characters are PC character-set codes (CP437).
+#include "screens/menu_engine.h"
+
+#include <cctype>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "terminal/display_helpers.h"
+
+namespace brelk {
+namespace {
+
+// CP437 glyphs of the box.
+constexpr char kUpperHalfBlock = static_cast<char>(223);
+constexpr char kDoubleHorizontal = static_cast<char>(205);
+constexpr char kSingleHorizontal = static_cast<char>(196);
+constexpr char kLightShade = static_cast<char>(176);
+
+// Pointer shapes in the order Ctrl-C cycles through them.
+constexpr std::uint8_t kTriangle = 16, kDoubleAngle = 175, kGreaterThan = 62;
+
+constexpr std::uint8_t NextPointer(std::uint8_t p) {
+  return p == kTriangle ? kDoubleAngle : p == kDoubleAngle ? kGreaterThan : kTriangle;
+}
+
+// ANSI colour numbers (ESC[3xm / ESC[4xm order), the indexes of the sequence table.
+constexpr int kAnsiBlack = 0, kAnsiRed = 1, kAnsiYellow = 3, kAnsiBlue = 4, kAnsiCyan = 6, kAnsiWhite = 7;
+// The key reader's code -99 stands for "R" in a menu.
+constexpr int kMenuRedrawAlias = -99;
+
+struct Menu {
+  Menu(Terminal& t, int c, int top, int count, std::span<std::string> list, int s)
+      : terminal(t), col(c), topRow(top), n(count), items(list), style(s) {}
+
+  Terminal& terminal;
+  int col;
+  int topRow;
+  int n;
+  std::span<std::string> items;
+  int style;
+  int width = kMenuMinWidth;
+  std::vector<std::string> hotKeys;  // index 1..n, empty for an item without "&"
+  std::vector<std::string> lines;    // index 1..n+5
+  int current = 1;
+  int previous = 1;
+  std::uint8_t pointer = kTriangle;
+
+  const AnsiTable& ansi() const { return terminal.Ansi(); }
+  int Inner() const { return width + 4; }
+  // A position outside 1..n (a starting choice beyond the list) is never a separator.
+  bool IsSeparator(int i) const { return i >= 1 && i <= n && items[static_cast<std::size_t>(i)].empty(); }
+
+  void Prepare();
+  void Draw(std::string_view startChoice);
+  void DrawPointer();
+  void MoveDown();
+  void MoveUp();
+  bool HotKeyChoice(int code, std::string& result) const;
+  void Erase();
+};
+
+void Menu::Prepare() {
+  hotKeys.assign(static_cast<std::size_t>(n) + 1, std::string());
+  for (int i = 1; i <= n; ++i) {
+    std::string& item = items[static_cast<std::size_t>(i)];
+    // The width is measured on the text as passed in, "&" counted.
+    if (static_cast<int>(item.size()) > width) width = static_cast<int>(item.size());
+    const std::size_t p = item.find('&');
+    if (p == std::string::npos) continue;
+    const std::string key = item.substr(p + 1, 1);
+    hotKeys[static_cast<std::size_t>(i)] = key;
+    const std::string rest = p + 2 <= item.size() ? item.substr(p + 2) : std::string();
+    item = item.substr(0, p) + ansi().ansiFg[kAnsiRed] + key + ansi().ansiFg[kAnsiWhite] + rest;
+  }
+
+  const int w = Inner();
+  const std::string title = items.empty() ? std::string() : items[0];
+  lines.assign(static_cast<std::size_t>(n) + 6, std::string());
+  lines[1] = ansi().ansiBold + ansi().ansiFg[kAnsiCyan] + std::string(static_cast<std::size_t>(w), kUpperHalfBlock);
+  lines[2] = ansi().ansiBold + ansi().ansiFg[kAnsiYellow] + CenterText(title, w);
+  lines[3] = ansi().ansiFg[kAnsiBlack] + std::string(static_cast<std::size_t>(w), kDoubleHorizontal);
+  const int left = (width - 16) / 2;
+  const int right = width - 16 - left;
+  lines[4] = terminal.ColourSequence(10, 1) + std::string(static_cast<std::size_t>(left), ' ') +
+             "^C=Cursor  ^R=Redraw" + std::string(static_cast<std::size_t>(right), ' ');
+  for (int i = 1; i <= n; ++i) {
+    const std::string& item = items[static_cast<std::size_t>(i)];
+    std::string& line = lines[static_cast<std::size_t>(4 + i)];
+    if (item.empty()) {
+      line = ansi().ansiFg[kAnsiBlack] + "  " + std::string(static_cast<std::size_t>(width), kSingleHorizontal) + "  ";
+    } else {
+      line = ansi().ansiBold + ansi().ansiFg[kAnsiWhite] + "  " + PadField(item, width) + "  ";
+    }
+  }
+  lines[static_cast<std::size_t>(n) + 5] = std::string(static_cast<std::size_t>(w), ' ');
+}
+
+void Menu::Draw(std::string_view startChoice) {
+  const AnsiTable& a = ansi();
+  const std::string shadow = a.ansiReset + a.ansiBold + a.ansiFg[kAnsiBlack];
+  for (int j = 1; j <= n + 5; ++j) {
+    terminal.TerminalGotoXY(topRow + j - 1, col);
+    std::string out = j == 1 ? a.ansiReset + " " : shadow + kLightShade;
+    out += a.ansiReset + a.ansiBg[kAnsiBlue] + lines[static_cast<std::size_t>(j)];
+    if (style == menu_style::kClearAround) out += a.ansiReset + a.ansiClearEol;
+    terminal.TerminalWrite(out);
+  }
+  terminal.TerminalGotoXY(topRow + n + 5, col);
+  terminal.TerminalWrite(shadow + std::string(static_cast<std::size_t>(Inner()), kLightShade));
+  if (style == menu_style::kClearAround) {
+    terminal.TerminalWrite(a.ansiReset + a.ansiClearEol);
+    // The row just below the shadow is left as it is; the clearing starts one row further.
+    for (int row = topRow + n + 7; row <= 23; ++row) {
+      terminal.TerminalGotoXY(row, 1);
+      terminal.TerminalWrite(a.ansiClearEol);
+    }
+  }
+  const std::int32_t start = NumericValue(startChoice);
+  current = start > 0 ? start : 1;
+  previous = current;
+  pointer = kTriangle;
+}
+
+void Menu::DrawPointer() {
+  if (n <= 0) return;
+  terminal.TerminalWrite(ansi().ansiBg[kAnsiBlue] + ansi().ansiBold);
+  if (previous != current) {
+    terminal.TerminalGotoXY(topRow + 3 + previous, col + 2);
+    terminal.TerminalWrite(" ");
+  }
+  terminal.TerminalGotoXY(topRow + 3 + current, col + 2);
+  terminal.TerminalWrite(ansi().ansiFg[kAnsiRed] + static_cast<char>(pointer));
+}
+
+// One separator at most is skipped per step: menus never have two in a row.
+void Menu::MoveDown() {
+  previous = current;
+  if (current < n) {
+    ++current;
+    if (IsSeparator(current)) ++current;
+  } else {
+    current = IsSeparator(1) ? 2 : 1;
+  }
+}
+
+void Menu::MoveUp() {
+  previous = current;
+  if (current > 1) {
+    --current;
+    if (IsSeparator(current)) --current;
+  } else {
+    current = IsSeparator(n) ? n - 1 : n;
+  }
+}
+
+// The key is upper-cased by the key reader; hot keys are compared upper-cased as well, so an
+// item written with a lower-case hot key answers to either case too.
+bool Menu::HotKeyChoice(int code, std::string& result) const {
+  if (code > 255) return false;
+  const char c = static_cast<char>(code);
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (int i = 1; i <= n; ++i) {
+    const std::string& hot = hotKeys[static_cast<std::size_t>(i)];
+    if (!hot.empty() && std::toupper(static_cast<unsigned char>(hot[0])) == static_cast<unsigned char>(upper)) {
+      result = ZeroPad(i, 2);
+      return true;
+    }
+  }
+  if (c == '~') {
+    result = "-1";
+    return true;
+  }
+  return false;
+}
+
+void Menu::Erase() {
+  terminal.TerminalWrite(ansi().ansiReset);
+  const std::string blanks(static_cast<std::size_t>(width) + 7, ' ');
+  for (int row = topRow; row <= topRow + n + 5; ++row) {
+    terminal.TerminalGotoXY(row, col);
+    terminal.TerminalWrite(blanks);
+  }
+}
+
+}  // namespace
+
+void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, int col, int topRow, int itemCount,
+            std::span<std::string> items, int style, std::string& choice) {
+  const std::string savedLabel = state.procedureLabel;
+  // Never read past the list the caller passed: a short list shows fewer items.
+  const int available = items.empty() ? 0 : static_cast<int>(items.size()) - 1;
+  const int n = itemCount < 0 ? 0 : (itemCount > available ? available : itemCount);
+  state.procedureLabel = "Do Menu " + std::to_string(itemCount) + " " + (items.empty() ? std::string() : items[0]);
+
+  Menu menu(terminal, col, topRow, n, items, style);
+  menu.Prepare();
+  const std::string startChoice = choice;
+  menu.Draw(startChoice);
+
+  std::string result;
+  for (;;) {
+    menu.DrawPointer();
+    int k = keys.GetKey(1);
+    if (k == kMenuRedrawAlias) k = 'R';
+    if (k == key::kCtrlR) {
+      menu.Draw(startChoice);
+    } else if (k == key::kCtrlC) {
+      menu.pointer = NextPointer(menu.pointer);
+    } else if (key::IsDown(k) || k == '2') {
+      menu.MoveDown();
+    } else if (key::IsUp(k) || k == '8') {
+      menu.MoveUp();
+    } else if (k == key::kEnter) {
+      result = ZeroPad(menu.current, 2);
+      break;
+    } else if (k > 0 && menu.HotKeyChoice(k, result)) {
+      break;
+    }
+  }
+
+  choice = result;
+  state.procedureLabel = savedLabel;
+  if (style == menu_style::kEraseAfter) menu.Erase();
+}
+
+std::string CenterText(std::string_view text, int w) {
+  const int length = static_cast<int>(text.size());
+  const int pad = length < w ? (w - length) / 2 : 0;
+  std::string result = std::string(static_cast<std::size_t>(pad), ' ');
+  result += text;
+  result += std::string(static_cast<std::size_t>(pad), ' ');
+  if (static_cast<int>(result.size()) != w) result = PadField(result, w);
+  return result;
+}
+
+std::string ZeroPad(long n, int digits) {
+  std::string zeros;
+  long long power = 1;
+  for (int k = 1; k < digits; ++k) {
+    // Once 10^k no longer fits it is certainly greater than n.
+    if (power <= std::numeric_limits<long long>::max() / 10) power *= 10;
+    else power = std::numeric_limits<long long>::max();
+    if (power > n) zeros += '0';
+  }
+  return zeros + std::to_string(n);
+}
+
+}  // namespace brelk

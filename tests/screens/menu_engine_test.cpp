@@ -1,0 +1,318 @@
+// The menu engine on the fake platform: the box as the local interpreter draws it (which is
+// what an ANSI caller sees), navigation, hot keys, the pointer and redraw, and the text helpers.
+#include "screens/menu_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "terminal/key_reader.h"
+#include "terminal/supervision_hooks.h"
+#include "terminal/terminal.h"
+
+namespace brelk {
+namespace {
+
+// Attributes as the PC text screen holds them: background << 4 | foreground.
+constexpr std::uint8_t Attr(int fg, int bg) { return static_cast<std::uint8_t>(bg << 4 | fg); }
+constexpr std::uint8_t kShadowAttr = Attr(8, 0);
+constexpr unsigned char kTriangle = 16, kDoubleAngle = 175;
+
+// Stands in for the supervisor: notes the procedure label at every wait and fails a test that
+// makes the menu wait for a key that was never typed (instead of hanging).
+class ScriptedHooks : public SupervisionHooks {
+ public:
+  ScriptedHooks(FakePlatform& fake, CallState& state) : fake_(fake), state_(state) {}
+  void TimeCheck() override {}
+  void IdleChecks() override {}
+  void IdleWait() override {
+    labels.push_back(state_.procedureLabel);
+    if (!fake_.keyboard.KeyWaiting() && !fake_.link.ByteReceived())
+      throw std::logic_error("the menu waited for a key the test never typed");
+  }
+  int SysopFunctionKey(int code) override { return code; }
+  void StartClock(std::string_view) override {}
+  std::vector<std::string> labels;
+
+ private:
+  FakePlatform& fake_;
+  CallState& state_;
+};
+
+std::vector<std::string> MainMenu() {
+  return {"Main Menu",
+          "&Add a BBS to the Database",
+          "&Edit BBS in the Database",
+          "&Kill a BBS from the Database",
+          "",
+          "&Search for a BBS",
+          "&View BBS Entries",
+          "&Browse Condensed Listing",
+          "",
+          "&Quit back to the BBS"};
+}
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    terminal.SetGraphics("1");
+    terminal.SetEmulation(1);
+    terminal.SetHooks(&hooks);
+    fake.link.open = true;
+  }
+
+  // Fills the caller's window with 'x' so that what the menu leaves alone can be seen.
+  void FillScreen() {
+    for (int row = 1; row <= 23; ++row) fake.screen.PutText(1, row, std::string(80, 'x'), 7);
+  }
+
+  std::string Run(std::vector<std::string>& items, int col, int topRow, int style, std::string choice) {
+    DoMenu(terminal, keys, state, col, topRow, static_cast<int>(items.size()) - 1, items, style, choice);
+    return choice;
+  }
+  std::string RunMain(std::string choice, int style = menu_style::kClearAround) {
+    std::vector<std::string> items = MainMenu();
+    return Run(items, 22, 5, style, std::move(choice));
+  }
+
+  Cell At(int col, int row) const { return fake.screen.At(col, row); }
+
+  FakePlatform fake;
+  Platform platform = fake.platform();
+  Terminal terminal{platform};
+  CallState state;
+  KeyReader keys{terminal, state.caller};
+  ScriptedHooks hooks{fake, state};
+};
+
+// Items of up to 29 characters give an inner width of 33, one of 40 ("&" counted) of 44.
+struct BoxCase {
+  std::string longItem;
+  int inner;
+};
+
+class MenuBoxTest : public MenuTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(MenuBoxTest, BoxGeometryAndColours) {
+  const BoxCase& c = GetParam();
+  const int col = 10, top = 3;
+  std::vector<std::string> items = {"Pick", "&First", "", c.longItem};
+  const int n = 3;
+  FillScreen();
+  fake.keyboard.Type("\r");
+  EXPECT_EQ(Run(items, col, top, menu_style::kBoxOnly, ""), "01");
+
+  const int w = c.inner;
+  // Box: rows top .. top+n+4, columns col+1 .. col+w; everything else is untouched.
+  for (int row = top; row <= top + n + 4; ++row) {
+    for (int x = col + 1; x <= col + w; ++x) EXPECT_EQ(At(x, row).attr >> 4, 1) << "row " << row << " col " << x;
+    EXPECT_EQ(At(col + w + 1, row).ch, 'x') << "row " << row;
+  }
+  EXPECT_EQ(At(col - 1, top).ch, 'x');
+  // Shadow: the column col from the second row down, and the row below the box from col on.
+  EXPECT_EQ(At(col, top), (Cell{' ', 7}));
+  for (int row = top + 1; row <= top + n + 5; ++row) EXPECT_EQ(At(col, row), (Cell{176, kShadowAttr})) << row;
+  for (int x = col; x < col + w; ++x) EXPECT_EQ(At(x, top + n + 5), (Cell{176, kShadowAttr})) << x;
+  EXPECT_EQ(At(col + w, top + n + 5).ch, 'x');
+  EXPECT_EQ(At(col, top + n + 6).ch, 'x');
+
+  // Line 1: upper half blocks, bright cyan; line 2: the title centred, bright yellow; line 3:
+  // double lines, black; line 4: the key help centred on the item width, bright green.
+  EXPECT_EQ(At(col + 1, top), (Cell{223, Attr(11, 1)}));
+  EXPECT_EQ(At(col + w, top), (Cell{223, Attr(11, 1)}));
+  const int titleAt = col + 1 + (w - 4) / 2;
+  EXPECT_EQ(fake.screen.RowText(top + 1).substr(static_cast<std::size_t>(titleAt - 1), 4), "Pick");
+  EXPECT_EQ(At(titleAt, top + 1).attr, Attr(14, 1));
+  EXPECT_EQ(At(col + 1, top + 2), (Cell{205, Attr(0, 1)}));
+  const int helpAt = col + 1 + (w - 4 - 16) / 2;
+  EXPECT_EQ(fake.screen.RowText(top + 3).substr(static_cast<std::size_t>(helpAt - 1), 20), "^C=Cursor  ^R=Redraw");
+  EXPECT_EQ(At(helpAt, top + 3).attr, Attr(10, 1));
+  // Items: text from col+3 in bright white, the hot key bright red, "&" not shown; a separator
+  // is a single line across the item width.
+  EXPECT_EQ(fake.screen.RowText(top + 4).substr(static_cast<std::size_t>(col + 2), 6), "First ");
+  EXPECT_EQ(At(col + 3, top + 4), (Cell{'F', Attr(12, 1)}));
+  EXPECT_EQ(At(col + 4, top + 4), (Cell{'i', Attr(15, 1)}));
+  EXPECT_EQ(At(col + 2, top + 5), (Cell{' ', Attr(0, 1)}));
+  EXPECT_EQ(At(col + 3, top + 5), (Cell{196, Attr(0, 1)}));
+  EXPECT_EQ(At(col + w - 2, top + 5), (Cell{196, Attr(0, 1)}));
+  EXPECT_EQ(At(col + w - 1, top + 5).ch, ' ');
+  // The pointer: a bright red triangle in the blank left of the current item.
+  EXPECT_EQ(At(col + 2, top + 4), (Cell{kTriangle, Attr(12, 1)}));
+  // The last line is blank blue.
+  EXPECT_EQ(At(col + w, top + n + 4), (Cell{' ', Attr(7, 1)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, MenuBoxTest,
+                         ::testing::Values(BoxCase{std::string(29, 'a'), 33},
+                                           BoxCase{"&" + std::string(39, 'b'), 44}));
+
+TEST_F(MenuTest, StyleThreeClearsRightOfTheBoxAndTheRowsBelow) {
+  FillScreen();
+  fake.keyboard.Type("\r");
+  RunMain("");
+  // Box rows 5-18, shadow row 19; rows 21-23 cleared, row 20 left as it was.
+  for (int row = 5; row <= 19; ++row) {
+    EXPECT_EQ(At(21, row).ch, 'x') << row;                                       // left of the menu
+    EXPECT_EQ(fake.screen.RowText(row).substr(55), std::string(25, ' ')) << row;  // right of it
+  }
+  EXPECT_EQ(At(22, 19).ch, 176);
+  EXPECT_EQ(At(54, 19).ch, 176);
+  EXPECT_EQ(fake.screen.RowText(20), std::string(80, 'x'));
+  for (int row = 21; row <= 23; ++row) EXPECT_EQ(fake.screen.RowText(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(fake.screen.RowText(4), std::string(80, 'x'));
+}
+
+TEST_F(MenuTest, StyleTwoErasesTheMenuAreaBeforeReturning) {
+  std::vector<std::string> items = {"Sort Options", "By &Name", "By &Phone", "", "By &Update", "By &Baud"};
+  FillScreen();
+  fake.keyboard.Type("p");
+  EXPECT_EQ(Run(items, 42, 9, menu_style::kEraseAfter, ""), "02");
+  // Rows 9-19 from column 42 over width + 7 = 36 columns; column 78 and the rows around stay.
+  for (int row = 9; row <= 19; ++row) {
+    EXPECT_EQ(fake.screen.RowText(row).substr(41, 36), std::string(36, ' ')) << row;
+    EXPECT_EQ(At(41, row).ch, 'x') << row;
+    EXPECT_EQ(At(78, row).ch, 'x') << row;
+  }
+  EXPECT_EQ(fake.screen.RowText(8), std::string(80, 'x'));
+  EXPECT_EQ(fake.screen.RowText(20), std::string(80, 'x'));
+}
+
+// Moves over the main menu (items 4 and 8 are separators), with the caller's and the local
+// arrow keys and the digits; Enter hands back the item reached.
+struct NavCase {
+  const char* name;
+  std::string start;
+  std::string callerBytes;
+  std::vector<std::uint8_t> localScans;
+  std::string expected;
+};
+
+class MenuNavigationTest : public MenuTest, public ::testing::WithParamInterface<NavCase> {};
+
+TEST_P(MenuNavigationTest, LandsOnTheExpectedItem) {
+  const NavCase& c = GetParam();
+  for (std::uint8_t s : c.localScans) fake.keyboard.PressExtended(s);
+  fake.link.CallerTypes(c.callerBytes + "\r");
+  EXPECT_EQ(RunMain(c.start), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainMenu, MenuNavigationTest,
+    ::testing::Values(NavCase{"EmptyStartsOnOne", "", "", {}, "01"},
+                      NavCase{"ZeroStartsOnOne", "0", "", {}, "01"},
+                      NavCase{"StartsOnThree", "003", "", {}, "03"},
+                      NavCase{"DownFromThreeSkipsSeparator", "003", "\x1b[B", {}, "05"},
+                      NavCase{"UpFromFiveSkipsSeparator", "005", "\x1b[A", {}, "03"},
+                      NavCase{"DownFromNineWraps", "009", "2", {}, "01"},
+                      NavCase{"UpFromOneWraps", "001", "8", {}, "09"},
+                      NavCase{"DownOverSecondSeparator", "007", "2", {}, "09"},
+                      NavCase{"LocalArrows", "001", "", {scan::kDown, scan::kDown, scan::kDown, scan::kUp}, "03"},
+                      NavCase{"OtherExtendedKeysIgnored", "002", "\x1b[C", {scan::kLeft, scan::kF5}, "02"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuTest, HotKeysAnswerInEitherCaseAndShowWithoutTheMarker) {
+  struct Case {
+    std::string key;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"a", "01"}, Case{"A", "01"}, Case{"q", "09"}, Case{"B", "07"}, Case{"~", "-1"},
+                        Case{"z\r", "01"}, Case{"1x!\r", "01"}}) {
+    SCOPED_TRACE(c.key);
+    std::vector<std::string> items = MainMenu();
+    fake.link.CallerTypes(c.key);
+    EXPECT_EQ(Run(items, 22, 5, menu_style::kClearAround, ""), c.expected);
+    EXPECT_EQ(items[1], "\x1b[31mA\x1b[37mdd a BBS to the Database");
+    EXPECT_EQ(items[4], "");
+    EXPECT_EQ(fake.screen.RowText(9).substr(24, 25), "Add a BBS to the Database");
+    EXPECT_EQ(At(25, 9), (Cell{'A', Attr(12, 1)}));
+  }
+}
+
+TEST_F(MenuTest, ALowerCaseHotKeyAndTheRedrawAliasMatchTheUpperCasedKey) {
+  std::vector<std::string> items = {"Test", "&one", "&Redo"};
+  fake.keyboard.PressExtended(99);  // -99 reads as "R"
+  EXPECT_EQ(Run(items, 1, 1, menu_style::kBoxOnly, ""), "02");
+  fake.link.CallerTypes("O");
+  items = {"Test", "&one", "&Redo"};
+  EXPECT_EQ(Run(items, 1, 1, menu_style::kBoxOnly, ""), "01");
+}
+
+TEST_F(MenuTest, CtrlCCyclesThePointerShape) {
+  struct Case {
+    int presses;
+    unsigned char shape;
+  };
+  for (const Case& c : {Case{1, kDoubleAngle}, Case{2, '>'}, Case{3, kTriangle}}) {
+    SCOPED_TRACE(c.presses);
+    fake.link.CallerTypes(std::string(static_cast<std::size_t>(c.presses), '\x03') + "\r");
+    EXPECT_EQ(RunMain("002"), "02");
+    EXPECT_EQ(At(24, 10), (Cell{c.shape, Attr(12, 1)}));
+  }
+}
+
+TEST_F(MenuTest, MovingBlanksTheOldPointer) {
+  fake.link.CallerTypes("22\r");
+  EXPECT_EQ(RunMain(""), "03");
+  EXPECT_EQ(At(24, 9).ch, ' ');
+  EXPECT_EQ(At(24, 10).ch, ' ');
+  EXPECT_EQ(At(24, 11).ch, kTriangle);
+}
+
+TEST_F(MenuTest, CtrlRRedrawsWithThePointerBackOnTheStartingItem) {
+  // Start on 2, move to 5, change the shape, then redraw: Enter chooses 2 again.
+  fake.link.CallerTypes("222\x03\x12");
+  fake.link.CallerTypes("\r");
+  EXPECT_EQ(RunMain("002"), "02");
+  EXPECT_EQ(At(24, 10), (Cell{kTriangle, Attr(12, 1)}));
+  EXPECT_EQ(At(24, 14).ch, ' ');
+  // The box was sent twice: two title lines reached the caller.
+  const std::string& sent = fake.link.sent;
+  const std::string title = CenterText("Main Menu", 33);
+  std::size_t count = 0;
+  for (std::size_t p = sent.find(title); p != std::string::npos; p = sent.find(title, p + 1)) ++count;
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(MenuTest, ProcedureLabelWhileUpAndRestoredAfter) {
+  state.procedureLabel = "Main";
+  fake.link.CallerTypes("2\r");
+  RunMain("");
+  ASSERT_FALSE(hooks.labels.empty());
+  for (const std::string& label : hooks.labels) EXPECT_EQ(label, "Do Menu 9 Main Menu");
+  EXPECT_EQ(state.procedureLabel, "Main");
+}
+
+TEST_F(MenuTest, PlainCallerGetsNoEscapeCodes) {
+  terminal.SetGraphics("0");
+  terminal.SetEmulation(0);
+  fake.link.CallerTypes("K");
+  EXPECT_EQ(RunMain("", menu_style::kBoxOnly), "03");
+  terminal.Flush();
+  EXPECT_EQ(fake.link.sent.find('\x1b'), std::string::npos);
+  EXPECT_NE(fake.link.sent.find("Kill a BBS from the Database"), std::string::npos);
+}
+
+TEST(CenterTextTest, PadsBothSidesAndFixesOddWidths) {
+  EXPECT_EQ(CenterText("Returning to BBS...", 80), std::string(30, ' ') + "Returning to BBS..." + std::string(31, ' '));
+  EXPECT_EQ(CenterText("ab", 6), "  ab  ");
+  EXPECT_EQ(CenterText("abc", 6), " abc  ");
+  EXPECT_EQ(CenterText("abcdefgh", 5), "abcde");
+  EXPECT_EQ(CenterText("", 3), "   ");
+}
+
+TEST(ZeroPadTest, LeadingZerosUpToTheDigits) {
+  EXPECT_EQ(ZeroPad(7, 3), "007");
+  EXPECT_EQ(ZeroPad(12, 2), "12");
+  EXPECT_EQ(ZeroPad(123, 2), "123");
+  EXPECT_EQ(ZeroPad(9, 2), "09");
+  EXPECT_EQ(ZeroPad(10, 2), "10");
+  EXPECT_EQ(ZeroPad(0, 3), "000");
+  EXPECT_EQ(ZeroPad(5, 1), "5");
+  EXPECT_EQ(ZeroPad(32767, 5), "32767");
+}
+
+}  // namespace
+}  // namespace brelk
