@@ -1,0 +1,78 @@
+// Field-by-field coding of the BBS entry record; every byte of the 481 belongs to a field, so
+// decoding and encoding again gives back the same bytes.
+#include "database/bbs_entry.h"
+
+#include <algorithm>
+
+namespace brelk {
+
+namespace {
+bool IsPadding(char c) { return c == ' ' || c == '\0'; }
+}  // namespace
+
+BbsEntry DecodeEntry(codec::Bytes rec) {
+  using namespace entry;
+  BbsEntry e;
+  e.entryId = codec::GetInt16(rec, kEntryIdOffset);
+  e.enteredBy = codec::GetText(rec, kEnteredByOffset, kEnteredByWidth);
+  e.updated = codec::GetInt32(rec, kUpdatedOffset);
+  e.bbsName = codec::GetText(rec, kBbsNameOffset, kBbsNameWidth);
+  e.location = codec::GetText(rec, kLocationOffset, kLocationWidth);
+  e.sysop = codec::GetText(rec, kSysopOffset, kSysopWidth);
+  e.software = codec::GetText(rec, kSoftwareOffset, kSoftwareWidth);
+  e.node1Phone = codec::GetText(rec, kNode1PhoneOffset, kNode1PhoneWidth);
+  e.node2Phone = codec::GetText(rec, kNode2PhoneOffset, kNode2PhoneWidth);
+  e.netAddress = codec::GetText(rec, kNetAddressOffset, kNetAddressWidth);
+  e.hdMegs = codec::GetInt16(rec, kHdMegsOffset);
+  e.cdRoms = codec::GetInt16(rec, kCdRomsOffset);
+  e.maxBaud = codec::GetInt32(rec, kMaxBaudOffset);
+  e.comment1 = codec::GetText(rec, kComment1Offset, kCommentWidth);
+  e.comment2 = codec::GetText(rec, kComment2Offset, kCommentWidth);
+  e.comment3 = codec::GetText(rec, kComment3Offset, kCommentWidth);
+  e.flags = codec::GetInt16(rec, kFlagsOffset);
+  std::copy_n(rec.begin() + kReservedOffset, kReservedWidth, e.reserved.begin());
+  return e;
+}
+
+void EncodeEntry(const BbsEntry& e, codec::MutableBytes rec) {
+  using namespace entry;
+  codec::PutInt16(rec, kEntryIdOffset, e.entryId);
+  codec::PutText(rec, kEnteredByOffset, kEnteredByWidth, e.enteredBy);
+  codec::PutInt32(rec, kUpdatedOffset, e.updated);
+  codec::PutText(rec, kBbsNameOffset, kBbsNameWidth, e.bbsName);
+  codec::PutText(rec, kLocationOffset, kLocationWidth, e.location);
+  codec::PutText(rec, kSysopOffset, kSysopWidth, e.sysop);
+  codec::PutText(rec, kSoftwareOffset, kSoftwareWidth, e.software);
+  codec::PutText(rec, kNode1PhoneOffset, kNode1PhoneWidth, e.node1Phone);
+  codec::PutText(rec, kNode2PhoneOffset, kNode2PhoneWidth, e.node2Phone);
+  codec::PutText(rec, kNetAddressOffset, kNetAddressWidth, e.netAddress);
+  codec::PutInt16(rec, kHdMegsOffset, e.hdMegs);
+  codec::PutInt16(rec, kCdRomsOffset, e.cdRoms);
+  codec::PutInt32(rec, kMaxBaudOffset, e.maxBaud);
+  codec::PutText(rec, kComment1Offset, kCommentWidth, e.comment1);
+  codec::PutText(rec, kComment2Offset, kCommentWidth, e.comment2);
+  codec::PutText(rec, kComment3Offset, kCommentWidth, e.comment3);
+  codec::PutInt16(rec, kFlagsOffset, e.flags);
+  std::copy(e.reserved.begin(), e.reserved.end(), rec.begin() + kReservedOffset);
+}
+
+EntryBytes EncodeEntry(const BbsEntry& e) {
+  EntryBytes out{};
+  EncodeEntry(e, out);
+  return out;
+}
+
+std::string VisibleText(std::string_view stored) {
+  const auto first = std::find_if_not(stored.begin(), stored.end(), IsPadding);
+  const auto last = std::find_if_not(stored.rbegin(), stored.rend(), IsPadding).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+void SetVisibleText(std::string& stored, std::string_view value) {
+  if (VisibleText(stored) == value) return;
+  stored.assign(value);
+}
+
+bool HasText(std::string_view stored) { return std::any_of(stored.begin(), stored.end(), [](char c) { return !IsPadding(c); }); }
+
+}  // namespace brelk

@@ -1,0 +1,148 @@
+// The data-file operations on BRELK.DAT and the working entry, and the locked append and
+// rewrite that keep writers on different nodes from overwriting each other.
+#include "database/data_file.h"
+
+#include <bitset>
+
+namespace brelk {
+
+namespace {
+constexpr std::int64_t kRecordBytes = static_cast<std::int64_t>(kEntrySize);
+}  // namespace
+
+BbsDataFile::BbsDataFile(FileSystem& files, CallState& state, LockRetryGate& gate)
+    : files_(files), state_(state), gate_(gate) {}
+
+std::unique_ptr<OpenFile> BbsDataFile::OpenData() { return files_.Open(kDataFileName, OpenMode::kReadWrite); }
+
+std::int64_t BbsDataFile::RecordCount() { return OpenData()->Size() / kRecordBytes; }
+
+std::int16_t BbsDataFile::CountEntries() {
+  const std::int64_t count = RecordCount();
+  if (count > kMaxEntries)
+    throw RunTimeError(err::kOverflow, std::string(kDataFileName) + " holds " + std::to_string(count) +
+                                           " entries; record numbers stop at 32767");
+  return static_cast<std::int16_t>(count);
+}
+
+void BbsDataFile::CheckReadable(std::int32_t r, std::int64_t count) const {
+  if (r < 1 || r > count)
+    throw RunTimeError(err::kBadRecordNumber, "record " + std::to_string(r) + " of " + kDataFileName +
+                                                  " does not exist (" + std::to_string(count) + " entries)");
+}
+
+BbsEntry BbsDataFile::ReadEntry(std::int32_t r) {
+  const std::unique_ptr<OpenFile> file = OpenData();
+  CheckReadable(r, file->Size() / kRecordBytes);
+  EntryBytes bytes{};
+  if (file->ReadAt((r - 1) * kRecordBytes, bytes) != kEntrySize)
+    throw RunTimeError(err::kInputPastEnd, "record " + std::to_string(r) + " of " + kDataFileName + " is cut short");
+  return DecodeEntry(bytes);
+}
+
+void BbsDataFile::GetBBS(std::int32_t r) {
+  state_.procedureLabel = "Get BBS";
+  workingEntry = ReadEntry(r);
+}
+
+void BbsDataFile::WriteRecord(OpenFile& file, std::int32_t r, const BbsEntry& entry) {
+  const EntryBytes bytes = EncodeEntry(entry);
+  file.WriteAt((r - 1) * kRecordBytes, bytes);
+  file.Sync();
+}
+
+void BbsDataFile::PutEntry(std::int32_t r) {
+  if (r > kMaxEntries)
+    throw RunTimeError(err::kOverflow, std::string(kDataFileName) + " cannot hold more than 32767 entries");
+  const std::unique_ptr<OpenFile> file = OpenData();
+  const std::int64_t count = file->Size() / kRecordBytes;
+  // Past count + 1 the write would leave a gap of records nobody wrote.
+  if (r < 1 || r > count + 1)
+    throw RunTimeError(err::kBadRecordNumber, "record " + std::to_string(r) + " cannot be written to " +
+                                                  kDataFileName + " of " + std::to_string(count) + " entries");
+  WriteRecord(*file, r, workingEntry);
+}
+
+std::int16_t BbsDataFile::NextEntryId() {
+  std::int32_t highest = 0;
+  std::bitset<kMaxEntries + 1> used;
+  ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+    const std::int16_t id = codec::GetInt16(rec, entry::kEntryIdOffset);
+    highest = std::max<std::int32_t>(highest, id);
+    if (id > 0) used.set(static_cast<std::size_t>(id));
+  });
+  if (highest < kMaxEntries) return static_cast<std::int16_t>(highest + 1);
+  // highest + 1 no longer fits an int16. Ids are never shown and only tell entries apart, so
+  // the lowest id no entry holds serves as well; with every id taken the list is full anyway.
+  for (std::int32_t id = 1; id <= kMaxEntries; ++id)
+    if (!used.test(static_cast<std::size_t>(id))) return static_cast<std::int16_t>(id);
+  throw RunTimeError(err::kOverflow, "every entry id up to 32767 is in use");
+}
+
+void BbsDataFile::ClearEntry() {
+  BbsEntry& e = workingEntry;
+  // Each text field becomes all blanks at its full width, as the record stores it.
+  e.bbsName.assign(entry::kBbsNameWidth, ' ');
+  e.location.assign(entry::kLocationWidth, ' ');
+  e.sysop.assign(entry::kSysopWidth, ' ');
+  e.software.assign(entry::kSoftwareWidth, ' ');
+  e.node1Phone.assign(entry::kNode1PhoneWidth, ' ');
+  e.node2Phone.assign(entry::kNode2PhoneWidth, ' ');
+  e.netAddress.assign(entry::kNetAddressWidth, ' ');
+  e.comment1.assign(entry::kCommentWidth, ' ');
+  e.comment2.assign(entry::kCommentWidth, ' ');
+  e.comment3.assign(entry::kCommentWidth, ' ');
+  e.maxBaud = 0;
+  e.hdMegs = 0;
+  e.cdRoms = 0;
+  e.flags = 0;
+  e.updated = 0;
+  e.enteredBy = state_.caller.userName.substr(0, entry::kEnteredByWidth);
+  e.enteredBy.resize(entry::kEnteredByWidth, ' ');
+}
+
+DataFileLock BbsDataFile::LockData() { return DataFileLock::Acquire(files_, gate_); }
+
+std::int16_t BbsDataFile::AppendEntry(const DataFileLock&, BbsEntry& entry) {
+  const std::int64_t count = RecordCount();
+  if (count >= kMaxEntries)
+    throw RunTimeError(err::kOverflow, std::string(kDataFileName) +
+                                           " already holds 32767 entries, the most its index files can number");
+  entry.entryId = NextEntryId();
+  const auto r = static_cast<std::int32_t>(count + 1);
+  // A partial record left at the end by a failed write is overwritten here, so the file is a
+  // whole number of records again.
+  const std::unique_ptr<OpenFile> file = OpenData();
+  WriteRecord(*file, r, entry);
+  return static_cast<std::int16_t>(r);
+}
+
+std::int16_t BbsDataFile::AppendEntry(BbsEntry& entry) {
+  return WithDataLock([&](const DataFileLock& lock) { return AppendEntry(lock, entry); });
+}
+
+bool BbsDataFile::RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::int16_t entryId,
+                                     const BbsEntry& entry) {
+  const std::unique_ptr<OpenFile> file = OpenData();
+  const std::int64_t count = file->Size() / kRecordBytes;
+  if (r < 1 || r > count) return false;
+  std::uint8_t id[2];
+  if (file->ReadAt((r - 1) * kRecordBytes + static_cast<std::int64_t>(entry::kEntryIdOffset), id) != 2) return false;
+  if (codec::GetInt16(id, 0) != entryId) return false;
+  WriteRecord(*file, r, entry);
+  return true;
+}
+
+bool BbsDataFile::RewriteEntryIfSame(std::int32_t r, std::int16_t entryId, const BbsEntry& entry) {
+  return WithDataLock([&](const DataFileLock& lock) { return RewriteEntryIfSame(lock, r, entryId, entry); });
+}
+
+std::int32_t BbsDataFile::FindEntryId(const DataFileLock&, std::int16_t entryId) {
+  std::int32_t found = 0;
+  ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
+    if (found == 0 && codec::GetInt16(rec, entry::kEntryIdOffset) == entryId) found = r;
+  });
+  return found;
+}
+
+}  // namespace brelk

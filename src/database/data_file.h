@@ -1,0 +1,117 @@
+// BRELK.DAT, the BBS list: a headerless sequence of 481-byte entry records, record r at byte
+// (r - 1) * 481. Owns the working entry and the operations on the file; every operation opens
+// the file, does its work and closes it again, so other nodes see a change at their next open.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "database/bbs_entry.h"
+#include "database/data_file_lock.h"
+#include "platform/file_system.h"
+#include "platform/run_time_error.h"
+#include "terminal/call_state.h"
+
+namespace brelk {
+
+inline constexpr char kDataFileName[] = "BRELK.DAT";
+// Record numbers are int16 everywhere (index files, the flows' record numbers), so the list
+// never grows past this. Going past it is refused with error 6 (overflow): the number the
+// original integer arithmetic would have raised, and the one the error log reader expects.
+inline constexpr std::int32_t kMaxEntries = 32767;
+
+class BbsDataFile {
+ public:
+  BbsDataFile(FileSystem& files, CallState& state, LockRetryGate& gate);
+
+  // The file length divided by 481, rounded down; a missing file is created empty and has 0.
+  // A file of more than 32767 records raises error 6, since no int16 can number them.
+  std::int16_t CountEntries();
+  // Sets the procedure label to "Get BBS" and reads record r into the working entry. A record
+  // number outside 1..CountEntries() raises error 63 (bad record number); nothing past the end
+  // of the file is ever read.
+  void GetBBS(std::int32_t r);
+  // Writes the working entry as record r; r = CountEntries() + 1 appends. r outside 1..count + 1
+  // raises error 63, r past 32767 error 6. Takes no lock: a writer that read the file first
+  // holds WithDataLock around the sequence, and new entries go through AppendEntry.
+  void PutEntry(std::int32_t r);
+  // One more than the highest entryId in the file, 1 for an empty file (see the .cpp for the
+  // case where 32767 is already taken).
+  std::int16_t NextEntryId();
+  // Blanks the working entry for a new entry, stamped with the caller's name; entryId and the
+  // reserved bytes keep what they held.
+  void ClearEntry();
+
+  // Record r into a private copy; the same checks as GetBBS, without touching the label.
+  BbsEntry ReadEntry(std::int32_t r);
+  // Whole records in the file, without the int16 limit applied.
+  std::int64_t RecordCount();
+  // Calls fn(recordNumber, record bytes) for records 1 .. RecordCount() in order, reading the
+  // file in large blocks; the bytes are valid only during the call.
+  template <class Fn>
+  void ForEachRecord(Fn&& fn);
+
+  // --- Safety between nodes -------------------------------------------------------------
+  // Every read-check-write sequence runs under the lock: fn(const DataFileLock&) is called while
+  // it is held; the operations below that take a DataFileLock must be called inside.
+  DataFileLock LockData();
+  template <class Fn>
+  decltype(auto) WithDataLock(Fn&& fn) {
+    const DataFileLock lock = LockData();
+    return fn(lock);
+  }
+  // Appends entry after the last record as the file stands now (not at a number fixed when a
+  // form opened), giving it a fresh entryId so two nodes adding at once never share one. Returns
+  // the new record number. Refuses with error 6 when the list already holds 32767 entries.
+  std::int16_t AppendEntry(const DataFileLock&, BbsEntry& entry);
+  std::int16_t AppendEntry(BbsEntry& entry);
+  // Rewrites record r with entry only while record r still holds the entry with entryId (no
+  // other node killed or moved it since it was read); false, and nothing written, otherwise.
+  bool RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::int16_t entryId, const BbsEntry& entry);
+  bool RewriteEntryIfSame(std::int32_t r, std::int16_t entryId, const BbsEntry& entry);
+  // The record number now holding entryId, 0 when no record does.
+  std::int32_t FindEntryId(const DataFileLock&, std::int16_t entryId);
+
+  // The one in-memory entry the database, form and browsing code share.
+  BbsEntry workingEntry;
+
+  FileSystem& files() { return files_; }
+  CallState& state() { return state_; }
+  LockRetryGate& gate() { return gate_; }
+
+ private:
+  std::unique_ptr<OpenFile> OpenData();
+  void CheckReadable(std::int32_t r, std::int64_t count) const;
+  void WriteRecord(OpenFile& file, std::int32_t r, const BbsEntry& entry);
+  static constexpr std::int64_t kRecordsPerBlock = 256;
+
+  FileSystem& files_;
+  CallState& state_;
+  LockRetryGate& gate_;
+};
+
+template <class Fn>
+void BbsDataFile::ForEachRecord(Fn&& fn) {
+  const std::unique_ptr<OpenFile> file = OpenData();
+  const std::int64_t count = file->Size() / static_cast<std::int64_t>(kEntrySize);
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(kRecordsPerBlock) * kEntrySize);
+  for (std::int64_t first = 0; first < count; first += kRecordsPerBlock) {
+    const std::int64_t inBlock = std::min(kRecordsPerBlock, count - first);
+    const std::size_t want = static_cast<std::size_t>(inBlock) * kEntrySize;
+    const std::size_t got = file->ReadAt(first * static_cast<std::int64_t>(kEntrySize),
+                                         std::span<std::uint8_t>(block.data(), want));
+    // Another node may shorten the file between the measure and the read; only whole records
+    // that were actually read are handed on.
+    const std::int64_t whole = static_cast<std::int64_t>(got / kEntrySize);
+    for (std::int64_t i = 0; i < whole; ++i)
+      fn(static_cast<std::int32_t>(first + i + 1),
+         codec::Bytes(block.data() + static_cast<std::size_t>(i) * kEntrySize, kEntrySize));
+    if (whole < inBlock) return;
+  }
+}
+
+}  // namespace brelk

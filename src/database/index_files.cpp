@@ -1,0 +1,158 @@
+// Index rebuild, start-up check and index reading. The rebuild reads BRELK.DAT once, collecting
+// all four keys per record, turns each key list into ranks and orders the record numbers with
+// the Shell sort's exact result (SortByRank), then replaces each index file whole.
+#include "database/index_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "database/index_sort.h"
+
+namespace brelk {
+
+namespace {
+
+// Ranks 0, 1, 2 ... in key order, equal keys sharing a rank, so the index sort sees the same
+// comparisons it would see on the keys themselves.
+template <class Less, class Equal>
+std::vector<std::uint32_t> DenseRanks(std::size_t n, Less less, Equal equal) {
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), less);
+  std::vector<std::uint32_t> ranks(n);
+  std::uint32_t rank = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && !equal(order[k - 1], order[k])) ++rank;
+    ranks[order[k]] = rank;
+  }
+  return ranks;
+}
+
+// Fixed-width text keys laid end to end, compared as unsigned bytes.
+std::vector<std::uint32_t> TextRanks(const std::vector<std::uint8_t>& keys, std::size_t width) {
+  const std::size_t n = keys.size() / width;
+  const std::uint8_t* base = keys.data();
+  return DenseRanks(
+      n, [&](std::uint32_t a, std::uint32_t b) { return std::memcmp(base + a * width, base + b * width, width) < 0; },
+      [&](std::uint32_t a, std::uint32_t b) { return std::memcmp(base + a * width, base + b * width, width) == 0; });
+}
+
+template <class T>
+std::vector<std::uint32_t> NumberRanks(const std::vector<T>& keys) {
+  return DenseRanks(
+      keys.size(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; },
+      [&](std::uint32_t a, std::uint32_t b) { return keys[a] == keys[b]; });
+}
+
+// The five-character speed key as a number with the same order: its bytes big-endian.
+std::uint64_t BaudKeyNumber(std::int32_t maxBaud) {
+  std::uint64_t value = 0;
+  for (char c : BaudKey(maxBaud)) value = (value << 8) | static_cast<std::uint8_t>(c);
+  return value;
+}
+
+std::string IndexBytes(std::vector<std::uint32_t> ranks, bool ascending) {
+  const std::size_t n = ranks.size();
+  std::vector<std::int16_t> recs(n);
+  std::iota(recs.begin(), recs.end(), std::int16_t{1});
+  SortByRank(ranks, recs, ascending);
+  std::string bytes(2 * n, '\0');
+  auto* out = reinterpret_cast<std::uint8_t*>(bytes.data());
+  for (std::size_t k = 0; k < n; ++k) codec::PutInt16(std::span(out, bytes.size()), 2 * k, recs[k]);
+  return bytes;
+}
+
+// The four keys of every record, gathered in one pass over the data file.
+class KeyLists {
+ public:
+  void Reserve(std::size_t n) {
+    names_.reserve(n * entry::kBbsNameWidth);
+    phones_.reserve(n * entry::kNode1PhoneWidth);
+    updated_.reserve(n);
+    bauds_.reserve(n);
+  }
+  void Add(codec::Bytes rec) {
+    names_.insert(names_.end(), rec.begin() + entry::kBbsNameOffset,
+                  rec.begin() + entry::kBbsNameOffset + entry::kBbsNameWidth);
+    phones_.insert(phones_.end(), rec.begin() + entry::kNode1PhoneOffset,
+                   rec.begin() + entry::kNode1PhoneOffset + entry::kNode1PhoneWidth);
+    // The biased decimal key orders exactly as the signed day number does.
+    updated_.push_back(codec::GetInt32(rec, entry::kUpdatedOffset));
+    bauds_.push_back(BaudKeyNumber(codec::GetInt32(rec, entry::kMaxBaudOffset)));
+  }
+  std::array<std::string, 4> Build() const {
+    return {IndexBytes(TextRanks(names_, entry::kBbsNameWidth), kIndexFiles[0].ascending),
+            IndexBytes(TextRanks(phones_, entry::kNode1PhoneWidth), kIndexFiles[1].ascending),
+            IndexBytes(NumberRanks(updated_), kIndexFiles[2].ascending),
+            IndexBytes(NumberRanks(bauds_), kIndexFiles[3].ascending)};
+  }
+
+ private:
+  std::vector<std::uint8_t> names_;
+  std::vector<std::uint8_t> phones_;
+  std::vector<std::int32_t> updated_;
+  std::vector<std::uint64_t> bauds_;
+};
+
+}  // namespace
+
+std::array<std::string, 4> IndexFileContents(codec::Bytes dataFile) {
+  KeyLists keys;
+  const std::size_t n = dataFile.size() / kEntrySize;
+  keys.Reserve(n);
+  for (std::size_t r = 0; r < n; ++r) keys.Add(dataFile.subspan(r * kEntrySize, kEntrySize));
+  return keys.Build();
+}
+
+void RebuildIndexes(BbsDataFile& data, const DataFileLock&) {
+  const std::int64_t count = data.RecordCount();
+  if (count > kMaxEntries)
+    throw RunTimeError(err::kOverflow, std::string(kDataFileName) + " holds " + std::to_string(count) +
+                                           " entries; an index can number at most 32767");
+  KeyLists keys;
+  keys.Reserve(static_cast<std::size_t>(count));
+  EntryBytes last{};
+  std::int64_t seen = 0;
+  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+    keys.Add(rec);
+    std::copy(rec.begin(), rec.end(), last.begin());
+    ++seen;
+  });
+  const std::array<std::string, 4> contents = keys.Build();
+  for (std::size_t k = 0; k < kIndexFiles.size(); ++k) data.files().ReplaceWhole(kIndexFiles[k].fileName, contents[k]);
+  if (seen > 0) data.workingEntry = DecodeEntry(last);
+}
+
+void RebuildIndexes(BbsDataFile& data) {
+  data.WithDataLock([&](const DataFileLock& lock) { RebuildIndexes(data, lock); });
+}
+
+void CheckIndex(BbsDataFile& data) {
+  FileSystem& files = data.files();
+  if (!files.Exists(kDataFileName)) return;
+  const std::int16_t count = data.CountEntries();
+  const std::int64_t namesLength =
+      files.Exists(kNamesIndexFileName) ? files.Open(kNamesIndexFileName, OpenMode::kRead)->Size() : 0;
+  if (count != namesLength / 2) RebuildIndexes(data);
+}
+
+std::vector<std::int16_t> LoadIndex(FileSystem& files, const std::string& fileName, std::int32_t entryCount) {
+  std::vector<std::int16_t> recs;
+  if (!files.Exists(fileName)) return recs;
+  const std::string bytes = files.ReadWhole(fileName);
+  const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t values = bytes.size() / 2;  // a stray odd byte at the end is no record number
+  const std::int32_t limit = std::clamp<std::int32_t>(entryCount, 0, kMaxEntries);
+  std::vector<bool> taken(static_cast<std::size_t>(limit) + 1, false);
+  recs.reserve(std::min<std::size_t>(values, static_cast<std::size_t>(limit)));
+  for (std::size_t k = 0; k < values; ++k) {
+    const std::int16_t r = codec::GetInt16(codec::Bytes(in, bytes.size()), 2 * k);
+    if (r < 1 || r > limit || taken[static_cast<std::size_t>(r)]) continue;
+    taken[static_cast<std::size_t>(r)] = true;
+    recs.push_back(r);
+  }
+  return recs;
+}
+
+}  // namespace brelk

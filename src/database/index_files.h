@@ -1,0 +1,55 @@
+// The four index files beside BRELK.DAT: each a headerless list of int16 record numbers, one
+// per entry, in one sort order. Rebuilt whole after every change, checked at start-up, and read
+// by the viewer, the listing and the list files, which never trust what they read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/data_file.h"
+
+namespace brelk {
+
+inline constexpr char kNamesIndexFileName[] = "NAMES.NDX";
+inline constexpr char kPhoneIndexFileName[] = "PHONE.NDX";
+inline constexpr char kUpdatedIndexFileName[] = "UPDAT.NDX";
+inline constexpr char kBaudIndexFileName[] = "MBAUD.NDX";
+
+struct IndexFileKind {
+  const char* fileName;
+  bool ascending;
+};
+// In the order the rebuild writes them.
+inline constexpr std::array<IndexFileKind, 4> kIndexFiles{{
+    {kNamesIndexFileName, true},
+    {kPhoneIndexFileName, true},
+    {kUpdatedIndexFileName, false},
+    {kBaudIndexFileName, false},
+}};
+
+// Writes all four index files from the current BRELK.DAT, holding the data lock so no other
+// node changes the data in between. Each file is written whole under a temporary name, synced
+// and renamed over the old one: a reader on another node sees the old index or the new one,
+// and a crash never leaves a short one. Prints nothing. Afterwards the working entry holds the
+// last record of the file (unchanged when the file is empty). More than 32767 records raise
+// error 6: record numbers are int16.
+void RebuildIndexes(BbsDataFile& data);
+void RebuildIndexes(BbsDataFile& data, const DataFileLock& lock);
+
+// The start-up check (the caller sets the label "Check Index"): with BRELK.DAT present, rebuilds
+// when CountEntries() differs from NAMES.NDX's length / 2 (a missing NAMES.NDX counts as 0).
+// A missing BRELK.DAT means no check.
+void CheckIndex(BbsDataFile& data);
+
+// The record numbers of an index file in its order, keeping only those that name a record of a
+// data file of entryCount entries (1 .. entryCount), each once: an index written before another
+// node's kill, or a damaged file, never sends a reader past the end. A missing file is empty.
+std::vector<std::int16_t> LoadIndex(FileSystem& files, const std::string& fileName, std::int32_t entryCount);
+
+// The exact bytes of the four index files for a data file's contents (a whole number of
+// records), in kIndexFiles order. The rebuild writes these; tests hold files against them.
+std::array<std::string, 4> IndexFileContents(codec::Bytes dataFile);
+
+}  // namespace brelk

@@ -1,0 +1,119 @@
+// Index keys and the two forms of the index sort: the literal Shell sort, and the chain-wise
+// stable sort that gives the same order without the Shell sort's quadratic worst case.
+#include "database/index_sort.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace brelk {
+
+std::string NameKey(const BbsEntry& e) {
+  std::string key(entry::kBbsNameWidth, ' ');
+  codec::PutText(std::span(reinterpret_cast<std::uint8_t*>(key.data()), key.size()), 0, key.size(), e.bbsName);
+  return key;
+}
+
+std::string PhoneKey(const BbsEntry& e) {
+  std::string key(entry::kNode1PhoneWidth, ' ');
+  codec::PutText(std::span(reinterpret_cast<std::uint8_t*>(key.data()), key.size()), 0, key.size(), e.node1Phone);
+  return key;
+}
+
+std::string UpdatedKey(std::int32_t day) {
+  const std::uint32_t biased = static_cast<std::uint32_t>(day) ^ 0x80000000u;
+  char text[16];
+  std::snprintf(text, sizeof text, "%010u", biased);
+  return text;
+}
+
+std::string BaudKey(std::int32_t maxBaud) {
+  const std::string padded = "00000" + std::to_string(maxBaud);
+  return padded.substr(padded.size() - 5);
+}
+
+void SortKeys(std::span<std::string> keys, std::span<std::int16_t> recs, bool ascending) {
+  const std::size_t n = keys.size();
+  // Positions are those of the 1-based lists: position p is element p - 1.
+  auto key = [&](std::size_t p) -> std::string& { return keys[p - 1]; };
+  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
+    for (std::size_t i = gap; i <= n - 1; ++i) {
+      for (std::size_t j = i - gap + 1; j >= 1; j -= gap) {
+        const int order = key(j).compare(key(j + gap));
+        if (ascending ? order <= 0 : order >= 0) break;
+        std::swap(key(j), key(j + gap));
+        std::swap(recs[j - 1], recs[j + gap - 1]);
+        if (j <= gap) break;  // j - gap would pass position 1
+      }
+    }
+  }
+}
+
+namespace {
+
+// A rank and its record packed so a chain moves as one array of words: rank in the high half.
+using Packed = std::uint64_t;
+inline std::uint32_t RankOf(Packed p) { return static_cast<std::uint32_t>(p >> 32); }
+
+// Insertion sorts chain in place, as the Shell sort's pass does, unless that takes more than
+// budget exchanges; then the part done so far is left as it is and false returned. A partly
+// insertion-sorted chain still holds equal ranks in their first order, so a stable sort of it
+// finishes with the same result as the insertion sort would have.
+template <bool kAscending>
+bool InsertionSortWithin(std::vector<Packed>& chain, std::size_t budget) {
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    const Packed moving = chain[i];
+    const std::uint32_t rank = RankOf(moving);
+    std::size_t j = i;
+    while (j > 0 && (kAscending ? RankOf(chain[j - 1]) > rank : RankOf(chain[j - 1]) < rank)) {
+      chain[j] = chain[j - 1];
+      --j;
+      if (budget-- == 0) {
+        chain[j] = moving;
+        return false;
+      }
+    }
+    chain[j] = moving;
+  }
+  return true;
+}
+
+template <bool kAscending>
+void SortChains(std::vector<Packed>& items) {
+  const std::size_t n = items.size();
+  std::vector<Packed> chain;
+  chain.reserve(n);
+  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
+    for (std::size_t start = 0; start < gap; ++start) {
+      chain.clear();
+      for (std::size_t p = start; p < n; p += gap) chain.push_back(items[p]);
+      // An insertion sort that stays within a few exchanges per element is what the Shell sort
+      // normally does and is cheaper than a merge; past that, the merge bounds the cost.
+      if (!InsertionSortWithin<kAscending>(chain, 8 * chain.size())) {
+        std::stable_sort(chain.begin(), chain.end(), [](Packed a, Packed b) {
+          return kAscending ? RankOf(a) < RankOf(b) : RankOf(a) > RankOf(b);
+        });
+      }
+      std::size_t k = 0;
+      for (std::size_t p = start; p < n; p += gap) items[p] = chain[k++];
+    }
+  }
+}
+
+}  // namespace
+
+void SortByRank(std::span<std::uint32_t> ranks, std::span<std::int16_t> recs, bool ascending) {
+  std::vector<Packed> items(ranks.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    items[i] = (static_cast<Packed>(ranks[i]) << 32) | static_cast<std::uint16_t>(recs[i]);
+  if (ascending)
+    SortChains<true>(items);
+  else
+    SortChains<false>(items);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ranks[i] = RankOf(items[i]);
+    recs[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(items[i] & 0xFFFF));
+  }
+}
+
+}  // namespace brelk
