@@ -43,12 +43,24 @@ void Supervisor::TimeCheck() {
 
 void Supervisor::IdleChecks() {
   if (leaving_) return;
+  SignalCheck();
   CarrierCheck();
   AltKeyCheck();
 }
 
+// The signal handlers only note SIGTERM and SIGHUP; they are acted on here, between screens'
+// file operations, so neither can leave a data file half-written.
+void Supervisor::SignalCheck() {
+  CallSignals& signals = terminal_.platform().signals;
+  if (signals.HangupSignalled()) LineLost();  // the line hung up, also in a console call
+  if (signals.TerminateRequested()) Leave(false);
+}
+
 void Supervisor::CarrierCheck() {
-  if (comm_.LocalCall() || !comm_.CarrierLost()) return;
+  if (!comm_.LocalCall() && comm_.CarrierLost()) LineLost();
+}
+
+void Supervisor::LineLost() {
   leaving_ = true;
   comm_.StatusRowMessage("No Carrier, Communication Lost.");
   terminal_.Pause(supervision::kCarrierPauseTicks);

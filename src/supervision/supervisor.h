@@ -63,7 +63,9 @@ class Supervisor : public SupervisionHooks {
   void SetShell(std::function<void()> shell) { shell_ = std::move(shell); }
 
  private:
+  void SignalCheck();
   void CarrierCheck();
+  [[noreturn]] void LineLost();
   void AltKeyCheck();
   void AltKey(std::uint8_t scanCode);
   void RunShell();

@@ -1,0 +1,198 @@
+// The error trap on the fake platform: error 70 retried with its pause up to 10 times, the
+// screens before and after communications start, and the BRELK.Err entry byte for byte.
+#include "startup/error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/fake/fake_platform.h"
+
+namespace brelk {
+namespace {
+
+class ErrorTrapTest : public ::testing::Test {
+ protected:
+  void StartComm() {
+    CommSettings settings;
+    settings.portText = "1";
+    settings.graphicsText = "1";
+    settings.minutesText = "60";
+    comm.CommStartup(settings);
+    fp.link.TakeSent();
+  }
+
+  std::optional<int> Handle(int number) {
+    try {
+      trap.Handle(RunTimeError(number, "test failure"));
+    } catch (const EndOfCall& end) {
+      return end.exitCode;
+    }
+    return std::nullopt;  // unreachable: Handle never returns
+  }
+
+  FakePlatform fp;
+  Platform platform = fp.platform();
+  Terminal terminal{platform};
+  CallState state;
+  Comm comm{terminal, state};
+  ErrorTrap trap{terminal, state, comm, fp.files};
+};
+
+TEST(ErrorLogEntryTest, FourLinesByteForByte) {
+  EXPECT_EQ(ErrorLogEntry(70, CalendarDate{1996, 6, 5}, TimeOfDay{9, 5, 3}, "Main", "Mary Ann"),
+            std::string(78, '=') +
+                "\r\n"
+                "On 06-05-1996 at 09:05:03\r\n"
+                "An Error  70  occured in procedure Main\r\n"
+                "User: Mary Ann\r\n");
+  EXPECT_EQ(ErrorLogEntry(5, CalendarDate{2026, 12, 23}, TimeOfDay{23, 59, 59}, "", ""),
+            std::string(78, '=') +
+                "\r\n"
+                "On 12-23-2026 at 23:59:59\r\n"
+                "An Error  5  occured in procedure \r\n"
+                "User: \r\n");
+}
+
+TEST_F(ErrorTrapTest, LockHeldForAMomentSucceedsOnARetryAndLogsNothing) {
+  int calls = 0;
+  const std::int32_t before = fp.clock.Ticks();
+  const int result = RetryOnLock(trap, [&] {
+    if (++calls <= 3) throw RunTimeError(err::kPermissionDenied, "BRELK.LCK held");
+    return 42;
+  });
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(trap.RetryCount(), 3);
+  EXPECT_EQ(fp.clock.Ticks() - before, 3 * TicksForSeconds(2)) << "a 2-second pause before each retry";
+  EXPECT_FALSE(fp.files.files.contains(kErrorLogName));
+}
+
+TEST_F(ErrorTrapTest, ALocalKeyEndsTheRetryPauseEarly) {
+  fp.keyboard.Type(" ");
+  const std::int32_t before = fp.clock.Ticks();
+  EXPECT_TRUE(trap.RetryAfterLock());
+  EXPECT_EQ(fp.clock.Ticks(), before);
+}
+
+TEST_F(ErrorTrapTest, ElevenLocksInARowAreLoggedAfterTenRetries) {
+  StartComm();
+  state.procedureLabel = "Get BBS";
+  state.caller.userName = "Mary Ann";
+  int calls = 0;
+  std::optional<int> code;
+  try {
+    RetryOnLock(trap, [&]() -> int { ++calls, throw RunTimeError(err::kPermissionDenied, "held"); });
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), 70);
+    code = Handle(e.number());
+  }
+  EXPECT_EQ(calls, 11);
+  EXPECT_EQ(trap.RetryCount(), 10);
+  ASSERT_TRUE(code.has_value());
+  const std::string log = fp.files.files[kErrorLogName];
+  EXPECT_NE(log.find("An Error  70  occured in procedure Get BBS\r\nUser: Mary Ann\r\n"), std::string::npos);
+  // The count only grows: a later lock is not retried.
+  EXPECT_FALSE(trap.RetryAfterLock());
+}
+
+TEST_F(ErrorTrapTest, AfterCommStartTheCallerSeesTheMessageAndTheDoorCloses) {
+  StartComm();
+  fp.clock.SetTimeOfDay(14, 30, 15);
+  state.procedureLabel = "Main";
+  state.caller.userName = "Mary Ann";
+  ASSERT_TRUE(Handle(61).has_value());
+  const std::string sent = fp.link.TakeSent();
+  EXPECT_NE(sent.find("\x1b[0m\x1b[2J"), std::string::npos);
+  EXPECT_NE(sent.find("Error #61"), std::string::npos);
+  EXPECT_NE(sent.find("has occured and has been logged!"), std::string::npos);
+  EXPECT_NE(sent.find("Immediately!"), std::string::npos);
+  EXPECT_EQ(sent.find("An Error #61 has occured"), std::string::npos) << "the local line is not sent";
+  EXPECT_NE(fp.screen.RowText(10).find("Error #61"), std::string::npos);
+  EXPECT_NE(fp.screen.RowText(12).find("Shutting the door Immediately!"), std::string::npos);
+  EXPECT_EQ(fp.screen.RowText(1).substr(0, 47), "An Error #61 has occured and has been logged!  ");
+  EXPECT_EQ(fp.screen.At(1, 1).attr, 0x0C);
+  EXPECT_EQ(fp.files.files[kErrorLogName],
+            std::string(78, '=') + "\r\nOn 06-15-1996 at 14:30:15\r\nAn Error  61  occured in procedure Main\r\n"
+                                   "User: Mary Ann\r\n");
+  EXPECT_FALSE(fp.link.open) << "ExitToBbs gave the line back";
+}
+
+TEST_F(ErrorTrapTest, BeforeCommStartOnlyTheLocalScreenAndStandardErrorSeeIt) {
+  fp.presenter.console = false;
+  testing::internal::CaptureStderr();
+  const auto code = Handle(62);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(err.find("An Error #62 has occured and has been logged!"), std::string::npos);
+  EXPECT_EQ(fp.screen.RowText(1).substr(0, 44), "An Error #62 has occured and has been logged!");
+  EXPECT_EQ(fp.link.sendCalls, 0u);
+  const std::string log = fp.files.files[kErrorLogName];
+  EXPECT_NE(log.find("An Error  62  occured in procedure \r\nUser: \r\n"), std::string::npos)
+      << "empty label and user before the drop file";
+}
+
+TEST_F(ErrorTrapTest, WithAConsoleStandardErrorStaysQuiet) {
+  fp.presenter.console = true;
+  testing::internal::CaptureStderr();
+  const auto code = Handle(53);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+}
+
+TEST_F(ErrorTrapTest, TheFiveSecondPauseEndsOnALocalKey) {
+  fp.presenter.console = true;
+  std::int32_t before = fp.clock.Ticks();
+  Handle(57);
+  EXPECT_EQ(fp.clock.Ticks() - before, TicksForSeconds(5));
+  fp.keyboard.Type("x");
+  before = fp.clock.Ticks();
+  Handle(57);
+  EXPECT_EQ(fp.clock.Ticks(), before);
+}
+
+TEST_F(ErrorTrapTest, TwoFailuresOnDifferentDaysAppendTwoEntries) {
+  fp.presenter.console = true;
+  fp.files.files[kErrorLogName] = "earlier entry\r\n";
+  Handle(53);
+  fp.clock.Advance(kTicksPerDay);
+  Handle(76);
+  const std::string log = fp.files.files[kErrorLogName];
+  EXPECT_EQ(log.substr(0, 15), "earlier entry\r\n");
+  EXPECT_NE(log.find("On 06-15-1996"), std::string::npos);
+  EXPECT_NE(log.find("On 06-16-1996"), std::string::npos);
+  EXPECT_LT(log.find("  53  "), log.find("  76  "));
+}
+
+TEST_F(ErrorTrapTest, AFailureWhileLoggingStillEndsTheCall) {
+  StartComm();
+  fp.files.beforeOp = [](const std::string& op, const std::string&) {
+    if (op == "append") throw RunTimeError(err::kDiskFull, "disk full");
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(Handle(75).has_value());
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fp.files.files.contains(kErrorLogName));
+  EXPECT_FALSE(fp.link.open);
+}
+
+// The call is ending: a time or carrier check inside the error screens must not end it first
+// and leave the failure unlogged.
+TEST_F(ErrorTrapTest, SupervisionCannotEndTheCallBeforeTheFailureIsLogged) {
+  struct TimeIsUp : SupervisionHooks {
+    void TimeCheck() override { throw EndOfCall{7}; }
+    void IdleChecks() override { throw EndOfCall{7}; }
+    void IdleWait() override { throw EndOfCall{7}; }
+    int SysopFunctionKey(int code) override { return code; }
+    void StartClock(std::string_view) override {}
+  } timeIsUp;
+  StartComm();
+  terminal.SetHooks(&timeIsUp);
+  EXPECT_EQ(Handle(52), 0) << "ended through ExitToBbs, not by the check";
+  EXPECT_NE(fp.files.files[kErrorLogName].find("  52  "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brelk

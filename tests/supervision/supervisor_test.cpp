@@ -1,0 +1,204 @@
+// The time check, the idle wait and the carrier watch, run through the real key reader on the
+// fake clock: the warnings and the hang-ups byte for byte and at the clock second they are due.
+#include <gtest/gtest.h>
+
+#include "supervision_fixture.h"
+
+namespace brelk {
+namespace {
+
+const std::string kLowTime = "\a\r\n\x1b[1m\x1b[31m**** Warning: Less than 2 minutes remaining this call.\r\n\r\n";
+const std::string kTimeLimit = "\a\x1b[31m\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
+const std::string kInactivityWarning =
+    "\a\x1b[1m\x1b[40m\x1b[31m\a\a**** Warning - User inactivity timeout in 30 seconds.\r\n";
+const std::string kInactivityTimeout = "\x1b[1m\x1b[40m\x1b[31m**** User inactivity timeout, Hanging Up...\x1b[0m\r\n";
+
+using TimeCheckTest = SupervisionTest;
+
+TEST_F(TimeCheckTest, OneMinuteWarnsAtOnceOnceThenEndsWithHangUp) {
+  StartCall("1");
+  EXPECT_EQ(supervisor.MinutesLeft(), 1);
+  supervisor.TimeCheck();
+  terminal.Flush();
+  EXPECT_EQ(fp.link.TakeSent(), kLowTime);
+  supervisor.TimeCheck();
+  terminal.Flush();
+  EXPECT_EQ(fp.link.TakeSent(), "") << "the low-time warning is given once per call";
+
+  const std::int32_t start = ClockSecondsNow();
+  WatchFor("Time Limit Exceeded");
+  const auto code = EndCode([&] { keys.GetKey(0); });
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(seenAt - start, 59);
+  const std::string sent = fp.link.TakeSent();
+  EXPECT_EQ(sent.substr(0, kTimeLimit.size()), kTimeLimit);
+  EXPECT_EQ(fp.link.dtrChanges, (std::vector<bool>{false, true})) << "the line is hung up";
+}
+
+TEST_F(TimeCheckTest, TenMinutesWarnsWhenFiftyNineSecondsRemainNotEarlier) {
+  StartCall("10");
+  fp.clock.Advance((599 - 60) * kTicksPerClockSecond);
+  ASSERT_EQ(supervisor.Keeper().Remaining(), 60);
+  supervisor.TimeCheck();
+  terminal.Flush();
+  EXPECT_EQ(fp.link.TakeSent(), "");
+  fp.clock.Advance(kTicksPerClockSecond);
+  supervisor.TimeCheck();
+  terminal.Flush();
+  EXPECT_EQ(fp.link.TakeSent(), kLowTime);
+}
+
+TEST_F(TimeCheckTest, PlainCallerGetsTheWordsWithoutSequences) {
+  StartCall("0", true, false);
+  EXPECT_TRUE(EndCode([&] { supervisor.TimeCheck(); }).has_value());
+  const std::string sent = fp.link.TakeSent();
+  EXPECT_EQ(sent.substr(0, 57), "\a\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
+}
+
+TEST_F(TimeCheckTest, EveryTerminalWriteRunsTheCheck) {
+  StartCall("0");
+  EXPECT_TRUE(EndCode([&] { terminal.TerminalWrite("menu"); }).has_value());
+}
+
+using IdleWaitTest = SupervisionTest;
+
+struct Inactivity {
+  bool ansi;
+  std::string warning;
+  std::string timeout;
+};
+
+class InactivityTest : public SupervisionTest, public ::testing::WithParamInterface<Inactivity> {};
+
+TEST_P(InactivityTest, WarningAfter211AndHangUpAfter241ClockSeconds) {
+  const Inactivity& c = GetParam();
+  StartCall("60", true, c.ansi);
+  const std::int32_t start = ClockSecondsNow();
+  std::int32_t warnedAt = -1, timedOutAt = -1, hungUpAt = -1;
+  multitasker.onTick = [&] {
+    const std::int32_t now = ClockSecondsNow() - start;
+    if (warnedAt < 0 && fp.link.sent.find("Warning - User") != std::string::npos) warnedAt = now;
+    if (timedOutAt < 0 && fp.link.sent.find("Hanging Up") != std::string::npos) timedOutAt = now;
+    if (hungUpAt < 0 && !fp.link.dtrChanges.empty()) hungUpAt = now;
+  };
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  const std::string sent = fp.link.TakeSent();
+  EXPECT_EQ(sent.substr(0, c.warning.size() + c.timeout.size()), c.warning + c.timeout);
+  EXPECT_EQ(warnedAt, 211);
+  EXPECT_EQ(timedOutAt, 241);
+  EXPECT_EQ(hungUpAt, 244) << "54 ticks after the message";
+  EXPECT_EQ(fp.link.dtrChanges, (std::vector<bool>{false, true}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnsiAndPlain, InactivityTest,
+    ::testing::Values(Inactivity{true, kInactivityWarning, kInactivityTimeout},
+                      Inactivity{false, "\a\a\a**** Warning - User inactivity timeout in 30 seconds.\r\n",
+                                 "**** User inactivity timeout, Hanging Up...\r\n"}));
+
+TEST_F(IdleWaitTest, AKeyStartsTheInactivityCountAnew) {
+  StartCall("60");
+  const std::int32_t start = ClockSecondsNow();
+  multitasker.onTick = [&] {
+    if (ClockSecondsNow() - start == 200 && !fp.link.ByteReceived()) fp.link.CallerTypes("a");
+  };
+  EXPECT_EQ(keys.GetKey(0), 'a');
+  const std::int32_t second = ClockSecondsNow();
+  multitasker.onTick = [&] {
+    if (ClockSecondsNow() - second == 205 && !fp.link.ByteReceived()) fp.link.CallerTypes("b");
+  };
+  EXPECT_EQ(keys.GetKey(0), 'b');
+  EXPECT_EQ(fp.link.TakeSent(), "") << "405 seconds in two waits, neither one inactive";
+}
+
+TEST_F(IdleWaitTest, ReturnsAtOnceWhenInputIsWaitingAndConsumesNothing) {
+  StartCall("60");
+  fp.keyboard.Type("q");
+  supervisor.IdleWait();
+  EXPECT_EQ(multitasker.releases, 0);
+  EXPECT_EQ(keys.GetKey(1), 'Q');
+}
+
+TEST_F(IdleWaitTest, LocalCallStillTimesOut) {
+  StartCall("60", false);
+  EXPECT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  EXPECT_NE(fp.screen.RowText(1).find("Warning - User inactivity"), std::string::npos);
+  EXPECT_EQ(fp.link.TakeSent(), "") << "nothing goes through a port in a local call";
+  EXPECT_TRUE(fp.link.dtrChanges.empty());
+}
+
+TEST_F(IdleWaitTest, MidnightDuringAWaitIsNotInactivity) {
+  StartCall("60", true, true, 23, 58);
+  const std::int32_t start = ClockSecondsNow();
+  multitasker.onTick = [&] {
+    std::int32_t waited = ClockSecondsNow() - start;
+    if (waited < 0) waited += kClockSecondsPerDay;
+    if (waited == 200 && !fp.link.ByteReceived()) fp.link.CallerTypes("z");
+  };
+  EXPECT_EQ(keys.GetKey(0), 'z');
+  EXPECT_EQ(fp.clock.Today().day, 16);
+  EXPECT_EQ(fp.link.TakeSent(), "");
+}
+
+// A whole call across midnight: a caller who keeps typing is cut off when the granted 30 minutes
+// are up, not at midnight and not a day later.
+TEST_F(IdleWaitTest, CallAcrossMidnightEndsWhenItsTimeIsUp) {
+  StartCall("30", true, true, 23, 59);
+  long ticks = 0;
+  multitasker.onTick = [&] {
+    if (++ticks % (100 * kTicksPerClockSecond) == 0) fp.link.CallerTypes("x");
+  };
+  const auto code = EndCode([&] {
+    for (;;) keys.GetKey(0);
+  });
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(fp.link.sent.find("Time Limit Exceeded"), std::string::npos);
+  EXPECT_NEAR(ticks, 1799 * kTicksPerClockSecond, 2 * kTicksPerClockSecond);
+  EXPECT_EQ(fp.clock.Today().day, 16);
+}
+
+using CarrierTest = SupervisionTest;
+
+TEST_F(CarrierTest, LostCarrierEndsTheCallWithoutHangUpOrCallerOutput) {
+  StartCall("60");
+  multitasker.onTick = [&] {
+    if (multitasker.releases == 5) fp.link.carrier = false;
+  };
+  const std::int32_t start = ClockSecondsNow();
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  EXPECT_LE(ClockSecondsNow() - start, 2) << "noticed within a tick, then an 18-tick pause";
+  EXPECT_EQ(fp.link.TakeSent().find("No Carrier"), std::string::npos);
+  EXPECT_TRUE(fp.link.dtrChanges.empty());
+  const std::string row25 = fp.screen.RowText(25);
+  const std::string text = "No Carrier, Communication Lost.";
+  const std::size_t at = row25.find(text);
+  ASSERT_NE(at, std::string::npos) << row25;
+  EXPECT_EQ(at, (80 - text.size()) / 2);
+}
+
+TEST_F(CarrierTest, DropNoticedAtTheNextKeyAvailableAfterOutput) {
+  StartCall("60");
+  fp.link.carrier = false;
+  terminal.TerminalWrite("a long listing");  // output alone does not look at the carrier
+  EXPECT_TRUE(EndCode([&] { keys.KeyAvailable(); }).has_value());
+}
+
+TEST_F(CarrierTest, NotedSignalsEndTheCallAtTheNextCheck) {
+  StartCall("60");
+  fp.signals.terminate = true;
+  terminal.TerminalWrite("output does not act on it");
+  EXPECT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value()) << "SIGTERM";
+  EXPECT_TRUE(fp.link.dtrChanges.empty());
+  EXPECT_EQ(fp.screen.RowText(25).find("No Carrier"), std::string::npos);
+}
+
+TEST_F(CarrierTest, HangUpSignalIsCarrierLostEvenInALocalCall) {
+  StartCall("60", false);
+  fp.signals.hangup = true;
+  EXPECT_TRUE(EndCode([&] { keys.KeyAvailable(); }).has_value());
+  EXPECT_NE(fp.screen.RowText(25).find("No Carrier, Communication Lost."), std::string::npos);
+  EXPECT_TRUE(fp.link.dtrChanges.empty());
+}
+
+}  // namespace
+}  // namespace brelk
