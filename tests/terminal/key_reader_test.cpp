@@ -1,0 +1,282 @@
+// The key reader and field editor against the fake keyboard and link: key codes from byte
+// tables, the sysop-key hand-over, waits that flush first and never spin, and EditField.
+#include "terminal/key_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "terminal_fixture.h"
+
+namespace brelk {
+namespace {
+
+using term_test::Esc;
+using term_test::InputExhausted;
+using term_test::TerminalTest;
+
+class KeyReaderTest : public TerminalTest {
+ protected:
+  KeyReaderTest() { Supervise(); }
+  // Every key code the caller's bytes give, until the input runs out.
+  std::vector<int> CallerKeys(std::string_view bytes, int upperCase) {
+    fake.link.CallerTypes(bytes);
+    std::vector<int> codes;
+    try {
+      for (;;) codes.push_back(keys.GetKey(upperCase));
+    } catch (const InputExhausted&) {
+    }
+    return codes;
+  }
+};
+
+TEST_F(KeyReaderTest, CallerBytesToKeyCodes) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool rip;
+    int upperCase;
+    std::vector<int> want;
+  };
+  const std::vector<Row> rows = {
+      {"cursor keys", Esc("[A") + Esc("[B") + Esc("[C") + Esc("[D"), false, 0, {-65, -66, -67, -68}},
+      {"ESC then a letter", Esc("x"), false, 0, {120}},
+      {"ESC then a letter, upper-cased", Esc("x"), false, 1, {88}},
+      {"upper-casing skips the final byte", Esc("[a") + "a", false, 1, {-97, 65}},
+      {"upper-casing is ASCII only", "\xe4z", false, 1, {0xe4, 90}},
+      {"1 and 255 are ignored", "\x01\xffz", false, 0, {122}},
+      {"ignored bytes inside a sequence", Esc("\x01[\xff") + "A", false, 0, {-65}},
+      {"ESC ESC [ B", Esc(Esc("[B")), false, 0, {-66}},
+      {"caller's F3 sequence is a plain code", Esc("[="), false, 0, {-61}},
+      {"ordinary bytes", "a\r\b\x7f", false, 0, {97, 13, 8, 127}},
+      {"RIP redraw", "//R", true, 0, {18}},
+      {"RIP Ctrl-C and Ctrl-Z buttons", "//A//S", true, 0, {3, 26}},
+      {"RIP other third byte is an ordinary key", "//q", true, 1, {'Q'}},
+      {"one slash loses the next byte", "/xy", true, 0, {47, 'y'}},
+      {"slashes outside RIP mode", "//R", false, 0, {47, 47, 82}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    caller.rip = r.rip;
+    EXPECT_EQ(CallerKeys(r.bytes, r.upperCase), r.want);
+    EXPECT_TRUE(hooks.sysopKeys.empty());
+  }
+}
+
+TEST_F(KeyReaderTest, RipSlashAtTheEndOfInputWaitsOnlyBriefly) {
+  caller.rip = true;
+  EXPECT_EQ(CallerKeys("/", 0), std::vector<int>{47});
+  EXPECT_LE(fake.multitasker.releases, 4);
+}
+
+TEST_F(KeyReaderTest, LocalKeys) {
+  fake.keyboard.PressExtended(scan::kUp);
+  fake.keyboard.PressExtended(scan::kDown);
+  fake.keyboard.Type("q");
+  EXPECT_EQ(keys.GetKey(1), -72);
+  EXPECT_EQ(keys.GetKey(1), -80);
+  EXPECT_EQ(keys.GetKey(1), 'Q');
+}
+
+TEST_F(KeyReaderTest, LocalKeysComeBeforeCallerBytes) {
+  fake.link.CallerTypes("c");
+  fake.keyboard.Type("l");
+  EXPECT_EQ(keys.GetKey(0), 'l');
+  EXPECT_EQ(keys.GetKey(0), 'c');
+}
+
+TEST_F(KeyReaderTest, SysopFunctionKeysAreHandedOver) {
+  for (std::uint8_t s : {scan::kF1, scan::kF2, scan::kF3, scan::kF4, scan::kF6}) fake.keyboard.PressExtended(s);
+  fake.keyboard.PressExtended(scan::kF5);
+  EXPECT_EQ(keys.GetKey(0), -59);
+  EXPECT_EQ(keys.GetKey(0), -60);
+  EXPECT_EQ(keys.GetKey(0), -61);
+  EXPECT_EQ(keys.GetKey(0), -62);
+  EXPECT_EQ(keys.GetKey(0), 18);   // after the chat the screen redraws
+  EXPECT_EQ(keys.GetKey(0), -63);  // F5 is not a sysop key
+  EXPECT_EQ(hooks.sysopKeys, (std::vector<int>{-59, -60, -61, -62, -64}));
+}
+
+TEST_F(TerminalTest, SysopKeysWithoutSupervisorAreReturnedAsTheyAre) {
+  fake.keyboard.PressExtended(scan::kF6);
+  EXPECT_EQ(keys.GetKey(0), -64);
+}
+
+TEST_F(KeyReaderTest, AltKeysThatReachTheReaderAreDropped) {
+  fake.keyboard.PressAlt(scan::kAltX);
+  fake.keyboard.Type("n");
+  EXPECT_EQ(keys.GetKey(0), 'n');
+  EXPECT_TRUE(hooks.sysopKeys.empty());
+}
+
+TEST_F(KeyReaderTest, LoneEscapeFallsBackToTheIdleWait) {
+  // The caller sends ESC and goes silent: the reader must go back to the supervised wait
+  // (carrier and inactivity checks) instead of polling for ever.
+  fake.link.CallerTypes(Esc(""));
+  EXPECT_THROW(keys.GetKey(0), InputExhausted);
+  EXPECT_EQ(hooks.idleWaits, 2);
+}
+
+TEST_F(KeyReaderTest, EscapeSequencePolledWithoutWaiting) {
+  fake.link.CallerTypes(Esc("[B"));
+  EXPECT_EQ(keys.GetKey(0), -66);
+  EXPECT_EQ(hooks.idleWaits, 1);
+}
+
+TEST_F(KeyReaderTest, OutputIsFlushedBeforeEveryWait) {
+  UseAnsi();
+  terminal.TerminalWrite("Your choice? ");
+  fake.link.CallerTypes("y");
+  EXPECT_EQ(keys.GetKey(1), 'Y');
+  EXPECT_EQ(hooks.heldBackAtWait, std::vector<std::size_t>{0});
+  EXPECT_EQ(hooks.sentBeforeWait, "Your choice? ");
+  EXPECT_EQ(fake.presenter.forced, 1);
+}
+
+TEST_F(KeyReaderTest, PollKeyAndKeyAvailable) {
+  EXPECT_EQ(keys.PollKey(), "");
+  EXPECT_FALSE(keys.KeyAvailable());
+  fake.keyboard.PressExtended(scan::kLeft);
+  fake.link.CallerTypes("z");
+  EXPECT_TRUE(keys.KeyAvailable());
+  EXPECT_EQ(keys.PollKey(), std::string({'\0', static_cast<char>(75)}));
+  EXPECT_TRUE(keys.KeyAvailable());
+  EXPECT_EQ(keys.PollKey(), "z");
+  EXPECT_EQ(hooks.timeChecks, 3);
+  EXPECT_EQ(hooks.idleChecks, 3);
+}
+
+TEST_F(TerminalTest, LocalCallHasNoCallerBytes) {
+  fake.link.CallerTypes("z");
+  fake.link.Close();
+  EXPECT_EQ(keys.PollKey(), "");
+  EXPECT_FALSE(keys.KeyAvailable());
+}
+
+// A multitasker that lets a key arrive after a number of releases, to watch the unsupervised
+// wait give up the processor between looks.
+class KeyAfterReleases : public Multitasker {
+ public:
+  KeyAfterReleases(FakeKeyboard& keyboard, int after) : keyboard_(keyboard), after_(after) {}
+  int DetectEnvironment() override { return 0; }
+  void ReleaseTimeSlice() override {
+    if (++releases == after_) keyboard_.Type("k");
+  }
+  int releases = 0;
+
+ private:
+  FakeKeyboard& keyboard_;
+  int after_;
+};
+
+TEST(KeyReaderUnsupervised, WaitsByGivingUpTheProcessor) {
+  FakePlatform fake;
+  KeyAfterReleases multitasker(fake.keyboard, 5);
+  Platform platform = fake.platform();
+  Platform withMultitasker{platform.screen, platform.presenter, platform.keyboard, platform.clock, platform.link,
+                           multitasker,     platform.shell,     platform.files,    platform.signals};
+  fake.link.Open(LinkOpenSettings{.port = 1});
+  Terminal terminal(withMultitasker);
+  CallerRecord caller;
+  KeyReader keys(terminal, caller);
+  terminal.TerminalWrite("prompt");
+  EXPECT_EQ(keys.GetKey(0), 'k');
+  EXPECT_EQ(multitasker.releases, 5);
+  EXPECT_EQ(fake.link.sent, "prompt");
+}
+
+class EditFieldTest : public KeyReaderTest {
+ protected:
+  EditFieldTest() { UseAnsi(); }
+  // Edits value at column 10, row 4 after the label "Name: " in colour 14.
+  std::string Edit(std::string value, int maxLen) {
+    exitCode = -1;
+    returned = keys.EditField("Name: ", value, maxLen, 10, 4, 14, exitCode);
+    EXPECT_EQ(returned, value);  // the argument holds the result too
+    return value;
+  }
+  std::string Field(int width) { return Row(4).substr(15, static_cast<std::size_t>(width)); }
+  int exitCode = -1;
+  std::string returned;
+};
+
+TEST_F(EditFieldTest, TypingEchoesAndEnterEnds) {
+  fake.link.CallerTypes("ab\r");
+  EXPECT_EQ(Edit("", 5), "ab");
+  EXPECT_EQ(exitCode, field_exit::kEnter);
+  EXPECT_EQ(Row(4).substr(9, 12), "Name: ab    ");
+  EXPECT_EQ(fake.screen.At(10, 4).attr, 0x0E);
+  EXPECT_EQ(fake.screen.At(16, 4).attr, 0x0E);  // shown again in the label colour
+  const std::string sent = Sent();
+  EXPECT_NE(sent.find(Esc("[4;10H") + Esc("[40m") + Esc("[1m") + Esc("[33m") + "Name: " + Esc("[44m") + Esc("[1m") +
+                      Esc("[37m") + "     "),
+            std::string::npos);
+  EXPECT_NE(sent.find(Esc("[4;16H") + "a" + Esc("[4;17H") + "b"), std::string::npos);
+}
+
+TEST_F(EditFieldTest, ExitCodes) {
+  struct Row {
+    const char* name;
+    std::string callerBytes;
+    std::uint8_t localScan;
+    int want;
+  };
+  for (const Row& r : {Row{"caller up", Esc("[A"), 0, 1}, Row{"local up", "", scan::kUp, 1},
+                       Row{"caller down", Esc("[B"), 0, 2}, Row{"local down", "", scan::kDown, 2},
+                       Row{"enter", "\r", 0, 3}, Row{"ctrl-z", "\x1a", 0, 4}, Row{"ctrl-r", "\x12", 0, 5},
+                       Row{"ctrl-c", "\x03", 0, 6}, Row{"other keys go on", "\t" + Esc("[C") + "\r", 0, 3}}) {
+    SCOPED_TRACE(r.name);
+    fake.link.CallerTypes(r.callerBytes);
+    if (r.localScan != 0) fake.keyboard.PressExtended(r.localScan);
+    EXPECT_EQ(Edit("keep", 8), "keep");
+    EXPECT_EQ(exitCode, r.want);
+  }
+}
+
+TEST_F(EditFieldTest, BackspaceRubsOutAndDoesNothingWhenEmpty) {
+  fake.link.CallerTypes("\b\bxy\b\r");
+  EXPECT_EQ(Edit("", 4), "x");
+  EXPECT_EQ(Field(4), "x   ");
+  fake.link.TakeSent();
+  fake.link.CallerTypes("\b\r");
+  EXPECT_EQ(Edit("ab", 4), "a");
+  EXPECT_NE(Sent().find(Esc("[4;18H") + "\b \b"), std::string::npos);
+}
+
+TEST_F(EditFieldTest, KeysOutsidePrintableAsciiAreNotInserted) {
+  fake.keyboard.PressExtended(scan::kDel);
+  fake.keyboard.Type("\r");
+  EXPECT_EQ(Edit("", 5), "");
+  EXPECT_EQ(exitCode, field_exit::kEnter);
+  fake.link.CallerTypes("\x7f\x80\xfe\x1f\r");
+  EXPECT_EQ(Edit("", 5), "");
+}
+
+TEST_F(EditFieldTest, FullFieldIgnoresKeys) {
+  fake.link.CallerTypes("d\r");
+  EXPECT_EQ(Edit("abc", 3), "abc");
+}
+
+TEST_F(EditFieldTest, OneCharacterFieldTakesAKeyAtOnceWhenFull) {
+  fake.link.CallerTypes("y");
+  EXPECT_EQ(Edit("x", 1), "y");
+  EXPECT_EQ(exitCode, field_exit::kEnter);
+  EXPECT_EQ(Field(1), "y");
+}
+
+TEST_F(EditFieldTest, EmptyOneCharacterFieldWaitsAfterTheKey) {
+  fake.link.CallerTypes("y");
+  std::string value;
+  int code = -1;
+  EXPECT_THROW(keys.EditField("? ", value, 1, 1, 2, 7, code), InputExhausted);
+  EXPECT_EQ(value, "y");
+  EXPECT_EQ(Row(2).substr(0, 3), "? y");
+}
+
+TEST_F(EditFieldTest, PlainCallerGetsNoEscapes) {
+  UsePlain();
+  fake.link.CallerTypes("hi\r");
+  EXPECT_EQ(Edit("", 3), "hi");
+  EXPECT_EQ(Sent().find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brelk
