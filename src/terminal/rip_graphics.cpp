@@ -1,0 +1,97 @@
+// RIP detection and scenes. The probe is ESC "[!", to which a RIPscrip terminal answers with a
+// version string containing "RIP"; scene files are sent verbatim, never interpreted.
+#include "terminal/rip_graphics.h"
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "terminal/display_helpers.h"
+
+namespace brelk {
+namespace {
+
+// Ctrl-Z ends a DOS text file: a scene saved by a DOS editor may carry one after its last line,
+// and nothing behind it is part of the scene.
+constexpr char kDosEndOfFile = '\x1a';
+
+// Ticks from start to now, the count having wrapped at midnight at most once.
+std::int32_t TicksSince(std::int32_t start, std::int32_t now) {
+  std::int32_t elapsed = now - start;
+  if (elapsed < 0) elapsed += kTicksPerDay;
+  return elapsed;
+}
+
+}  // namespace
+
+std::string RipSceneFileName(std::string_view sceneName) {
+  std::string name = "QOV";
+  name += sceneName;
+  name += ".RIP";
+  return name;
+}
+
+void DetectRip(KeyReader& keys, CallerRecord& caller, const ScreenClearer& clearScreenWithHeader) {
+  Terminal& terminal = keys.terminal();
+  Platform& platform = terminal.platform();
+  terminal.TerminalWriteLine("");
+  terminal.TerminalWriteLine("\x1b[!");
+  clearScreenWithHeader(false);
+  ColourPrintAt(terminal, "Detecting RIP.....", 1, 1, 12, 0);
+  terminal.Flush();
+
+  // Only the last two bytes of what came before can start a "RIP" that a new byte completes,
+  // so the buffer never grows however much the terminal sends.
+  std::string reply;
+  bool found = false;
+  const std::int32_t start = platform.clock.Ticks();
+  while (!found && TicksSince(start, platform.clock.Ticks()) <= kRipProbeTicks) {
+    const std::string k = keys.PollKey();
+    if (k.empty()) {
+      platform.multitasker.ReleaseTimeSlice();
+      continue;
+    }
+    reply += k;
+    found = reply.find("RIP") != std::string::npos;
+    if (reply.size() > 2) reply.erase(0, reply.size() - 2);
+  }
+
+  if (found) {
+    caller.rip = true;
+    ColourPrintAt(terminal, "RIP Detected...", 1, 2, 10, 0);
+  }
+  terminal.Pause(TicksForSeconds(1));
+  for (int i = 0; i < kRipDiscardReads; ++i) keys.PollKey();
+}
+
+void SendRipScene(KeyReader& keys, std::string_view sceneName, const ScreenClearer& clearScreenWithHeader) {
+  Terminal& terminal = keys.terminal();
+  FileSystem& files = terminal.platform().files;
+  const std::string fileName = RipSceneFileName(sceneName);
+  if (!files.Exists(fileName)) {
+    clearScreenWithHeader(false);
+    ColourPrintAt(terminal, "ERROR: RIP Scene File " + fileName + " Not Found!", 0, 13, 12, 0);
+    PausePrompt(keys);
+    return;
+  }
+
+  std::string text = files.ReadWhole(fileName);
+  if (const std::size_t eof = text.find(kDosEndOfFile); eof != std::string::npos) text.resize(eof);
+  // Lines end at LF, a CR before it belonging to the line end; a last line without an end
+  // still counts, and the end of the last line opens no empty one.
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    if (end > pos && text[end - 1] == '\r') --end;
+    std::string line = text.substr(pos, end - pos);
+    line += "\r\n";
+    terminal.RemoteWrite(line);
+    pos = next;
+  }
+  terminal.RemoteWrite(kRipSceneFooter);
+}
+
+void ResetRipScreen(Terminal& terminal) { terminal.RemoteWrite(kRipScreenReset); }
+
+}  // namespace brelk

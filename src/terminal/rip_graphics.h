@@ -1,0 +1,51 @@
+// RIP graphics: the probe that decides whether the caller's terminal speaks RIPscrip, sending
+// the sysop's scene files (QOV<name>.RIP) with their fixed footer, and the RIP screen reset.
+// RIP text goes to the caller only; the local screen never shows it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "terminal/call_state.h"
+#include "terminal/key_reader.h"
+#include "terminal/terminal.h"
+
+namespace brelk {
+
+// ClearScreenWithHeader(withTitle) of the supervision layer, handed down so that this layer
+// never depends on it.
+using ScreenClearer = std::function<void(bool withTitle)>;
+
+// The four footer lines sent after every scene, and the two lines of the screen reset.
+inline constexpr std::string_view kRipSceneFooter =
+    "\r\n"
+    "!|Y02000400|c0A\r\n"
+    "!|@0080Vantrell v1.30\r\n"
+    "!|#|#|#\r\n";
+inline constexpr std::string_view kRipScreenReset =
+    "\r\n"
+    "!|*|1K|#|#|#\r\n";
+
+// How long the probe collects the terminal's answer, in clock ticks (2 seconds).
+inline constexpr std::int32_t kRipProbeTicks = TicksForSeconds(2);
+// Reads thrown away after the probe, to swallow the rest of the terminal's answer.
+inline constexpr int kRipDiscardReads = 50;
+
+// "QOV" + name + ".RIP", in the current directory.
+std::string RipSceneFileName(std::string_view sceneName);
+
+// Sends the RIP query, shows "Detecting RIP....." and collects what the terminal sends for up
+// to 2 seconds (across midnight); an answer holding "RIP" sets caller.rip. Then a 1-second
+// pause and the discarded reads.
+void DetectRip(KeyReader& keys, CallerRecord& caller, const ScreenClearer& clearScreenWithHeader);
+
+// Sends the scene file line by line (each as CR LF, whatever the file used) and the footer to
+// the caller. A missing file is reported on both screens, naming it, with the pause prompt;
+// the caller's RIP screen then stays as it is.
+void SendRipScene(KeyReader& keys, std::string_view sceneName, const ScreenClearer& clearScreenWithHeader);
+
+void ResetRipScreen(Terminal& terminal);
+
+}  // namespace brelk
