@@ -34,8 +34,13 @@ LocalKey ConfigConsole::WaitForKey() {
     if (platform_.keyboard.KeyWaiting()) {
       if (auto key = platform_.keyboard.ReadKey()) return *key;
     }
+    CheckSignals();
     platform_.multitasker.ReleaseTimeSlice();
   }
+}
+
+void ConfigConsole::CheckSignals() {
+  if (platform_.signals.TerminateRequested() || platform_.signals.HangupSignalled()) throw ConfigurationAbandoned{};
 }
 
 char ConfigConsole::KeyChooser(std::string_view validKeys) {
@@ -106,6 +111,7 @@ void ConfigConsole::Wait(int seconds) {
       platform_.keyboard.ReadKey();
       return;
     }
+    CheckSignals();
     platform_.multitasker.ReleaseTimeSlice();
     const std::int32_t now = platform_.clock.Ticks();
     // The tick count wraps at midnight.

@@ -10,6 +10,10 @@
 
 namespace brelk {
 
+// Thrown from a wait when the door is asked to end (SIGTERM) or its terminal hangs up (SIGHUP):
+// nobody is left to edit with, so configuration mode ends without saving.
+struct ConfigurationAbandoned {};
+
 class ConfigConsole {
  public:
   explicit ConfigConsole(Platform& platform) : platform_(platform) {}
@@ -26,6 +30,8 @@ class ConfigConsole {
   std::string FieldEditor(std::string_view value, int col, int row, int maxLen, int fg);
   // Waits the given seconds; a local key ends the wait early.
   void Wait(int seconds);
+  // Throws ConfigurationAbandoned once a signal says the console is gone.
+  void CheckSignals();
 
   LocalScreen& Screen() { return platform_.screen; }
 

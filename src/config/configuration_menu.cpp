@@ -40,12 +40,18 @@ int RunConfigurationMode(Platform& platform, std::ostream& errors) {
   console.ShowCursor(false);
   console.PrintAt("Vantrell v1.30", 1, 1, 10, 0);
   console.PrintAt(std::string(79, kDoubleLine), 1, 2, 8, 0);
-  for (;;) {
-    DrawMenu(console);
-    const char key = console.KeyChooser("ECQ");
-    if (key == 'Q') break;
-    if (key == 'E') RunProgramSettingsEditor(console, platform.files, settings);
-    if (key == 'C') RunNodeSettingsEditor(console, platform.files, settings, node);
+  try {
+    for (;;) {
+      DrawMenu(console);
+      const char key = console.KeyChooser("ECQ");
+      if (key == 'Q') break;
+      if (key == 'E') RunProgramSettingsEditor(console, platform.files, settings);
+      if (key == 'C') RunNodeSettingsEditor(console, platform.files, settings, node);
+    }
+  } catch (const ConfigurationAbandoned&) {
+    // A working copy left behind is deleted when the node editor next opens.
+    errors << "brelk /C ended by a signal; unsaved settings were not written.\n";
+    return 1;
   }
   platform.screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, 7);
   platform.screen.SetCursor(1, 1);
