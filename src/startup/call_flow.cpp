@@ -1,0 +1,178 @@
+// The call proper: its start (ANSI table, supervision, communications, the ANSI question, the
+// RIP probe and reset), the main menu loop for menu and RIP callers, and the normal call exit.
+// The main menu's choices run through one table of actions; the screens plug in there.
+#include "startup/call_flow.h"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "screens/menu_engine.h"
+#include "startup/door.h"
+#include "terminal/display_helpers.h"
+#include "terminal/rip_graphics.h"
+
+namespace brelk {
+namespace {
+
+constexpr std::string_view kProgramTitle = "Vantrell";
+
+// The main menu as DoMenu takes it: the title, nine items (4 and 8 separators), and six unused
+// slots. Rebuilt on every pass, since DoMenu turns the hot-key markers into colour sequences.
+constexpr int kMainMenuSlots = 16;
+constexpr int kMainMenuItems = 9;
+constexpr int kMainMenuCol = 22, kMainMenuTopRow = 5;
+constexpr int kQuitChoice = 9;
+
+std::array<std::string, kMainMenuSlots> MainMenuList() {
+  return {"Main Menu",
+          "&Add a BBS to the Database",
+          "&Edit BBS in the Database",
+          "&Kill a BBS from the Database",
+          "",
+          "&Search for a BBS",
+          "&View BBS Entries",
+          "&Browse Condensed Listing",
+          "",
+          "&Quit back to the BBS",
+          "", "", "", "", "", ""};
+}
+
+// The keys of the RIP main menu scene and the choice each one makes.
+struct RipMenuKey {
+  char key;
+  int code;
+};
+constexpr std::array<RipMenuKey, 7> kRipMenuKeys{
+    {{'A', 1}, {'E', 2}, {'K', 3}, {'S', 5}, {'V', 6}, {'B', 7}, {'Q', kQuitChoice}}};
+
+ScreenClearer Clearer(Door& door) {
+  return [&door](bool withTitle) { door.supervisor.ClearScreenWithHeader(withTitle); };
+}
+
+// Light green on black, then the text and a line end, on the local screen only.
+void LocalLine(Terminal& terminal, std::string_view text) {
+  std::string out = "\x1b[0m\x1b[1m\x1b[32m";
+  out += text;
+  out += "\r\n";
+  terminal.LocalWrite(out);
+}
+
+// NUL bytes of a never-edited field read as blanks; trailing blanks go.
+std::string SettingText(std::string_view stored) {
+  std::string text(stored);
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return TrimRight(text);
+}
+
+// The RIP caller's menu: the MAIN scene, then one key. Returns false when the key names no item.
+bool RipMenuChoice(Door& door, std::string& choice) {
+  Terminal& terminal = door.terminal;
+  ResetRipScreen(terminal);
+  LocalLine(terminal, "");
+  LocalLine(terminal, "Sending RIP Main Menu...");
+  SendRipScene(door.keys, "MAIN", Clearer(door));
+  LocalLine(terminal, "Waiting for Menu Choice");
+  const int k = door.keys.GetKey(1);
+  for (const RipMenuKey& entry : kRipMenuKeys) {
+    if (k == entry.key) {
+      choice = ZeroPad(entry.code, 3);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// The screens of the choices are connected here as they are built: 1 ClearEntry then
+// AddOrEditEntry with record number 0, 2 EditFoundEntry, 3 KillEntry, 5 the text search,
+// 6 the entry viewer, 7 the condensed listing.
+MainMenuActions DefaultMainMenuActions() { return MainMenuActions{}; }
+
+void StartCall(Door& door) {
+  CallState& state = door.state;
+  CallerRecord& caller = state.caller;
+
+  door.terminal.SetGraphics(caller.graphics);
+  caller.userName = NameCase(caller.userName);
+  // Supervision runs under every terminal routine from here; its clock starts in CommStartup,
+  // before the first write.
+  door.supervisor.SetSysopMessages(door.settings.bootUserMessage, door.settings.hangUpMessage);
+  door.terminal.SetHooks(&door.supervisor);
+
+  state.procedureLabel = "Initialize";
+  CommSettings settings;
+  settings.portText = caller.comPort;
+  settings.graphicsText = caller.graphics;
+  settings.minutesText = caller.minutesLeft;
+  settings.irq = door.node.irq;
+  settings.linkMode = door.node.useFossil != 0 ? 0 : 1;
+  settings.releaseTimeSlices = door.node.runningNovell == 0;
+  settings.route = state.route;
+  door.comm.CommStartup(settings);
+  state.commStarted = true;
+
+  if (caller.graphics != "1") {
+    Terminal& t = door.terminal;
+    t.TerminalWriteLine("");
+    t.TerminalWriteLine("This door *REQUIRES* ANSI graphics compatability!");
+    t.TerminalWriteLine("The information passed from the BBS indicates you");
+    t.TerminalWriteLine("do not have ANSI, are you sure you want to continue?");
+    t.TerminalWriteLine("");
+    t.TerminalWriteLine("(Y)es  or  (N)o");
+    if (door.keys.GetKey(1) != 'Y') door.comm.ExitToBbs();
+  }
+
+  if (door.comm.PortNumber() > 0 && !caller.rip) DetectRip(door.keys, caller, Clearer(door));
+  if (caller.rip) ResetRipScreen(door.terminal);
+}
+
+void MainMenuLoop(Door& door) { MainMenuLoop(door, DefaultMainMenuActions()); }
+
+void MainMenuLoop(Door& door, const MainMenuActions& actions) {
+  std::string choice;  // kept between passes: the menu starts on the item last chosen
+  for (;;) {
+    door.state.procedureLabel = "Main";
+    door.supervisor.ClearScreenWithHeader(true);
+    std::array<std::string, kMainMenuSlots> items = MainMenuList();
+
+    if (door.state.caller.rip) {
+      if (!RipMenuChoice(door, choice)) continue;
+    } else {
+      DoMenu(door.terminal, door.keys, door.state, kMainMenuCol, kMainMenuTopRow, kMainMenuItems,
+             std::span<std::string>(items), menu_style::kClearAround, choice);
+    }
+
+    const std::int32_t code = NumericValue(choice);
+    if (code == kQuitChoice) return;
+    if (code >= 1 && code < static_cast<std::int32_t>(actions.byCode.size())) {
+      if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) action(door);
+    }
+  }
+}
+
+void CallExit(Door& door) {
+  door.state.procedureLabel = "Normal Exit";
+  if (door.state.caller.rip) SendRipScene(door.keys, "PRE", Clearer(door));
+
+  // The list files (ANSI when ansiListFile is set, then plain when asciiListFile is set) are
+  // rebuilt here by the list-file writer once it is connected.
+
+  door.supervisor.ClearScreenWithHeader(false);
+  Terminal& t = door.terminal;
+  std::string goodBye = "Good Bye `" + door.state.caller.userName + "`.  Thanx for using |";
+  goodBye += kProgramTitle;
+  goodBye += "|.";
+  ColourPrintAt(t, goodBye, 0, 12, 15, 0);
+  ColourPrintAt(t, "Now returning you to ^" + SettingText(door.settings.boardName) + "^.", 0, 14, 15, 0);
+  t.TerminalWriteLine("");
+
+  // Bright white on red (attribute 79), for the sysop alone.
+  t.LocalPutText(1, 25, CenterText("Returning to BBS...", 80), 0x4F);
+  t.LocalWrite("\x1b[0m\x1b[1;1H");
+  door.comm.ExitToBbs();
+}
+
+}  // namespace brelk
