@@ -63,6 +63,8 @@ class ScreenPresenter {
   virtual void Resume() = 0;
   // True when a console shows the screen to the sysop.
   virtual bool HasConsole() const = 0;
+  // Sounds the console's bell (the start-up failure screens beep); nothing without a console.
+  virtual void Beep() {}
 };
 
 class NullPresenter : public ScreenPresenter {

@@ -105,7 +105,8 @@ class RecordingPresenter : public ScreenPresenter {
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
   bool HasConsole() const override { return console; }
-  int presents = 0, forced = 0, suspends = 0, resumes = 0;
+  void Beep() override { ++beeps; }
+  int presents = 0, forced = 0, suspends = 0, resumes = 0, beeps = 0;
   bool console = false;
 };
 
