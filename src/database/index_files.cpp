@@ -120,7 +120,10 @@ void RebuildIndexes(BbsDataFile& data, const DataFileLock&) {
     ++seen;
   });
   const std::array<std::string, 4> contents = keys.Build();
-  for (std::size_t k = 0; k < kIndexFiles.size(); ++k) data.files().ReplaceWhole(kIndexFiles[k].fileName, contents[k]);
+  // NAMES.NDX goes last: it is the file the start-up check measures, so a rebuild cut short
+  // after a change of the entry count leaves it at the old length and the next start-up
+  // rebuilds all four.
+  for (std::size_t k : {1u, 2u, 3u, 0u}) data.files().ReplaceWhole(kIndexFiles[k].fileName, contents[k]);
   if (seen > 0) data.workingEntry = DecodeEntry(last);
 }
 

@@ -21,7 +21,7 @@ struct IndexFileKind {
   const char* fileName;
   bool ascending;
 };
-// In the order the rebuild writes them.
+// The four files and their sort direction (NAMES.NDX is written last, see RebuildIndexes).
 inline constexpr std::array<IndexFileKind, 4> kIndexFiles{{
     {kNamesIndexFileName, true},
     {kPhoneIndexFileName, true},
@@ -32,7 +32,8 @@ inline constexpr std::array<IndexFileKind, 4> kIndexFiles{{
 // Writes all four index files from the current BRELK.DAT, holding the data lock so no other
 // node changes the data in between. Each file is written whole under a temporary name, synced
 // and renamed over the old one: a reader on another node sees the old index or the new one,
-// and a crash never leaves a short one. Prints nothing. Afterwards the working entry holds the
+// and a crash never leaves a short one; NAMES.NDX is replaced last, so a rebuild cut short is
+// caught by the next start-up's CheckIndex whenever the entry count changed. Prints nothing. Afterwards the working entry holds the
 // last record of the file (unchanged when the file is empty). More than 32767 records raise
 // error 6: record numbers are int16.
 void RebuildIndexes(BbsDataFile& data);

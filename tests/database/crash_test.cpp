@@ -1,0 +1,139 @@
+// Crash safety on real files: a child process appends an entry and rebuilds the indexes while
+// the parent kills it (SIGKILL) before each file-changing system call in turn, or just after
+// letting one start. Whatever the point, BRELK.DAT is whole (old or new) and each index file is
+// exactly the old or the new one, and the next start-up's CheckIndex puts all four right.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "database/index_files.h"
+#include "database_fixture.h"
+#include "platform/linux/linux_file_system.h"
+#include "temp_directory.h"
+
+namespace brelk {
+namespace {
+
+using testing::MakeEntry;
+
+class NeverRetry : public LockRetryGate {
+ public:
+  bool RetryAfterLock() override { return false; }
+};
+
+enum class KillMode { kBeforeStep, kDuringStep };
+
+struct Outcome {
+  bool finished = false;  // the child ran to its end before the kill point
+  int steps = 0;          // file-changing steps it announced
+};
+
+// Runs the append and rebuild in a child that announces each step on one pipe and waits for a
+// go-ahead on another, so the parent chooses the exact point of the kill.
+Outcome RunChildAndKillAt(const std::string& dir, int killAt, KillMode mode) {
+  int progress[2], go[2];
+  if (::pipe(progress) != 0 || ::pipe(go) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(progress[0]);
+    ::close(go[1]);
+    LinuxFileSystem files(dir);
+    files.beforeStep = [&](const char*, const std::string&) {
+      const char step = 's';
+      char ahead;
+      if (::write(progress[1], &step, 1) != 1 || ::read(go[0], &ahead, 1) != 1) ::_exit(3);
+    };
+    CallState state;
+    NeverRetry gate;
+    BbsDataFile data(files, state, gate);
+    try {
+      BbsEntry added = MakeEntry("Added Last", "555-9999", 35431, 33600);
+      data.AppendEntry(added);
+      RebuildIndexes(data);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  ::close(progress[1]);
+  ::close(go[0]);
+  Outcome outcome;
+  char step;
+  while (::read(progress[0], &step, 1) == 1) {
+    if (outcome.steps++ == killAt) {
+      if (mode == KillMode::kDuringStep) {
+        const char ahead = 'g';
+        (void)!::write(go[1], &ahead, 1);
+      }
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    const char ahead = 'g';
+    if (::write(go[1], &ahead, 1) != 1) break;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(progress[0]);
+  ::close(go[1]);
+  outcome.finished = WIFEXITED(status);
+  if (outcome.finished) {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  return outcome;
+}
+
+TEST(CrashSafety, IndexesAreAlwaysWholeWhereverTheRebuildIsKilled) {
+  testing::TempDirectory dir;
+  std::vector<BbsEntry> entries;
+  for (int i = 0; i < 200; ++i)
+    entries.push_back(MakeEntry("BBS " + std::to_string(i * 7919 % 200), "555-" + std::to_string(1000 + i % 50),
+                                35000 + i % 40, i % 2 ? 28800 : 14400, static_cast<std::int16_t>(i + 1)));
+  const std::string before = testing::EncodeAll(entries);
+  BbsEntry added = MakeEntry("Added Last", "555-9999", 35431, 33600, 201);
+  const std::string after = before + testing::EncodeAll({added});
+  const std::array<std::string, 4> oldIndexes = IndexFileContents(testing::AsBytes(before));
+  const std::array<std::string, 4> newIndexes = IndexFileContents(testing::AsBytes(after));
+
+  int killPoints = 0;
+  for (KillMode mode : {KillMode::kBeforeStep, KillMode::kDuringStep}) {
+    for (int killAt = 0;; ++killAt) {
+      dir.Clear();
+      dir.Write(kDataFileName, before);
+      for (std::size_t k = 0; k < 4; ++k) dir.Write(kIndexFiles[k].fileName, oldIndexes[k]);
+
+      const Outcome outcome = RunChildAndKillAt(dir.path(), killAt, mode);
+      const std::string where = "kill at step " + std::to_string(killAt) + (mode == KillMode::kDuringStep ? " (during)" : "");
+      const std::string data = dir.Read(kDataFileName);
+      ASSERT_TRUE(data == before || data == after) << where << ": data file of " << data.size() << " bytes";
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::string index = dir.Read(kIndexFiles[k].fileName);
+        ASSERT_TRUE(index == oldIndexes[k] || index == newIndexes[k])
+            << where << ": " << kIndexFiles[k].fileName << " of " << index.size() << " bytes";
+      }
+
+      // The next start-up.
+      LinuxFileSystem files(dir.path());
+      CallState state;
+      NeverRetry gate;
+      BbsDataFile reopened(files, state, gate);
+      CheckIndex(reopened);
+      const std::array<std::string, 4> expected = data == before ? oldIndexes : newIndexes;
+      for (std::size_t k = 0; k < 4; ++k)
+        ASSERT_EQ(dir.Read(kIndexFiles[k].fileName), expected[k]) << where << ", after CheckIndex";
+
+      if (outcome.finished) {
+        EXPECT_EQ(data, after);
+        EXPECT_EQ(dir.HiddenFiles(), 0) << "a finished rebuild leaves no temporary file";
+        EXPECT_GE(outcome.steps, 22) << "append: write, fsync; each index: create, write, fsync, rename, fsync-dir";
+        break;
+      }
+      ++killPoints;
+    }
+  }
+  EXPECT_GE(killPoints, 44);
+}
+
+}  // namespace
+}  // namespace brelk

@@ -1,0 +1,186 @@
+// BRELK.DAT operations on the in-memory file system: counting, reading and writing records,
+// entry ids, the cleared entry, the int16 limit, and the writer lock with its retry rule.
+#include "database/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include "database_fixture.h"
+
+namespace brelk {
+namespace {
+
+using testing::MakeEntry;
+using testing::MemoryDatabase;
+
+int ErrorOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const RunTimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(DataFile, CountsWholeRecordsAndCreatesAMissingFile) {
+  MemoryDatabase db;
+  EXPECT_EQ(db.data.CountEntries(), 0);
+  EXPECT_TRUE(db.files.files.count(kDataFileName));  // opened, so created empty
+
+  for (auto [length, count] : {std::pair{962, 2}, {963, 2}, {481, 1}, {480, 0}}) {
+    db.files.files[kDataFileName] = std::string(static_cast<std::size_t>(length), ' ');
+    EXPECT_EQ(db.data.CountEntries(), count) << length;
+  }
+}
+
+TEST(DataFile, GetBbsSetsTheLabelAndNeverReadsOutsideTheFile) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("First", "1", 1, 300, 1), MakeEntry("Second", "2", 2, 2400, 2)});
+  db.data.GetBBS(2);
+  EXPECT_EQ(db.state.procedureLabel, "Get BBS");
+  EXPECT_EQ(VisibleText(db.data.workingEntry.bbsName), "Second");
+  EXPECT_EQ(db.data.workingEntry.entryId, 2);
+
+  const BbsEntry before = db.data.workingEntry;
+  for (int r : {0, -1, 3, 32767}) {
+    EXPECT_EQ(ErrorOf([&] { db.data.GetBBS(r); }), err::kBadRecordNumber) << r;
+    EXPECT_EQ(db.data.workingEntry, before);
+  }
+  // A stray partial record at the end is not a record.
+  db.files.files[kDataFileName].append(100, 'x');
+  EXPECT_EQ(ErrorOf([&] { db.data.GetBBS(3); }), err::kBadRecordNumber);
+}
+
+TEST(DataFile, PutEntryRewritesInPlaceOrAppendsButLeavesNoGap) {
+  MemoryDatabase db;
+  db.data.workingEntry = MakeEntry("One", "1", 0, 0, 1);
+  db.data.PutEntry(db.data.CountEntries() + 1);
+  db.data.workingEntry = MakeEntry("Two", "2", 0, 0, 2);
+  db.data.PutEntry(2);
+  db.data.workingEntry = MakeEntry("Uno", "1", 0, 0, 1);
+  db.data.PutEntry(1);
+  EXPECT_EQ(db.files.files[kDataFileName], testing::EncodeAll({MakeEntry("Uno", "1", 0, 0, 1), MakeEntry("Two", "2", 0, 0, 2)}));
+
+  EXPECT_EQ(ErrorOf([&] { db.data.PutEntry(4); }), err::kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { db.data.PutEntry(0); }), err::kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { db.data.PutEntry(32768); }), err::kOverflow);
+  EXPECT_EQ(db.data.CountEntries(), 2);
+}
+
+TEST(DataFile, NextEntryIdIsOneAboveTheHighest) {
+  MemoryDatabase db;
+  EXPECT_EQ(db.data.NextEntryId(), 1);  // missing file
+  db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("c", "3", 0, 0, 3)});  // entry 2 was killed
+  EXPECT_EQ(db.data.NextEntryId(), 4);
+  db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("b", "2", 0, 0, 2)});  // entry 3 was killed
+  EXPECT_EQ(db.data.NextEntryId(), 3);
+  db.Store({MakeEntry("z", "1", 0, 0, -7)});
+  EXPECT_EQ(db.data.NextEntryId(), 1);
+}
+
+TEST(DataFile, NextEntryIdPastTheInt16LimitTakesTheLowestFreeId) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("b", "2", 0, 0, 32767), MakeEntry("c", "3", 0, 0, 2),
+            MakeEntry("d", "4", 0, 0, 4)});
+  EXPECT_EQ(db.data.NextEntryId(), 3);
+}
+
+TEST(DataFile, ClearEntryBlanksTheFieldsAndStampsTheCaller) {
+  MemoryDatabase db;
+  db.state.caller.userName = "Bartholomew Fitzgerald-Smythe III";  // 33 characters
+  BbsEntry& e = db.data.workingEntry;
+  e = testing::MakeEntry("Old", "555", 35000, 28800, 17);
+  e.location = std::string("Somewhere\0\0", 11);
+  e.hdMegs = 5, e.cdRoms = 2, e.flags = 255;
+  e.reserved.fill(0xAB);
+  db.data.ClearEntry();
+
+  BbsEntry expected;
+  expected.entryId = 17;
+  expected.reserved.fill(0xAB);
+  expected.enteredBy = "Bartholomew Fitzgerald-Sm";
+  EXPECT_EQ(EncodeEntry(e), EncodeEntry(expected));  // all blanks and zeros but id and reserved
+  EXPECT_EQ(e.bbsName, std::string(40, ' '));
+  EXPECT_EQ(e.enteredBy.size(), 25u);
+}
+
+TEST(DataFile, AppendEntryWritesAtTheEndAsItIsUnderTheLockWithAFreshId) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("a", "1", 0, 0, 1)});
+  BbsEntry mine = MakeEntry("Mine", "2", 0, 0, 1);  // id fixed when the form opened
+  // Another node adds an entry while this caller fills in the form.
+  db.files.files[kDataFileName] += testing::EncodeAll({MakeEntry("Theirs", "3", 0, 0, 2)});
+  EXPECT_EQ(db.data.AppendEntry(mine), 3);
+  EXPECT_EQ(mine.entryId, 3);
+  EXPECT_EQ(VisibleText(db.data.ReadEntry(2).bbsName), "Theirs");
+  EXPECT_EQ(db.data.ReadEntry(3), testing::Stored(mine));
+  EXPECT_NO_THROW(db.files.LockExclusive(kDataLockFileName));  // released again
+}
+
+TEST(DataFile, AppendHealsAPartialRecordLeftAtTheEnd) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("a", "1", 0, 0, 1)});
+  db.files.files[kDataFileName].append(200, '\0');
+  BbsEntry e = MakeEntry("b");
+  EXPECT_EQ(db.data.AppendEntry(e), 2);
+  EXPECT_EQ(db.files.files[kDataFileName].size(), 2 * kEntrySize);
+}
+
+TEST(DataFile, RefusesToGrowPast32767Entries) {
+  MemoryDatabase db;
+  db.files.files[kDataFileName] = std::string(kEntrySize * kMaxEntries, ' ');
+  const std::string before = db.files.files[kDataFileName];
+  BbsEntry e = MakeEntry("One too many");
+  try {
+    db.data.AppendEntry(e);
+    FAIL() << "appended entry 32768";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number(), err::kOverflow);
+    EXPECT_NE(std::string(error.what()).find("32767"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(db.files.files[kDataFileName], before);
+  EXPECT_EQ(db.data.CountEntries(), kMaxEntries);
+
+  db.files.files[kDataFileName].append(kEntrySize, ' ');  // written by something else
+  EXPECT_EQ(ErrorOf([&] { db.data.CountEntries(); }), err::kOverflow);
+}
+
+TEST(DataFile, RewriteEntryIfSameChecksTheRecordStillHoldsTheEntry) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("b", "2", 0, 0, 2)});
+  BbsEntry edited = MakeEntry("b edited", "2", 0, 0, 2);
+  EXPECT_TRUE(db.data.RewriteEntryIfSame(2, 2, edited));
+  EXPECT_EQ(db.data.ReadEntry(2), testing::Stored(edited));
+
+  // Another node killed record 1: entry 2 is now record 1 and record 2 is gone.
+  db.Store({edited});
+  const std::string before = db.files.files[kDataFileName];
+  EXPECT_FALSE(db.data.RewriteEntryIfSame(2, 2, MakeEntry("lost", "2", 0, 0, 2)));
+  EXPECT_FALSE(db.data.RewriteEntryIfSame(1, 1, MakeEntry("wrong", "2", 0, 0, 1)));
+  EXPECT_EQ(db.files.files[kDataFileName], before);
+  EXPECT_EQ(db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.FindEntryId(lock, 2); }), 1);
+}
+
+TEST(DataFile, LockHeldByAnotherNodeIsRetriedThroughTheGate) {
+  MemoryDatabase db;
+  db.files.heldElsewhere.insert(kDataLockFileName);
+  // The other node lets go during the second pause.
+  db.gate.onRetry = [&] {
+    if (db.gate.retries == 2) db.files.heldElsewhere.clear();
+  };
+  BbsEntry e = MakeEntry("Patient");
+  EXPECT_EQ(db.data.AppendEntry(e), 1);
+  EXPECT_EQ(db.gate.retries, 2);
+}
+
+TEST(DataFile, LockNeverFreedEndsInError70WithNothingWritten) {
+  MemoryDatabase db;
+  db.files.heldElsewhere.insert(kDataLockFileName);
+  db.gate.allowed = 3;
+  BbsEntry e = MakeEntry("Impatient");
+  EXPECT_EQ(ErrorOf([&] { db.data.AppendEntry(e); }), err::kPermissionDenied);
+  EXPECT_EQ(db.gate.retries, 4);  // three pauses allowed, the fourth refused
+  EXPECT_EQ(db.files.files.count(kDataFileName), 0u);
+}
+
+}  // namespace
+}  // namespace brelk

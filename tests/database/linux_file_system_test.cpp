@@ -1,0 +1,132 @@
+// The Linux file system the database runs on: wildcard existence, error numbers, the writer
+// lock between processes and within one, and whole-file replacement. Kept with the database
+// tests because the crash and concurrency tests here build on exactly these properties.
+#include "platform/linux/linux_file_system.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/run_time_error.h"
+#include "temp_directory.h"
+
+namespace brelk {
+namespace {
+
+int ErrorOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const RunTimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(LinuxFileSystem, ExistsMatchesWildcardsInItsDirectoryOnly) {
+  testing::TempDirectory dir;
+  const std::string odd = dir.File("odd [dir]*?");  // glob characters in the directory itself
+  ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+  LinuxFileSystem files(odd);
+  files.Append("BRELK.DAT", "");
+  files.Append("NAMES.NDX", "x");
+  struct Case {
+    const char* pattern;
+    bool found;
+  } cases[] = {{"BRELK.DAT", true}, {"brelk.dat", false}, {"*.NDX", true}, {"BRELK.DA?", true},
+               {"*.RIP", false},    {"QOV*.RIP", false},  {"[AB]RELK.*", true}, {"MISSING", false}};
+  for (const Case& c : cases) EXPECT_EQ(files.Exists(c.pattern), c.found) << c.pattern;
+  // The directory's own brackets and stars are matched literally, not as a pattern.
+  dir.Write("odd dX", "");
+  EXPECT_FALSE(LinuxFileSystem(dir.File("odd [dir]*?")).Exists("odd*"));
+}
+
+TEST(LinuxFileSystem, OpenReadWriteAndTheirErrorNumbers) {
+  testing::TempDirectory dir;
+  LinuxFileSystem files(dir.path());
+  EXPECT_EQ(ErrorOf([&] { files.Open("NONE.DAT", OpenMode::kRead); }), err::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.Open("no/such/dir/X", OpenMode::kReadWrite); }), err::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.Remove("NONE.DAT"); }), err::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.ReadWhole("NONE.DAT"); }), err::kFileNotFound);
+
+  {
+    auto f = files.Open("A.DAT", OpenMode::kReadWrite);  // created
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
+    f->WriteAt(10, bytes);
+    EXPECT_EQ(f->Size(), 15);
+    std::uint8_t back[8] = {};
+    EXPECT_EQ(f->ReadAt(12, back), 3u);  // short at the end of the file
+    EXPECT_EQ(back[0], 3);
+    EXPECT_EQ(f->ReadAt(100, back), 0u);
+    f->Truncate(11);
+    f->Sync();
+    EXPECT_EQ(f->Size(), 11);
+  }
+  EXPECT_EQ(files.ReadWhole("A.DAT"), std::string(10, '\0') + "\x01");
+  EXPECT_EQ(files.Open("A.DAT", OpenMode::kCreateTruncate)->Size(), 0);
+  files.Append("LOG", "one ");
+  files.Append("LOG", "two");
+  EXPECT_EQ(files.ReadWhole("LOG"), "one two");
+  files.Rename("LOG", "A.DAT");
+  EXPECT_EQ(files.ReadWhole("A.DAT"), "one two");
+  EXPECT_FALSE(files.Exists("LOG"));
+}
+
+TEST(LinuxFileSystem, ReplaceWholeKeepsPermissionsAndLeavesNoTemporaryFile) {
+  testing::TempDirectory dir;
+  LinuxFileSystem files(dir.path());
+  files.ReplaceWhole("NAMES.NDX", "new file");
+  EXPECT_EQ(dir.Read("NAMES.NDX"), "new file");
+  ASSERT_EQ(::chmod(dir.File("NAMES.NDX").c_str(), 0640), 0);
+  std::vector<std::string> steps;
+  files.beforeStep = [&](const char* step, const std::string&) { steps.push_back(step); };
+  files.ReplaceWhole("NAMES.NDX", "");
+  EXPECT_EQ(dir.Read("NAMES.NDX"), "");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("NAMES.NDX").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(dir.HiddenFiles(), 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"create", "write", "fsync", "rename", "fsync-dir"}));
+
+  // A failure before the rename leaves the old file and no temporary one.
+  files.beforeStep = [](const char* step, const std::string&) {
+    if (std::string(step) == "fsync") throw RunTimeError(err::kDeviceIo, "injected");
+  };
+  EXPECT_EQ(ErrorOf([&] { files.ReplaceWhole("NAMES.NDX", "never seen"); }), err::kDeviceIo);
+  EXPECT_EQ(dir.Read("NAMES.NDX"), "");
+  EXPECT_EQ(dir.HiddenFiles(), 0);
+}
+
+TEST(LinuxFileSystem, LockIsExclusiveBetweenProcessesAndWithinOne) {
+  testing::TempDirectory dir;
+  LinuxFileSystem files(dir.path());
+  {
+    auto held = files.LockExclusive("BRELK.LCK");
+    // A second lock in the same process is refused too, and closing another descriptor of the
+    // lock file does not drop the first.
+    EXPECT_EQ(ErrorOf([&] { files.LockExclusive("BRELK.LCK"); }), err::kPermissionDenied);
+    files.Open("BRELK.LCK", OpenMode::kRead).reset();
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+      LinuxFileSystem other(dir.path());
+      ::_exit(ErrorOf([&] { other.LockExclusive("BRELK.LCK"); }));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), err::kPermissionDenied);
+  }
+  // Released with the lock object.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    LinuxFileSystem other(dir.path());
+    ::_exit(ErrorOf([&] { other.LockExclusive("BRELK.LCK"); }));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace brelk
