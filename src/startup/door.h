@@ -2,6 +2,7 @@
 // settings, procedure label) and the subsystems that act on it. Tests build one on fakes.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "config/settings_records.h"
@@ -43,5 +44,7 @@ struct Door {
 
 // Runs the door for one command tail (the text after the program name) and returns the exit code.
 int RunDoor(const std::string& commandTail, Platform& platform);
+// The same, with the start-up failures that nobody sees on a console written to errors.
+int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& errors);
 
 }  // namespace brelk

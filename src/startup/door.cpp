@@ -1,0 +1,117 @@
+// Start-up: the run's steps in their fixed order, from the command tail to the call exit, with
+// the error trap around all of them. Everything before StartCall writes to the local screen only.
+#include "startup/door.h"
+
+#include <iostream>
+#include <new>
+
+#include "config/configuration_menu.h"
+#include "config/settings_files.h"
+#include "startup/call_flow.h"
+#include "startup/command_line.h"
+#include "startup/data_file_checks.h"
+#include "startup/drop_file.h"
+#include "startup/environment.h"
+#include "startup/local_test_mode.h"
+#include "startup/startup_messages.h"
+
+namespace brelk {
+
+namespace {
+
+int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
+  Platform& platform = door.platform;
+  FileSystem& files = platform.files;
+  CallState& state = door.state;
+
+  const CommandLine line = ParseCommandTail(commandTail);
+  door.nodeNumber = line.nodeNumber;
+  door.optionLetter = line.optionLetter;
+  state.route.standardIo = line.optionLetter == 'S';
+  state.route.rawTelnet = line.optionLetter == 'T';
+  // With the caller on standard input and output nobody watches the local screen.
+  const bool noConsole = state.route.standardIo || !platform.presenter.HasConsole();
+  StartupMessages messages(door.terminal, errors, noConsole);
+
+  if (line.Empty()) {
+    messages.InvalidUsage();
+    return kStartupFailureExitCode;
+  }
+  if (line.optionLetter == 'C') return RunConfigurationMode(platform, errors);
+
+  if (!files.Exists(kProgramSettingsFile)) {
+    messages.SettingsFileMissing(kProgramSettingsFile);
+    return kStartupFailureExitCode;
+  }
+  door.settings = RetryOnLock(door.trap, [&] { return LoadProgramSettings(files); });
+  if (!files.Exists(kNodeSettingsFile)) {
+    messages.SettingsFileMissing(kNodeSettingsFile);
+    return kStartupFailureExitCode;
+  }
+  const int nodeCount = RetryOnLock(door.trap, [&] { return CountNodeRecords(files); });
+  if (nodeCount < door.nodeNumber) {
+    messages.NodeNotDefined(door.nodeNumber);
+    return kStartupFailureExitCode;
+  }
+  // A negative node number is no record number: error 63, for the trap.
+  if (door.nodeNumber != 0)
+    door.node = RetryOnLock(door.trap, [&] { return LoadNodeSettings(files, door.nodeNumber); });
+  door.dropFilePath = BuildDropFilePath(door.node.dropFilePath, door.settings.dropFileName, door.nodeNumber);
+
+  if (LeadingNumber(line.tail) == 0) {
+    if (noConsole) {
+      messages.NoConsoleForLocalTest();
+      return kStartupFailureExitCode;
+    }
+    if (!OfferLocalTestMode(platform, state.caller)) return 0;
+  } else {
+    const auto read = RetryOnLock(door.trap, [&] { return ReadDropFile(files, door.dropFilePath); });
+    if (!read) {
+      messages.DropFileNotFound(door.dropFilePath);
+      return kStartupFailureExitCode;
+    }
+    state.caller = read->caller;
+    if (read->descriptor >= 0) state.route.descriptor = read->descriptor;
+  }
+  // A caller on standard input and output is remote, whatever port the drop file names.
+  if (state.route.standardIo && NumericValue(state.caller.comPort) < 1) state.caller.comPort = "1";
+
+  StartCall(door);
+
+  door.environmentCode = platform.multitasker.DetectEnvironment();
+  door.environmentName = EnvironmentName(door.environmentCode);
+  door.supervisor.SetEnvironmentName(door.environmentName);
+
+  state.procedureLabel = "Check Version";
+  CheckVersion(door);
+  state.procedureLabel = "Check Index";
+  CheckIndexAtStartup(door);
+
+  MainMenuLoop(door);
+  CallExit(door);
+}
+
+}  // namespace
+
+int RunDoor(const std::string& commandTail, Platform& platform) { return RunDoor(commandTail, platform, std::cerr); }
+
+int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& errors) {
+  Door door(platform);
+  try {
+    try {
+      return StartUp(door, commandTail, errors);
+    } catch (const RunTimeError& failure) {
+      door.trap.Handle(failure);
+    } catch (const std::bad_alloc&) {
+      door.trap.Handle(RunTimeError(err::kOutOfMemory, "out of memory"));
+    }
+  } catch (const EndOfCall& end) {
+    return end.exitCode;
+  } catch (const RunTimeError& late) {
+    // A failure inside the trap itself (closing the link, say): nothing is left to try.
+    errors << "brelk: " << late.what() << '\n';
+    return kStartupFailureExitCode;
+  }
+}
+
+}  // namespace brelk

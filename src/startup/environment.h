@@ -1,0 +1,13 @@
+// The operating environment the door runs under: its code from the platform and the short name
+// the status bar shows.
+#pragma once
+
+#include <string_view>
+
+namespace brelk {
+
+// Codes 1 to 5 are the DOS multitaskers of the environment table; 0 is none of them, which on
+// this platform is Linux.
+std::string_view EnvironmentName(int code);
+
+}  // namespace brelk

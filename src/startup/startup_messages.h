@@ -1,0 +1,43 @@
+// The start-up failure screens (empty command tail, a settings file missing, a node not set up,
+// no drop file), shown on the local screen before communications start. Without a console to
+// show them, each message also goes to standard error as one line, for the BBS's log.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "terminal/terminal.h"
+
+namespace brelk {
+
+// Each screen ends the program; the caller returns this exit code.
+inline constexpr int kStartupFailureExitCode = 1;
+
+class StartupMessages {
+ public:
+  // noConsole: nobody sees the local screen (no terminal, or the caller is on standard I/O).
+  StartupMessages(Terminal& terminal, std::ostream& errors, bool noConsole)
+      : terminal_(terminal), errors_(errors), noConsole_(noConsole) {}
+
+  void InvalidUsage();
+  // "QOVCFG.DAT" or "QOVNODE.DAT".
+  void SettingsFileMissing(std::string_view fileName);
+  void NodeNotDefined(int node);
+  void DropFileNotFound(std::string_view path);
+  // The local test offer needs someone at the console to answer it.
+  void NoConsoleForLocalTest();
+
+ private:
+  void Clear();
+  void Beeps(int n);
+  void Lines(int fg, std::initializer_list<std::string_view> lines);
+  void Log(std::string_view line);
+  void PauseSeconds(int seconds);
+
+  Terminal& terminal_;
+  std::ostream& errors_;
+  bool noConsole_;
+};
+
+}  // namespace brelk
