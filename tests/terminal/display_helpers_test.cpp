@@ -70,6 +70,22 @@ TEST_F(TerminalTest, ColourPrintKeepsAGivenColumn) {
   EXPECT_EQ(fake.screen.At(12, 4), (Cell{'t', 0x0E}));
 }
 
+TEST_F(TerminalTest, BusyScreenGoesToTheLinkInAFewWrites) {
+  UseAnsi();
+  Supervise();
+  terminal.TerminalClear();
+  for (int row = 1; row <= 23; ++row) {
+    terminal.TerminalGotoXY(row, 1);
+    ColourPrintAt(terminal, "^" + std::to_string(row) + "^. |The Lighthouse BBS| ~(555) 123-4567~ `14400`", 2, row, 7,
+                  1);
+  }
+  fake.link.CallerTypes("\r");
+  keys.GetKey(0);
+  EXPECT_EQ(hooks.heldBackAtWait, std::vector<std::size_t>{0});
+  EXPECT_LE(fake.link.sendCalls, 2u);
+  EXPECT_GT(fake.link.sent.size(), 23u * 40u);
+}
+
 TEST(PadField, PadsOrCutsToVisibleWidth) {
   struct Row {
     std::string text;
