@@ -31,7 +31,8 @@ void FakeClock::Advance(std::int32_t ticks) {
 
 void FakeClock::SetTimeOfDay(int hour, int minute, int second) {
   const std::int64_t secs = hour * 3600 + minute * 60 + second;
-  ticks_ = static_cast<std::int32_t>(secs * 1193180 / 65536);
+  // The first tick of that second, so that Now() reads the time that was set.
+  ticks_ = static_cast<std::int32_t>((secs * 1193180 + 65535) / 65536);
 }
 
 std::optional<LocalKey> FakeKeyboard::ReadKey() {
