@@ -1,0 +1,102 @@
+// Communications start-up and the two ways out of a call. On Linux there is no FOSSIL driver,
+// DESQview or display-adapter choice: the local screen is always the memory screen that the
+// presenter shows, and the link answers the FOSSIL probe with "no driver".
+#include "terminal/comm.h"
+
+#include <algorithm>
+
+#include "platform/run_time_error.h"
+
+namespace brelk {
+
+namespace {
+constexpr int kStatusRow = 25;
+constexpr std::uint8_t kStatusAttribute = 27;  // light cyan on blue
+constexpr std::int32_t kDtrLowTicks = 55;      // about 3 seconds
+constexpr std::string_view kResetColours = "\x1b[0m";
+
+void ClearLocalScreen(Platform& p) {
+  p.screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, 7);
+  p.screen.SetCursor(1, 1);
+}
+}  // namespace
+
+void Comm::CommStartup(const CommSettings& settings) {
+  Platform& p = terminal_.platform();
+  ClearLocalScreen(p);
+  terminal_.Interpreter().Reset();
+
+  portNumber_ = NumericValue(settings.portText);
+  terminal_.SetEmulation(NumericValue(settings.graphicsText));
+  releaseTimeSlices_ = settings.releaseTimeSlices;
+  linkMode_ = portNumber_ == 0 ? -1 : settings.linkMode;
+  if (linkMode_ == 0) {
+    ClearLocalScreen(p);
+    if (!p.link.FossilDriverPresent(portNumber_)) linkMode_ = 1;
+  }
+
+  // Zero data bits, parity, rate and flow control leave the line as the BBS set it up. A local
+  // call opens port 0, which leaves the link closed whatever route start-up found.
+  LinkOpenSettings open;
+  if (linkMode_ != -1) {
+    open.port = portNumber_;
+    open.irq = settings.irq;
+    open.fossil = linkMode_ == 0;
+    open.standardIo = settings.route.standardIo;
+    open.descriptor = settings.route.descriptor;
+    open.rawTelnet = settings.route.rawTelnet;
+  }
+  p.link.Open(open);
+  if (linkMode_ == 0) ClearLocalScreen(p);
+  if (linkMode_ != -1) p.link.SetCarrierWatch(1);
+  // From here on an error must close the link again.
+  state_.commStarted = true;
+
+  if (SupervisionHooks* hooks = terminal_.Hooks()) {
+    hooks->StartClock(settings.minutesText);
+    hooks->IdleChecks();
+  }
+  terminal_.TerminalClear();
+}
+
+void Comm::HangUp() {
+  StatusRowMessage(" Hanging Up...");
+  if (LocalCall()) return;
+  Platform& p = terminal_.platform();
+  // What the caller was sent must leave before the line drops.
+  terminal_.Flush();
+  p.link.SetDtr(false);
+  if (!p.link.HasDtr()) return;  // a socket is shut down at once; a pipe has nothing to drop
+  p.clock.PauseTicks(kDtrLowTicks);
+  p.link.SetDtr(true);
+}
+
+void Comm::ExitToBbs() {
+  Platform& p = terminal_.platform();
+  if (terminal_.Emulation() != 0) {
+    terminal_.RemoteWrite(kResetColours);
+    terminal_.LocalWrite(kResetColours);
+  }
+  if (LocalCall()) {
+    terminal_.Interpreter().MoveTo(1, 1);
+    ClearLocalScreen(p);
+  } else {
+    StatusRowMessage("");
+  }
+  terminal_.Flush();
+  p.link.Close();
+  throw EndOfCall{0};
+}
+
+void Comm::StatusRowMessage(std::string_view text) {
+  terminal_.LocalPutText(1, kStatusRow, std::string(LocalScreen::kCols, ' '), kStatusAttribute);
+  // (80 - length) div 2 as a 1-based column: " Hanging Up..." (14 bytes) starts at column 33.
+  // A text of 79 or more bytes would start at column 0 or before and lose its head; it starts
+  // at column 1 instead and is cut at the right edge.
+  const int col = std::max(1, (LocalScreen::kCols - static_cast<int>(text.size())) / 2);
+  terminal_.LocalPutText(col, kStatusRow, text, kStatusAttribute);
+}
+
+bool Comm::CarrierLost() { return !LocalCall() && terminal_.platform().link.CarrierLost(); }
+
+}  // namespace brelk

@@ -1,0 +1,245 @@
+// Communications start-up, hang-up and exit on the fake platform.
+#include "terminal/comm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/run_time_error.h"
+
+namespace brelk {
+namespace {
+
+// Records the supervisor calls CommStartup makes, with how much the caller had been sent.
+class RecordingHooks : public SupervisionHooks {
+ public:
+  explicit RecordingHooks(FakeLink& link) : link_(link) {}
+  void TimeCheck() override {}
+  void IdleChecks() override { calls.push_back("IdleChecks sent=" + std::to_string(link_.sent.size())); }
+  void IdleWait() override {}
+  int SysopFunctionKey(int code) override { return code; }
+  void StartClock(std::string_view minutes) override { calls.push_back("StartClock " + std::string(minutes)); }
+  std::vector<std::string> calls;
+
+ private:
+  FakeLink& link_;
+};
+
+class NoDtrLink : public FakeLink {
+ public:
+  bool HasDtr() const override { return false; }
+};
+
+class CommTest : public testing::Test {
+ protected:
+  CommTest() { terminal_.SetHooks(&hooks_); }
+
+  CommSettings Remote(std::string port = "2", std::string graphics = "1") {
+    CommSettings s;
+    s.portText = std::move(port);
+    s.graphicsText = std::move(graphics);
+    s.minutesText = "30";
+    return s;
+  }
+  std::string Row(int row) const { return fake_.screen.RowText(row); }
+  std::uint8_t AttrAt(int col, int row) const { return fake_.screen.At(col, row).attr; }
+  void ExpectEndOfCall() {
+    try {
+      comm_.ExitToBbs();
+      FAIL() << "ExitToBbs returned";
+    } catch (const EndOfCall& end) {
+      EXPECT_EQ(end.exitCode, 0);
+    }
+  }
+
+  FakePlatform fake_;
+  Platform platform_ = fake_.platform();
+  Terminal terminal_{platform_};
+  CallState state_;
+  Comm comm_{terminal_, state_};
+  RecordingHooks hooks_{fake_.link};
+};
+
+TEST_F(CommTest, RemoteStartupOpensThePortInCarrierWatchAndStartsTheClockBeforeClearing) {
+  fake_.screen.PutText(1, 5, "left over", 0x4F);
+  terminal_.Interpreter().SetAttribute(0x1E);
+  CommSettings s = Remote();
+  s.irq = 0;
+  comm_.CommStartup(s);
+
+  EXPECT_TRUE(fake_.link.open);
+  EXPECT_EQ(fake_.link.opened.port, 2);
+  EXPECT_EQ(fake_.link.opened.irq, 0);
+  EXPECT_EQ(fake_.link.opened.rate, 0);  // the line stays as the BBS left it
+  EXPECT_FALSE(fake_.link.opened.fossil);
+  EXPECT_EQ(fake_.link.carrierWatch, 1);
+  EXPECT_EQ(comm_.PortNumber(), 2);
+  EXPECT_FALSE(comm_.LocalCall());
+  EXPECT_TRUE(state_.commStarted);
+  EXPECT_EQ(terminal_.Emulation(), 1);
+  EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"StartClock 30", "IdleChecks sent=0"}));
+  terminal_.Flush();
+  EXPECT_EQ(fake_.link.TakeSent(), "\x1b[0m\x1b[2J");
+  EXPECT_EQ(Row(5), std::string(80, ' '));
+  EXPECT_EQ(terminal_.Interpreter().Attribute(), 7);
+  EXPECT_EQ(fake_.screen.CursorRow(), 1);
+}
+
+TEST_F(CommTest, LocalCallTouchesNoPortWhateverTheRouteSays) {
+  for (const char* port : {"0", "", "COM1"}) {
+    CommSettings s = Remote(port, "0");
+    s.route.standardIo = true;
+    s.route.descriptor = 7;
+    comm_.CommStartup(s);
+    EXPECT_TRUE(comm_.LocalCall()) << port;
+    EXPECT_FALSE(fake_.link.open);
+    EXPECT_EQ(fake_.link.opened.port, 0);
+    EXPECT_FALSE(fake_.link.opened.standardIo);
+    EXPECT_EQ(fake_.link.opened.descriptor, -1);
+    EXPECT_EQ(fake_.link.carrierWatch, 0);
+  }
+  fake_.link.carrier = false;
+  EXPECT_FALSE(comm_.CarrierLost());
+}
+
+TEST_F(CommTest, TheLinuxRouteIsHandedToTheLink) {
+  CommSettings s = Remote("1");
+  s.route.standardIo = true;
+  comm_.CommStartup(s);
+  EXPECT_TRUE(fake_.link.opened.standardIo);
+  EXPECT_EQ(fake_.link.opened.port, 1);
+
+  CommSettings d = Remote("1");
+  d.route.descriptor = 9;
+  d.route.rawTelnet = true;
+  comm_.CommStartup(d);
+  EXPECT_EQ(fake_.link.opened.descriptor, 9);
+  EXPECT_TRUE(fake_.link.opened.rawTelnet);
+}
+
+TEST_F(CommTest, FossilWantedWithoutADriverConnectsDirectly) {
+  CommSettings s = Remote();
+  s.linkMode = 0;
+  comm_.CommStartup(s);
+  EXPECT_TRUE(fake_.link.open);
+  EXPECT_FALSE(fake_.link.opened.fossil);
+  EXPECT_EQ(fake_.link.carrierWatch, 1);
+}
+
+TEST_F(CommTest, PlainCallerStartupClearsWithAFormFeed) {
+  comm_.CommStartup(Remote("2", "0"));
+  terminal_.Flush();
+  EXPECT_EQ(fake_.link.TakeSent(), "\f");
+  EXPECT_EQ(terminal_.Interpreter().Attribute(), 3);
+}
+
+TEST_F(CommTest, RemoteHangUpDropsDtrForFiftyFiveTicksAfterSendingWhatWasPending) {
+  comm_.CommStartup(Remote());
+  terminal_.Flush();
+  fake_.link.TakeSent();
+  terminal_.TerminalWrite("bye");
+  const std::int32_t before = fake_.clock.Ticks();
+  comm_.HangUp();
+  EXPECT_EQ(fake_.link.sent, "bye");
+  EXPECT_EQ(fake_.link.dtrChanges, (std::vector<bool>{false, true}));
+  EXPECT_EQ(fake_.clock.Ticks() - before, 55);
+  EXPECT_EQ(Row(25).substr(32, 14), " Hanging Up...");
+  EXPECT_EQ(Row(25).substr(0, 32), std::string(32, ' '));
+  EXPECT_EQ(AttrAt(1, 25), 27);
+  EXPECT_EQ(AttrAt(80, 25), 27);
+}
+
+TEST_F(CommTest, LocalHangUpOnlyShowsItsMessage) {
+  comm_.CommStartup(Remote("0"));
+  const std::int32_t before = fake_.clock.Ticks();
+  comm_.HangUp();
+  EXPECT_TRUE(fake_.link.dtrChanges.empty());
+  EXPECT_EQ(fake_.clock.Ticks(), before);
+  EXPECT_EQ(Row(25).substr(32, 14), " Hanging Up...");
+}
+
+TEST_F(CommTest, HangUpOnALineWithoutDtrEndsItWithoutWaiting) {
+  NoDtrLink link;
+  Platform p{fake_.screen, fake_.presenter, fake_.keyboard, fake_.clock, link,
+             fake_.multitasker, fake_.shell, fake_.files, fake_.signals};
+  Terminal terminal(p);
+  Comm comm(terminal, state_);
+  comm.CommStartup(Remote());
+  const std::int32_t before = fake_.clock.Ticks();
+  comm.HangUp();
+  EXPECT_EQ(link.dtrChanges, std::vector<bool>{false});
+  EXPECT_EQ(fake_.clock.Ticks(), before);
+}
+
+TEST_F(CommTest, RemoteExitResetsColoursBlanksTheStatusRowClosesAndEndsTheCall) {
+  comm_.CommStartup(Remote());
+  terminal_.TerminalWrite("\x1b[1;31mkept");
+  fake_.screen.PutText(1, 25, "status bar text", 0x70);
+  terminal_.Flush();
+  fake_.link.TakeSent();
+  ExpectEndOfCall();
+  EXPECT_EQ(fake_.link.sent, "\x1b[0m");
+  EXPECT_EQ(fake_.link.closes, 1);
+  EXPECT_FALSE(fake_.link.open);
+  EXPECT_EQ(Row(25), std::string(80, ' '));
+  EXPECT_EQ(AttrAt(40, 25), 27);
+  EXPECT_EQ(Row(1).substr(0, 4), "kept");  // the caller's window stays as it was
+  EXPECT_EQ(terminal_.Interpreter().Attribute(), 7);
+}
+
+TEST_F(CommTest, PlainCallerExitSendsNoEscapeCodes) {
+  comm_.CommStartup(Remote("2", "0"));
+  terminal_.Flush();
+  fake_.link.TakeSent();
+  ExpectEndOfCall();
+  EXPECT_EQ(fake_.link.sent, "");
+}
+
+TEST_F(CommTest, LocalExitClearsTheLocalScreenWithTheCursorHome) {
+  comm_.CommStartup(Remote("0", "1"));
+  terminal_.TerminalWrite("some text\r\n");
+  fake_.screen.PutText(1, 25, "status", 27);
+  ExpectEndOfCall();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(fake_.screen.CursorCol(), 1);
+  EXPECT_EQ(fake_.screen.CursorRow(), 1);
+  EXPECT_EQ(fake_.link.closes, 1);
+}
+
+TEST_F(CommTest, ExitBeforeStartupStillEndsTheCall) { ExpectEndOfCall(); }
+
+struct RowCase {
+  std::string text;
+  int column;  // 1-based start
+};
+
+class StatusRow : public CommTest, public testing::WithParamInterface<RowCase> {};
+
+TEST_P(StatusRow, ClearsRow25AndCentresTheText) {
+  fake_.screen.PutText(1, 25, std::string(80, '#'), 0x07);
+  comm_.StatusRowMessage(GetParam().text);
+  std::string expected(80, ' ');
+  expected.replace(static_cast<std::size_t>(GetParam().column - 1), GetParam().text.size(),
+                   GetParam().text.substr(0, 80));
+  EXPECT_EQ(Row(25), expected);
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(AttrAt(col, 25), 27) << col;
+  EXPECT_TRUE(fake_.link.sent.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusRow,
+                         testing::Values(RowCase{" Hanging Up...", 33}, RowCase{"", 1},
+                                         RowCase{"No Carrier, Communication Lost.", 24},
+                                         RowCase{std::string(79, 'x'), 1}, RowCase{std::string(80, 'y'), 1},
+                                         RowCase{std::string(90, 'z'), 1}));
+
+TEST_F(CommTest, CarrierLostAsksTheLinkInARemoteCall) {
+  comm_.CommStartup(Remote());
+  EXPECT_FALSE(comm_.CarrierLost());
+  fake_.link.carrier = false;
+  EXPECT_TRUE(comm_.CarrierLost());
+}
+
+}  // namespace
+}  // namespace brelk
