@@ -14,38 +14,70 @@ namespace brelk {
 namespace {
 
 // Ranks 0, 1, 2 ... in key order, equal keys sharing a rank, so the index sort sees the same
-// comparisons it would see on the keys themselves.
-template <class Less, class Equal>
-std::vector<std::uint32_t> DenseRanks(std::size_t n, Less less, Equal equal) {
-  std::vector<std::uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), less);
-  std::vector<std::uint32_t> ranks(n);
+// comparisons it would see on the keys themselves. Each item carries its record's position.
+template <class Item, class Less, class Equal>
+std::vector<std::uint32_t> DenseRanks(std::vector<Item>& items, Less less, Equal equal) {
+  std::sort(items.begin(), items.end(), less);
+  std::vector<std::uint32_t> ranks(items.size());
   std::uint32_t rank = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k > 0 && !equal(order[k - 1], order[k])) ++rank;
-    ranks[order[k]] = rank;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k > 0 && !equal(items[k - 1], items[k])) ++rank;
+    ranks[items[k].position] = rank;
   }
   return ranks;
 }
 
-// Fixed-width text keys laid end to end, compared as unsigned bytes.
-std::vector<std::uint32_t> TextRanks(const std::vector<std::uint8_t>& keys, std::size_t width) {
-  const std::size_t n = keys.size() / width;
-  const std::uint8_t* base = keys.data();
-  return DenseRanks(
-      n, [&](std::uint32_t a, std::uint32_t b) { return std::memcmp(base + a * width, base + b * width, width) < 0; },
-      [&](std::uint32_t a, std::uint32_t b) { return std::memcmp(base + a * width, base + b * width, width) == 0; });
+std::uint64_t BigEndian64(const std::uint8_t* bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value = (value << 8) | bytes[i];
+  return value;
 }
+
+// A fixed-width text key: its first 16 bytes as two big-endian numbers (so most comparisons
+// are two integer compares), the rest compared as unsigned bytes when those are equal.
+struct TextItem {
+  std::uint64_t head0, head1;
+  const std::uint8_t* tail;
+  std::uint32_t position;
+};
+
+std::vector<std::uint32_t> TextRanks(const std::vector<std::uint8_t>& keys, std::size_t width) {
+  static_assert(entry::kNode1PhoneWidth >= 16 && entry::kBbsNameWidth >= 16);
+  const std::size_t n = keys.size() / width;
+  const std::size_t tailWidth = width - 16;
+  std::vector<TextItem> items(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* key = keys.data() + i * width;
+    items[i] = {BigEndian64(key), BigEndian64(key + 8), key + 16, static_cast<std::uint32_t>(i)};
+  }
+  return DenseRanks(
+      items,
+      [tailWidth](const TextItem& a, const TextItem& b) {
+        if (a.head0 != b.head0) return a.head0 < b.head0;
+        if (a.head1 != b.head1) return a.head1 < b.head1;
+        return std::memcmp(a.tail, b.tail, tailWidth) < 0;
+      },
+      [tailWidth](const TextItem& a, const TextItem& b) {
+        return a.head0 == b.head0 && a.head1 == b.head1 && std::memcmp(a.tail, b.tail, tailWidth) == 0;
+      });
+}
+
+struct NumberItem {
+  std::int64_t value;
+  std::uint32_t position;
+};
 
 template <class T>
 std::vector<std::uint32_t> NumberRanks(const std::vector<T>& keys) {
+  std::vector<NumberItem> items(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) items[i] = {static_cast<std::int64_t>(keys[i]), static_cast<std::uint32_t>(i)};
   return DenseRanks(
-      keys.size(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; },
-      [&](std::uint32_t a, std::uint32_t b) { return keys[a] == keys[b]; });
+      items, [](const NumberItem& a, const NumberItem& b) { return a.value < b.value; },
+      [](const NumberItem& a, const NumberItem& b) { return a.value == b.value; });
 }
 
-// The five-character speed key as a number with the same order: its bytes big-endian.
+// The five-character speed key as a number with the same order: its bytes big-endian (40 bits,
+// so it fits the int64 the ranking compares).
 std::uint64_t BaudKeyNumber(std::int32_t maxBaud) {
   std::uint64_t value = 0;
   for (char c : BaudKey(maxBaud)) value = (value << 8) | static_cast<std::uint8_t>(c);
@@ -55,8 +87,14 @@ std::uint64_t BaudKeyNumber(std::int32_t maxBaud) {
 std::string IndexBytes(std::vector<std::uint32_t> ranks, bool ascending) {
   const std::size_t n = ranks.size();
   std::vector<std::int16_t> recs(n);
-  std::iota(recs.begin(), recs.end(), std::int16_t{1});
-  SortByRank(ranks, recs, ascending);
+  const bool allDistinct = n > 0 && *std::max_element(ranks.begin(), ranks.end()) == n - 1;
+  if (allDistinct) {
+    // Without equal keys every correct sort gives the one order the ranks already state.
+    for (std::size_t i = 0; i < n; ++i) recs[ascending ? ranks[i] : n - 1 - ranks[i]] = static_cast<std::int16_t>(i + 1);
+  } else {
+    std::iota(recs.begin(), recs.end(), std::int16_t{1});
+    SortByRank(ranks, recs, ascending);
+  }
   std::string bytes(2 * n, '\0');
   auto* out = reinterpret_cast<std::uint8_t*>(bytes.data());
   for (std::size_t k = 0; k < n; ++k) codec::PutInt16(std::span(out, bytes.size()), 2 * k, recs[k]);

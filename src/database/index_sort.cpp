@@ -1,5 +1,5 @@
-// Index keys and the two forms of the index sort: the literal Shell sort, and the chain-wise
-// stable sort that gives the same order without the Shell sort's quadratic worst case.
+// Index keys and the two forms of the index sort: the literal Shell sort, and the same passes
+// on packed ranks, each pass finished by stable sorts of its chains when it grows expensive.
 #include "database/index_sort.h"
 
 #include <algorithm>
@@ -51,65 +51,74 @@ void SortKeys(std::span<std::string> keys, std::span<std::int16_t> recs, bool as
 
 namespace {
 
-// A rank and its record packed so a chain moves as one array of words: rank in the high half.
+// A rank and its record packed into one word, rank in the high half, so a pass moves one word.
 using Packed = std::uint64_t;
 inline std::uint32_t RankOf(Packed p) { return static_cast<std::uint32_t>(p >> 32); }
 
-// Insertion sorts chain in place, as the Shell sort's pass does, unless that takes more than
-// budget exchanges; then the part done so far is left as it is and false returned. A partly
-// insertion-sorted chain still holds equal ranks in their first order, so a stable sort of it
-// finishes with the same result as the insertion sort would have.
 template <bool kAscending>
-bool InsertionSortWithin(std::vector<Packed>& chain, std::size_t budget) {
-  for (std::size_t i = 1; i < chain.size(); ++i) {
-    const Packed moving = chain[i];
+inline bool OutOfOrder(Packed earlier, std::uint32_t laterRank) {
+  return kAscending ? RankOf(earlier) > laterRank : RankOf(earlier) < laterRank;
+}
+
+// One pass of the Shell sort for one gap, as the literal sort makes it, unless it takes more
+// than budget exchanges. Then it stops where it is: every chain of positions one gap apart is
+// partly insertion-sorted, and no element has yet passed one with an equal rank, so a stable
+// sort of each chain from there ends exactly where the insertion sort would have.
+template <bool kAscending>
+bool ShellPassWithin(std::vector<Packed>& items, std::size_t gap, std::size_t budget) {
+  const std::size_t n = items.size();
+  std::size_t exchanges = 0;
+  for (std::size_t i = gap; i < n; ++i) {
+    const Packed moving = items[i];
     const std::uint32_t rank = RankOf(moving);
     std::size_t j = i;
-    while (j > 0 && (kAscending ? RankOf(chain[j - 1]) > rank : RankOf(chain[j - 1]) < rank)) {
-      chain[j] = chain[j - 1];
-      --j;
-      if (budget-- == 0) {
-        chain[j] = moving;
+    while (j >= gap && OutOfOrder<kAscending>(items[j - gap], rank)) {
+      items[j] = items[j - gap];
+      j -= gap;
+      if (++exchanges > budget) {
+        items[j] = moving;
         return false;
       }
     }
-    chain[j] = moving;
+    items[j] = moving;
   }
   return true;
 }
 
 template <bool kAscending>
-void SortChains(std::vector<Packed>& items) {
+void StableSortEachChain(std::vector<Packed>& items, std::size_t gap, std::vector<Packed>& chain) {
+  const std::size_t n = items.size();
+  for (std::size_t start = 0; start < gap; ++start) {
+    chain.clear();
+    for (std::size_t p = start; p < n; p += gap) chain.push_back(items[p]);
+    std::stable_sort(chain.begin(), chain.end(), [](Packed a, Packed b) { return OutOfOrder<kAscending>(b, RankOf(a)); });
+    std::size_t k = 0;
+    for (std::size_t p = start; p < n; p += gap) items[p] = chain[k++];
+  }
+}
+
+template <bool kAscending>
+void SortChains(std::vector<Packed>& items, std::size_t exchangesPerElement) {
   const std::size_t n = items.size();
   std::vector<Packed> chain;
   chain.reserve(n);
   for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
-    for (std::size_t start = 0; start < gap; ++start) {
-      chain.clear();
-      for (std::size_t p = start; p < n; p += gap) chain.push_back(items[p]);
-      // An insertion sort that stays within a few exchanges per element is what the Shell sort
-      // normally does and is cheaper than a merge; past that, the merge bounds the cost.
-      if (!InsertionSortWithin<kAscending>(chain, 8 * chain.size())) {
-        std::stable_sort(chain.begin(), chain.end(), [](Packed a, Packed b) {
-          return kAscending ? RankOf(a) < RankOf(b) : RankOf(a) > RankOf(b);
-        });
-      }
-      std::size_t k = 0;
-      for (std::size_t p = start; p < n; p += gap) items[p] = chain[k++];
-    }
+    if (!ShellPassWithin<kAscending>(items, gap, exchangesPerElement * n))
+      StableSortEachChain<kAscending>(items, gap, chain);
   }
 }
 
 }  // namespace
 
-void SortByRank(std::span<std::uint32_t> ranks, std::span<std::int16_t> recs, bool ascending) {
+void SortByRank(std::span<std::uint32_t> ranks, std::span<std::int16_t> recs, bool ascending,
+                std::size_t exchangesPerElement) {
   std::vector<Packed> items(ranks.size());
   for (std::size_t i = 0; i < items.size(); ++i)
     items[i] = (static_cast<Packed>(ranks[i]) << 32) | static_cast<std::uint16_t>(recs[i]);
   if (ascending)
-    SortChains<true>(items);
+    SortChains<true>(items, exchangesPerElement);
   else
-    SortChains<false>(items);
+    SortChains<false>(items, exchangesPerElement);
   for (std::size_t i = 0; i < items.size(); ++i) {
     ranks[i] = RankOf(items[i]);
     recs[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(items[i] & 0xFFFF));

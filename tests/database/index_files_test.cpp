@@ -54,7 +54,7 @@ std::string LiteralIndex(const std::string& data, int which) {
   return bytes;
 }
 
-TEST(IndexFiles, RebuildMatchesTheLiteralStepsOnDataFullOfTies) {
+TEST(IndexFiles, RebuildMatchesTheLiteralSteps) {
   MemoryDatabase db;
   std::mt19937 random(35065);
   const char* names[] = {"Night Owl", "night owl", "Zebra", "apple", "The Dungeon", "Owl's Nest", "ZEBRA"};
@@ -67,12 +67,21 @@ TEST(IndexFiles, RebuildMatchesTheLiteralStepsOnDataFullOfTies) {
     if (i % 97 == 0) e.bbsName.append(3, '\0');  // zero bytes where the name was never written
     entries.push_back(e);
   }
-  db.Store(entries);
-  RebuildIndexes(db.data);
-  const std::string data = db.files.files[kDataFileName];
-  for (int k = 0; k < 4; ++k)
-    EXPECT_EQ(FileOf(db, kIndexFiles[static_cast<std::size_t>(k)].fileName), LiteralIndex(data, k))
-        << kIndexFiles[static_cast<std::size_t>(k)].fileName;
+  // Once full of ties, once with every name and phone number different.
+  for (bool distinct : {false, true}) {
+    if (distinct) {
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].bbsName = "BBS " + std::to_string((i * 7919) % entries.size());
+        entries[i].node1Phone = "555-" + std::to_string(entries.size() - i);
+      }
+    }
+    db.Store(entries);
+    RebuildIndexes(db.data);
+    const std::string data = db.files.files[kDataFileName];
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(FileOf(db, kIndexFiles[static_cast<std::size_t>(k)].fileName), LiteralIndex(data, k))
+          << kIndexFiles[static_cast<std::size_t>(k)].fileName << (distinct ? " (distinct)" : " (ties)");
+  }
 }
 
 TEST(IndexFiles, EachFileIsReplacedWholeAndNamesLast) {

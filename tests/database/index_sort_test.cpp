@@ -78,12 +78,17 @@ std::vector<std::uint32_t> RanksOf(const std::vector<std::string>& keys) {
   return ranks;
 }
 
+// With the usual budget, and with none, so that every pass that exchanges anything is
+// finished by the stable sorts of its chains.
 void ExpectSameOrder(const std::vector<std::string>& keys, const std::string& what) {
   for (bool ascending : {true, false}) {
-    std::vector<std::uint32_t> ranks = RanksOf(keys);
-    std::vector<std::int16_t> recs = Identity(keys.size());
-    SortByRank(ranks, recs, ascending);
-    ASSERT_EQ(recs, ShellOrder(keys, ascending)) << what << (ascending ? " ascending" : " descending");
+    const std::vector<std::int16_t> expected = ShellOrder(keys, ascending);
+    for (std::size_t budget : {4u, 1u, 0u}) {
+      std::vector<std::uint32_t> ranks = RanksOf(keys);
+      std::vector<std::int16_t> recs = Identity(keys.size());
+      SortByRank(ranks, recs, ascending, budget);
+      ASSERT_EQ(recs, expected) << what << (ascending ? " ascending" : " descending") << ", budget " << budget;
+    }
   }
 }
 
