@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ struct BoxCase {
   std::string longItem;
   int inner;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << "inner width " << c.inner; }
 
 class MenuBoxTest : public MenuTest, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -189,6 +192,8 @@ struct NavCase {
   std::vector<std::uint8_t> localScans;
   std::string expected;
 };
+
+void PrintTo(const NavCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuNavigationTest : public MenuTest, public ::testing::WithParamInterface<NavCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ struct SplitCase {
   std::map<long, std::string> arrivals;
   bool rip;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class DetectRipTest : public RipTest, public ::testing::WithParamInterface<SplitCase> {};
 
@@ -153,6 +156,8 @@ struct SceneCase {
   std::string file;
   std::string lines;  // what the caller receives before the footer
 };
+
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
 
 class SceneTest : public RipTest, public ::testing::WithParamInterface<SceneCase> {};
 
