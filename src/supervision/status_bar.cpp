@@ -69,9 +69,8 @@ void Supervisor::DrawStatusBar() {
 
 void Supervisor::ShowMinutesLeft() {
   // The whole field is rewritten, so a shorter value leaves no digit of a longer one behind.
-  std::string minutes = std::to_string(keeper_.MinutesLeft());
-  minutes.resize(kTimeWidth, ' ');
-  terminal_.LocalPutText(kTimeCol, 25, minutes, kYellowOnBlue);
+  terminal_.LocalPutText(kTimeCol, 25, std::string(kTimeWidth, ' '), kWhiteOnBlue);
+  terminal_.LocalPutText(kTimeCol, 25, std::to_string(keeper_.MinutesLeft()), kYellowOnBlue);
 }
 
 }  // namespace brelk

@@ -43,10 +43,13 @@ void Supervisor::ShowAndLeave(std::string_view message, bool hangUp) {
 }
 
 void Supervisor::AltKeyCheck() {
+  // Every Alt key waiting is taken now: the key reader drops any that reach it.
   LocalKeyboard& keyboard = terminal_.platform().keyboard;
-  if (!keyboard.KeyWaiting() || !keyboard.AltHeld()) return;
-  const std::optional<LocalKey> k = keyboard.ReadKey();
-  if (k) AltKey(k->scan);
+  while (keyboard.KeyWaiting() && keyboard.AltHeld()) {
+    const std::optional<LocalKey> k = keyboard.ReadKey();
+    if (!k) return;
+    AltKey(k->scan);
+  }
 }
 
 void Supervisor::AltKey(std::uint8_t scanCode) {

@@ -18,6 +18,7 @@ class ErrorTrapTest : public ::testing::Test {
     settings.portText = "1";
     settings.graphicsText = "1";
     settings.minutesText = "60";
+    terminal.SetGraphics("1");
     comm.CommStartup(settings);
     fp.link.TakeSent();
   }
@@ -98,7 +99,7 @@ TEST_F(ErrorTrapTest, ElevenLocksInARowAreLoggedAfterTenRetries) {
 
 TEST_F(ErrorTrapTest, AfterCommStartTheCallerSeesTheMessageAndTheDoorCloses) {
   StartComm();
-  fp.clock.SetTimeOfDay(14, 30, 15);
+  fp.clock.SetTimeOfDay(14, 30, 15);  // logged after the 5-second pause
   state.procedureLabel = "Main";
   state.caller.userName = "Mary Ann";
   ASSERT_TRUE(Handle(61).has_value());
@@ -113,7 +114,7 @@ TEST_F(ErrorTrapTest, AfterCommStartTheCallerSeesTheMessageAndTheDoorCloses) {
   EXPECT_EQ(fp.screen.RowText(1).substr(0, 47), "An Error #61 has occured and has been logged!  ");
   EXPECT_EQ(fp.screen.At(1, 1).attr, 0x0C);
   EXPECT_EQ(fp.files.files[kErrorLogName],
-            std::string(78, '=') + "\r\nOn 06-15-1996 at 14:30:15\r\nAn Error  61  occured in procedure Main\r\n"
+            std::string(78, '=') + "\r\nOn 06-15-1996 at 14:30:20\r\nAn Error  61  occured in procedure Main\r\n"
                                    "User: Mary Ann\r\n");
   EXPECT_FALSE(fp.link.open) << "ExitToBbs gave the line back";
 }
@@ -126,7 +127,7 @@ TEST_F(ErrorTrapTest, BeforeCommStartOnlyTheLocalScreenAndStandardErrorSeeIt) {
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(*code, 0);
   EXPECT_NE(err.find("An Error #62 has occured and has been logged!"), std::string::npos);
-  EXPECT_EQ(fp.screen.RowText(1).substr(0, 44), "An Error #62 has occured and has been logged!");
+  EXPECT_EQ(fp.screen.RowText(1).substr(0, 45), "An Error #62 has occured and has been logged!");
   EXPECT_EQ(fp.link.sendCalls, 0u);
   const std::string log = fp.files.files[kErrorLogName];
   EXPECT_NE(log.find("An Error  62  occured in procedure \r\nUser: \r\n"), std::string::npos)

@@ -61,10 +61,12 @@ class SupervisionTest : public ::testing::Test {
     settings.minutesText = minutes;
     supervisor.SetEnvironmentName("Linux");
     supervisor.SetSysopMessages("Sysop says goodbye!   ", "Line dropped by the sysop.");
+    terminal.SetGraphics(state.caller.graphics);  // as the start of the call does
     terminal.SetHooks(&supervisor);
     comm.CommStartup(settings);
     fp.clock.SetTimeOfDay(hour, minute, 0);  // start-up's own pauses are not this test's concern
     supervisor.StartClock(minutes);
+    terminal.Flush();
     fp.link.TakeSent();
     fp.link.dtrChanges.clear();
   }
@@ -82,15 +84,6 @@ class SupervisionTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  // The clock second (since the call started) at which text first reached the caller.
-  void WatchFor(std::string text) {
-    watched_ = std::move(text);
-    seenAt = -1;
-    multitasker.onTick = [this] {
-      if (seenAt < 0 && fp.link.sent.find(watched_) != std::string::npos) seenAt = ClockSecondsNow();
-    };
-  }
-
   static int Count(const std::string& haystack, std::string_view needle) {
     int n = 0;
     for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
@@ -106,10 +99,6 @@ class SupervisionTest : public ::testing::Test {
   KeyReader keys{terminal, state.caller};
   Comm comm{terminal, state};
   Supervisor supervisor{terminal, keys, comm, state};
-  std::int32_t seenAt = -1;
-
- private:
-  std::string watched_;
 };
 
 }  // namespace brelk

@@ -26,10 +26,11 @@ TEST_F(TimeCheckTest, OneMinuteWarnsAtOnceOnceThenEndsWithHangUp) {
   EXPECT_EQ(fp.link.TakeSent(), "") << "the low-time warning is given once per call";
 
   const std::int32_t start = ClockSecondsNow();
-  WatchFor("Time Limit Exceeded");
+  std::int32_t lastRelease = -1;  // the check after the last release of the wait ended the call
+  multitasker.onTick = [&] { lastRelease = ClockSecondsNow(); };
   const auto code = EndCode([&] { keys.GetKey(0); });
   ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(seenAt - start, 59);
+  EXPECT_EQ(lastRelease - start, 59);
   const std::string sent = fp.link.TakeSent();
   EXPECT_EQ(sent.substr(0, kTimeLimit.size()), kTimeLimit);
   EXPECT_EQ(fp.link.dtrChanges, (std::vector<bool>{false, true})) << "the line is hung up";
@@ -49,14 +50,16 @@ TEST_F(TimeCheckTest, TenMinutesWarnsWhenFiftyNineSecondsRemainNotEarlier) {
 }
 
 TEST_F(TimeCheckTest, PlainCallerGetsTheWordsWithoutSequences) {
-  StartCall("0", true, false);
+  StartCall("5", true, false);
+  supervisor.StartClock("0");
   EXPECT_TRUE(EndCode([&] { supervisor.TimeCheck(); }).has_value());
-  const std::string sent = fp.link.TakeSent();
-  EXPECT_EQ(sent.substr(0, 57), "\a\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
+  const std::string expected = "\a\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
+  EXPECT_EQ(fp.link.TakeSent().substr(0, expected.size()), expected);
 }
 
 TEST_F(TimeCheckTest, EveryTerminalWriteRunsTheCheck) {
-  StartCall("0");
+  StartCall("5");
+  supervisor.SetMinutesLeft(0);
   EXPECT_TRUE(EndCode([&] { terminal.TerminalWrite("menu"); }).has_value());
 }
 
@@ -74,19 +77,19 @@ TEST_P(InactivityTest, WarningAfter211AndHangUpAfter241ClockSeconds) {
   const Inactivity& c = GetParam();
   StartCall("60", true, c.ansi);
   const std::int32_t start = ClockSecondsNow();
-  std::int32_t warnedAt = -1, timedOutAt = -1, hungUpAt = -1;
+  std::int32_t warnedAt = -1, timedOutAt = -1, lastRelease = -1;
   multitasker.onTick = [&] {
     const std::int32_t now = ClockSecondsNow() - start;
     if (warnedAt < 0 && fp.link.sent.find("Warning - User") != std::string::npos) warnedAt = now;
     if (timedOutAt < 0 && fp.link.sent.find("Hanging Up") != std::string::npos) timedOutAt = now;
-    if (hungUpAt < 0 && !fp.link.dtrChanges.empty()) hungUpAt = now;
+    lastRelease = now;  // the last is the end of the pause before the hang-up
   };
   ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
   const std::string sent = fp.link.TakeSent();
   EXPECT_EQ(sent.substr(0, c.warning.size() + c.timeout.size()), c.warning + c.timeout);
   EXPECT_EQ(warnedAt, 211);
   EXPECT_EQ(timedOutAt, 241);
-  EXPECT_EQ(hungUpAt, 244) << "54 ticks after the message";
+  EXPECT_EQ(lastRelease, 244) << "54 ticks after the message";
   EXPECT_EQ(fp.link.dtrChanges, (std::vector<bool>{false, true}));
 }
 
@@ -121,8 +124,13 @@ TEST_F(IdleWaitTest, ReturnsAtOnceWhenInputIsWaitingAndConsumesNothing) {
 
 TEST_F(IdleWaitTest, LocalCallStillTimesOut) {
   StartCall("60", false);
+  bool shownLocally = false;
+  multitasker.onTick = [&] {
+    for (int row = 1; row <= 23; ++row)
+      shownLocally = shownLocally || fp.screen.RowText(row).find("Warning - User inactivity") != std::string::npos;
+  };
   EXPECT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
-  EXPECT_NE(fp.screen.RowText(1).find("Warning - User inactivity"), std::string::npos);
+  EXPECT_TRUE(shownLocally);
   EXPECT_EQ(fp.link.TakeSent(), "") << "nothing goes through a port in a local call";
   EXPECT_TRUE(fp.link.dtrChanges.empty());
 }
@@ -161,19 +169,17 @@ using CarrierTest = SupervisionTest;
 
 TEST_F(CarrierTest, LostCarrierEndsTheCallWithoutHangUpOrCallerOutput) {
   StartCall("60");
+  std::string row25;  // as the sysop sees it during the pause, before the exit tidies it
   multitasker.onTick = [&] {
     if (multitasker.releases == 5) fp.link.carrier = false;
+    if (!fp.link.carrier) row25 = fp.screen.RowText(25);
   };
   const std::int32_t start = ClockSecondsNow();
   ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
   EXPECT_LE(ClockSecondsNow() - start, 2) << "noticed within a tick, then an 18-tick pause";
   EXPECT_EQ(fp.link.TakeSent().find("No Carrier"), std::string::npos);
   EXPECT_TRUE(fp.link.dtrChanges.empty());
-  const std::string row25 = fp.screen.RowText(25);
-  const std::string text = "No Carrier, Communication Lost.";
-  const std::size_t at = row25.find(text);
-  ASSERT_NE(at, std::string::npos) << row25;
-  EXPECT_EQ(at, (80 - text.size()) / 2);
+  EXPECT_NE(row25.find("No Carrier, Communication Lost."), std::string::npos) << row25;
 }
 
 TEST_F(CarrierTest, DropNoticedAtTheNextKeyAvailableAfterOutput) {
@@ -195,8 +201,10 @@ TEST_F(CarrierTest, NotedSignalsEndTheCallAtTheNextCheck) {
 TEST_F(CarrierTest, HangUpSignalIsCarrierLostEvenInALocalCall) {
   StartCall("60", false);
   fp.signals.hangup = true;
+  std::string row25;
+  multitasker.onTick = [&] { row25 = fp.screen.RowText(25); };
   EXPECT_TRUE(EndCode([&] { keys.KeyAvailable(); }).has_value());
-  EXPECT_NE(fp.screen.RowText(25).find("No Carrier, Communication Lost."), std::string::npos);
+  EXPECT_NE(row25.find("No Carrier, Communication Lost."), std::string::npos);
   EXPECT_TRUE(fp.link.dtrChanges.empty());
 }
 

@@ -63,6 +63,7 @@ TEST_F(StatusBarTest, LongValuesStayInsideTheirFields) {
 TEST_F(StatusBarTest, ClearsBothScreensAndShowsTheTitleExceptToRipCallers) {
   StartCall("30");
   terminal.TerminalWrite("old text");
+  terminal.Flush();
   fp.link.TakeSent();
   supervisor.ClearScreenWithHeader(true);
   EXPECT_EQ(fp.screen.RowText(1).substr(0, 15), "Vantrell v1.30 ");
@@ -242,8 +243,8 @@ TEST_F(SysopKeysTest, AltEqualsWithAMinuteOrLessLeftKeepsTheWarningGiven) {
 TEST_F(SysopKeysTest, F4ToZeroEndsTheCallAtTheNextTimeCheck) {
   StartCall("1");
   fp.keyboard.PressExtended(scan::kF4);
-  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
-  terminal.Flush();
+  EXPECT_EQ(keys.GetKey(0), key::kF4);
+  ASSERT_TRUE(EndCode([&] { terminal.TerminalWrite("next screen"); }).has_value());
   EXPECT_NE(fp.link.TakeSent().find("Time Limit Exceeded"), std::string::npos);
 }
 
