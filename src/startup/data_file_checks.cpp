@@ -1,0 +1,31 @@
+// The start-up checks on BRELK.DAT: "Check Version" refuses a file whose length is not a whole
+// number of 481-byte records (written by another version), and "Check Index" rebuilds the
+// indexes when NAMES.NDX no longer matches the data file.
+#include "startup/data_file_checks.h"
+
+#include "database/data_file.h"
+#include "database/index_files.h"
+#include "startup/door.h"
+#include "terminal/display_helpers.h"
+
+namespace brelk {
+
+void CheckVersion(Door& door) {
+  door.state.procedureLabel = "Check Version";
+  // Opening creates an absent file empty, which passes.
+  const std::int64_t length = RetryOnLock(
+      door.trap, [&] { return door.platform.files.Open(kDataFileName, OpenMode::kReadWrite)->Size(); });
+  if (length % static_cast<std::int64_t>(kEntrySize) == 0) return;
+  door.supervisor.ClearScreenWithHeader(false);
+  ColourPrintAt(door.terminal, "ERROR: Version Mismatch.  Please run UPGRADE.EXE", 0, 13, 12, 0);
+  PausePrompt(door.keys);
+  door.comm.ExitToBbs();
+}
+
+void CheckIndexAtStartup(Door& door) {
+  door.state.procedureLabel = "Check Index";
+  BbsDataFile data(door.platform.files, door.state, door.trap);
+  RetryOnLock(door.trap, [&] { CheckIndex(data); });
+}
+
+}  // namespace brelk
