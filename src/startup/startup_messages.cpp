@@ -33,7 +33,15 @@ void StartupMessages::Log(std::string_view line) {
   if (noConsole_) errors_ << "brelk: " << line << '\n' << std::flush;
 }
 
-void StartupMessages::PauseSeconds(int seconds) { terminal_.Pause(TicksForSeconds(seconds)); }
+// The pause lets the sysop read the screen; without a console nobody reads it, and the BBS would
+// only be kept waiting.
+void StartupMessages::PauseSeconds(int seconds) {
+  if (noConsole_) {
+    terminal_.Flush();
+    return;
+  }
+  terminal_.Pause(TicksForSeconds(seconds));
+}
 
 void StartupMessages::InvalidUsage() {
   Clear();

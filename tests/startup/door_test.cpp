@@ -1,0 +1,346 @@
+// Start-up as a whole on the fake platform: the failure screens and their order, the run-mode
+// dispatch, failures handed to the error trap, and calls that start from each kind of drop file.
+#include "startup/door.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "config/settings_codec.h"
+#include "config/settings_files.h"
+#include "platform/fake/fake_platform.h"
+
+namespace brelk {
+namespace {
+
+// One tick per release, as FakeMultitasker, but a run that waits far longer than any test
+// needs fails instead of hanging.
+class BoundedMultitasker : public Multitasker {
+ public:
+  explicit BoundedMultitasker(FakeClock& clock) : clock_(clock) {}
+  int DetectEnvironment() override { return 0; }
+  void ReleaseTimeSlice() override {
+    clock_.Advance(1);
+    if (++releases > 2000000) throw std::runtime_error("the door waited for input the test never gave");
+  }
+  long releases = 0;
+
+ private:
+  FakeClock& clock_;
+};
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+struct DoorTest : ::testing::Test {
+  FakePlatform fake;
+  BoundedMultitasker multitasker{fake.clock};
+  Platform platform{fake.screen, fake.presenter, fake.keyboard, fake.clock,  fake.link,
+                    multitasker, fake.shell,     fake.files,    fake.signals};
+  std::ostringstream errors;
+
+  int Run(const std::string& tail) { return RunDoor(tail, platform, errors); }
+  std::string Row(int row) const {
+    std::string r = fake.screen.RowText(row);
+    return r.erase(r.find_last_not_of(' ') + 1);
+  }
+  std::uint8_t Attr(int col, int row) const { return fake.screen.At(col, row).attr; }
+  std::string& File(const std::string& name) { return fake.files.files[name]; }
+
+  void Settings(const std::string& dropFileName, const std::vector<std::string>& nodePaths) {
+    ProgramSettings s;
+    s.boardName = "The Harbour";
+    s.sysopAlias = "Harbourmaster";
+    s.nodeCount = static_cast<std::int16_t>(nodePaths.size());
+    s.dropFileName = dropFileName;
+    SaveProgramSettings(fake.files, s);
+    File(kNodeSettingsFile) = "";
+    for (const std::string& path : nodePaths) {
+      NodeSettings n;
+      n.dropFilePath = path;
+      const auto rec = EncodeNodeSettings(n);
+      File(kNodeSettingsFile).append(rec.begin(), rec.end());
+    }
+  }
+};
+
+TEST_F(DoorTest, EmptyTailShowsTheUsageScreen) {
+  EXPECT_NE(Run("   "), 0);
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(Row(2), "Invalid Usage!");
+  EXPECT_EQ(Attr(1, 2), 12);
+  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(Row(4), "Proper Usage: BRELK <node>");
+  EXPECT_EQ(Row(5), "          or: BRELK /C");
+  EXPECT_EQ(Attr(1, 4), 10);
+  EXPECT_EQ(fake.presenter.beeps, 1);
+  // No console: the BBS's log gets it as one line, and nobody is kept waiting for the pause.
+  EXPECT_EQ(errors.str(), "brelk: Invalid Usage!  Proper Usage: BRELK <node>  or: BRELK /C\n");
+  EXPECT_EQ(fake.clock.Ticks(), 0);
+}
+
+TEST_F(DoorTest, AtAConsoleTheStartUpMessagesPause) {
+  fake.presenter.console = true;
+  EXPECT_NE(Run(""), 0);
+  EXPECT_GE(fake.clock.Ticks(), TicksForSeconds(4));
+  EXPECT_LT(fake.clock.Ticks(), TicksForSeconds(5));
+  fake.clock.SetTicks(0);
+  EXPECT_NE(Run("1"), 0);
+  EXPECT_GE(fake.clock.Ticks(), TicksForSeconds(5));
+}
+
+TEST_F(DoorTest, StartUpPausesEndOnALocalKeyAndAConsoleGetsNoStandardError) {
+  fake.presenter.console = true;
+  fake.keyboard.Type(" ");
+  const std::int32_t start = fake.clock.Ticks();
+  EXPECT_NE(Run(""), 0);
+  EXPECT_LT(fake.clock.Ticks() - start, 5);
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(DoorTest, MissingSettingsFiles) {
+  EXPECT_NE(Run("1"), 0);
+  EXPECT_EQ(Row(2), "ERROR: QOVCFG.DAT Not Found!");
+  EXPECT_EQ(Attr(1, 2), 12);
+  EXPECT_EQ(Row(4), "Run BRELK /C to create it.");
+  EXPECT_EQ(Attr(1, 4), 10);
+  EXPECT_EQ(fake.presenter.beeps, 2);
+  EXPECT_EQ(errors.str(), "brelk: ERROR: QOVCFG.DAT Not Found!  Run BRELK /C to create it.\n");
+
+  SaveProgramSettings(fake.files, ProgramSettings{});
+  errors.str("");
+  EXPECT_NE(Run("1"), 0);
+  EXPECT_EQ(Row(2), "ERROR: QOVNODE.DAT Not Found!");
+  EXPECT_EQ(Row(4), "Run BRELK /C to create it.");
+  EXPECT_EQ(errors.str(), "brelk: ERROR: QOVNODE.DAT Not Found!  Run BRELK /C to create it.\n");
+}
+
+TEST_F(DoorTest, NodeAboveTheRecordCountIsNotDefined) {
+  Settings("DOOR.SYS", {"/n1/", "/n2/", "/n3/"});
+  File(kNodeSettingsFile) += std::string(157, 'p');  // a part record does not count
+  EXPECT_NE(Run("4"), 0);
+  EXPECT_EQ(Row(2), "ERROR: Node 4 NOT Defined!");
+  EXPECT_EQ(Row(4), "Run BRELK /C to set it up.");
+  EXPECT_EQ(errors.str(), "brelk: ERROR: Node 4 NOT Defined!  Run BRELK /C to set it up.\n");
+  // Node 3 is defined: start-up goes on to its drop file.
+  errors.str("");
+  EXPECT_NE(Run("3"), 0);
+  EXPECT_EQ(Row(2), "ERROR: /n3/DOOR.SYS not found or BBS type not recognized");
+}
+
+TEST_F(DoorTest, DropFileErrorEndsAtOnceWithoutAPause) {
+  Settings("DORINFO#.DEF", {"/bbs/node1/", "/bbs/node2/"});
+  const std::int32_t start = fake.clock.Ticks();
+  EXPECT_NE(Run("2/X"), 0);  // an unknown option letter is ignored
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(Row(2), "ERROR: /bbs/node2/DORINFO2.DEF not found or BBS type not recognized");
+  EXPECT_EQ(Attr(1, 2), 12);
+  EXPECT_EQ(fake.clock.Ticks(), start);
+  EXPECT_EQ(errors.str(), "brelk: ERROR: /bbs/node2/DORINFO2.DEF not found or BBS type not recognized\n");
+  EXPECT_FALSE(fake.link.open);
+}
+
+TEST_F(DoorTest, UnknownDropFileNameIsTheSameError) {
+  Settings("EXITINFO.BBS", {"/bbs/"});
+  File("/bbs/EXITINFO.BBS") = CrLf(std::vector<std::string>(40, "1"));
+  EXPECT_NE(Run("1"), 0);
+  EXPECT_EQ(Row(2), "ERROR: /bbs/EXITINFO.BBS not found or BBS type not recognized");
+}
+
+TEST_F(DoorTest, OptionCEntersConfigurationModeWithoutSettingsFiles) {
+  fake.presenter.console = true;
+  for (const char* tail : {"/c", "/C", "2/C", "2 /c", "x/c"}) {
+    fake.keyboard.Type("Q");
+    EXPECT_EQ(Run(tail), 0) << tail;
+    EXPECT_EQ(fake.keyboard.Pending(), 0u) << tail;
+  }
+  EXPECT_FALSE(fake.files.files.count(kProgramSettingsFile));
+}
+
+TEST_F(DoorTest, ConfigurationModeNeedsATerminal) {
+  EXPECT_NE(Run("/C"), 0);
+  EXPECT_NE(errors.str().find("needs a terminal"), std::string::npos);
+}
+
+TEST_F(DoorTest, ZeroTailOffersLocalTestModeWithoutReadingANode) {
+  fake.presenter.console = true;
+  Settings("DOOR.SYS", {});  // no node records at all
+  for (const char* tail : {"0", "X", "0/X"}) {
+    fake.keyboard.Type("n");
+    EXPECT_EQ(Run(tail), 0) << tail;
+    EXPECT_EQ(Row(12).substr(23), "ERROR!  Node Specified Not Valid.") << tail;
+  }
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(DoorTest, LocalTestModeNeedsAConsole) {
+  Settings("DOOR.SYS", {"/n1/"});
+  fake.keyboard.Type("y");
+  EXPECT_NE(Run("0"), 0);
+  EXPECT_NE(errors.str().find("ERROR!  Node Specified Not Valid."), std::string::npos);
+  EXPECT_EQ(fake.keyboard.Pending(), 1u);
+}
+
+TEST_F(DoorTest, NegativeNodeIsErrorSixtyThreeInTheTrap) {
+  Settings("DOOR.SYS", {"/n1/"});
+  EXPECT_NE(Run("-1"), 0);
+  const std::string& log = File("BRELK.Err");
+  EXPECT_NE(log.find("An Error  63  occured in procedure \r\n"), std::string::npos) << log;
+  EXPECT_NE(Row(1).find("An Error #63 has occured and has been logged!"), std::string::npos);
+}
+
+TEST_F(DoorTest, ShortDropFileIsErrorSixtyTwoInTheTrap) {
+  Settings("DOOR.SYS", {"/bbs/"});
+  File("/bbs/door.sys") = CrLf({"COM1:", "2400", "x"});
+  EXPECT_NE(Run("1"), 0);
+  const std::string& log = File("BRELK.Err");
+  EXPECT_NE(log.find("An Error  62  occured in procedure \r\nUser: \r\n"), std::string::npos) << log;
+  EXPECT_FALSE(fake.link.open);
+}
+
+TEST_F(DoorTest, DamagedSettingsFilesDoNotStopStartUp) {
+  // A program settings file of the wrong length, full of garbage, still reads as one record.
+  File(kProgramSettingsFile) = std::string(17, '\xff');
+  File(kNodeSettingsFile) = std::string(158 * 2 + 5, '\x00');
+  EXPECT_NE(Run("2"), 0);
+  // The garbage name holds no "#" and no known type: the drop-file error, not a crash.
+  EXPECT_NE(Row(2).find("not found or BBS type not recognized"), std::string::npos);
+}
+
+// Calls that start: the sysop ends each one with Alt-X as soon as the main menu's status bar is
+// up (its environment name is set after the call has started), and the bar is kept to check.
+class EndAtTheMenu : public Multitasker {
+ public:
+  EndAtTheMenu(FakePlatform& fake) : fake_(fake) {}
+  int DetectEnvironment() override { return 0; }
+  void ReleaseTimeSlice() override {
+    fake_.clock.Advance(1);
+    if (++releases_ > 2000000) throw std::runtime_error("the call never reached the main menu");
+    if (statusBar.empty() && fake_.screen.RowText(25).find("Env:Linux") != std::string::npos) {
+      statusBar = fake_.screen.RowText(25);
+      fake_.keyboard.PressAlt(scan::kAltX);
+    }
+  }
+  std::string statusBar;
+
+ private:
+  FakePlatform& fake_;
+  long releases_ = 0;
+};
+
+struct CallTest : DoorTest {
+  EndAtTheMenu ender{fake};
+  Platform callPlatform{fake.screen, fake.presenter, fake.keyboard, fake.clock,  fake.link,
+                        ender,       fake.shell,     fake.files,    fake.signals};
+  int Call(const std::string& tail) { return RunDoor(tail, callPlatform, errors); }
+  // A status-bar field: from col, width columns, trailing blanks dropped.
+  std::string Bar(int col, int width) const {
+    std::string f = ender.statusBar.substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(width));
+    return f.erase(f.find_last_not_of(' ') + 1);
+  }
+  // The user field: the name and a blank over the label's row of asterisks.
+  std::string BarUser() const {
+    const std::string f = ender.statusBar.substr(6, 24);
+    return f.substr(0, f.find(" *"));
+  }
+};
+
+std::vector<std::string> Filled(int count, std::initializer_list<std::pair<int, std::string>> set) {
+  std::vector<std::string> lines(static_cast<std::size_t>(count), "");
+  for (const auto& [n, text] : set) lines[static_cast<std::size_t>(n - 1)] = text;
+  return lines;
+}
+
+TEST_F(CallTest, EachDropFileStartsTheCallWithItsCaller) {
+  struct Case {
+    const char* dropFileName;
+    const char* onDisk;  // as a Linux BBS may write it
+    std::string text;
+    const char* user;
+    const char* baud;
+    const char* sec;
+    const char* time;
+    int port;
+    int descriptor;
+  };
+  const Case cases[] = {
+      {"DORINFO#.DEF", "dorinfo1.def",
+       CrLf(Filled(13, {{4, "COM1"}, {5, "2400 BAUD,N,8,1"}, {7, "MARY"}, {8, "ANN"}, {10, "1"}, {11, "50"}, {12, "45"}})),
+       "Mary Ann", "2400 BAUD,N,", "50", "45", 1, -1},
+      {"DOOR.SYS", "Door.Sys",
+       CrLf(Filled(52, {{1, "COM2:"}, {2, "14400"}, {10, "JOHN O'NEIL-SMITH"}, {15, "100"}, {19, "30"}, {20, "GR"}})),
+       "John O'Neil-Smith", "14400", "100", "30", 2, -1},
+      {"SFDOORS.DAT", "SFDOORS.DAT",
+       CrLf(Filled(11, {{2, "mARY ann"}, {5, "0"}, {6, "3"}, {7, "20"}, {10, "TRUE"}, {11, "10"}})),
+       "Mary Ann", "Local Mode", "10", "20", 0, -1},
+      {"CHAIN.TXT", "chain.txt",
+       // LF line ends, as Linux packages write them.
+       [] {
+         std::string t;
+         for (const auto& l : Filled(30, {{2, "sysop"}, {11, "255"}, {14, "1"}, {16, "1800"}, {20, "9600"}, {21, "4"}}))
+           t += l + "\n";
+         return t;
+       }(),
+       "Sysop", "9600", "255", "30", 4, -1},
+      {"DOOR32.SYS", "door32.sys",
+       CrLf(Filled(11, {{1, "2"}, {2, "7"}, {3, "38400"}, {6, "Mary Ann Smith"}, {7, "harbour guest"}, {8, "20"},
+                        {9, "15"}, {10, "1"}, {11, "1"}})),
+       "Harbour Guest", "38400", "20", "15", 2, 7},
+  };
+  for (const Case& c : cases) {
+    fake.files.files.clear();
+    Settings(c.dropFileName, {"/bbs/node1/"});
+    File(std::string("/bbs/node1/") + c.onDisk) = c.text;
+    ender.statusBar.clear();
+    fake.link = FakeLink();
+    EXPECT_EQ(Call("1"), 0) << c.onDisk << "\n" << errors.str();
+    EXPECT_EQ(BarUser(), c.user) << c.onDisk;
+    EXPECT_EQ(Bar(38, 12), c.baud) << c.onDisk;
+    EXPECT_EQ(Bar(54, 5), c.sec) << c.onDisk;
+    EXPECT_EQ(Bar(63, 7), "Linux") << c.onDisk;
+    EXPECT_EQ(Bar(75, 6), c.time) << c.onDisk;
+    EXPECT_EQ(fake.link.opened.port, c.port) << c.onDisk;
+    EXPECT_EQ(fake.link.opened.descriptor, c.descriptor) << c.onDisk;
+    EXPECT_FALSE(fake.link.opened.standardIo);
+    EXPECT_FALSE(fake.files.files.count("BRELK.Err")) << fake.files.files["BRELK.Err"];
+  }
+}
+
+TEST_F(CallTest, OptionSPutsTheCallerOnStandardIoAsARemoteCall) {
+  Settings("DORINFO#.DEF", {"/bbs/"});
+  File("/bbs/DORINFO1.DEF") =
+      CrLf(Filled(12, {{4, "COM0"}, {5, "0"}, {7, "ann"}, {8, "lee"}, {10, "1"}, {11, "5"}, {12, "9"}}));
+  EXPECT_EQ(Call("1/s"), 0) << errors.str();
+  EXPECT_TRUE(fake.link.opened.standardIo);
+  EXPECT_GE(fake.link.opened.port, 1);
+  EXPECT_EQ(BarUser(), "Ann Lee");
+}
+
+TEST_F(CallTest, OptionTMarksTheDoor32DescriptorAsRawTelnet) {
+  Settings("DOOR32.SYS", {"/bbs/"});
+  File("/bbs/DOOR32.SYS") = CrLf(Filled(11, {{1, "2"}, {2, "12"}, {3, "0"}, {7, "Al"}, {8, "1"}, {9, "5"}, {10, "1"}}));
+  EXPECT_EQ(Call("1/T"), 0) << errors.str();
+  EXPECT_TRUE(fake.link.opened.rawTelnet);
+  EXPECT_EQ(fake.link.opened.descriptor, 12);
+  EXPECT_EQ(fake.link.opened.port, 2);  // a telnet rate of 0 does not make it local
+}
+
+TEST_F(CallTest, LocalTestModeRunsACallWithoutAPort) {
+  fake.presenter.console = true;
+  Settings("DOOR.SYS", {"/bbs/"});
+  fake.keyboard.Type("yY10\r");
+  EXPECT_EQ(Call("0"), 0) << errors.str();
+  EXPECT_EQ(BarUser(), "Test User");
+  EXPECT_EQ(Bar(38, 12), "Local Mode");
+  EXPECT_EQ(Bar(54, 5), "10");
+  EXPECT_EQ(Bar(75, 6), "60");
+  EXPECT_EQ(fake.link.opened.port, 0);
+  EXPECT_FALSE(fake.link.open);
+}
+
+}  // namespace
+}  // namespace brelk
