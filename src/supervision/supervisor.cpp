@@ -63,7 +63,9 @@ void Supervisor::CarrierCheck() {
 void Supervisor::LineLost() {
   leaving_ = true;
   comm_.StatusRowMessage("No Carrier, Communication Lost.");
-  terminal_.Pause(supervision::kCarrierPauseTicks);
+  // The pause lets the sysop read the message; with no console nobody can, and the line is
+  // given back at once.
+  if (terminal_.platform().presenter.HasConsole()) terminal_.Pause(supervision::kCarrierPauseTicks);
   Leave(false);  // the carrier is gone already: no hang-up
 }
 

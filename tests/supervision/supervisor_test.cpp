@@ -169,17 +169,25 @@ using CarrierTest = SupervisionTest;
 
 TEST_F(CarrierTest, LostCarrierEndsTheCallWithoutHangUpOrCallerOutput) {
   StartCall("60");
+  fp.presenter.console = true;
   std::string row25;  // as the sysop sees it during the pause, before the exit tidies it
   multitasker.onTick = [&] {
     if (multitasker.releases == 5) fp.link.carrier = false;
     if (!fp.link.carrier) row25 = fp.screen.RowText(25);
   };
-  const std::int32_t start = ClockSecondsNow();
   ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
-  EXPECT_LE(ClockSecondsNow() - start, 2) << "noticed within a tick, then an 18-tick pause";
+  EXPECT_EQ(multitasker.releases, 5 + supervision::kCarrierPauseTicks) << "noticed within a tick, then the pause";
   EXPECT_EQ(fp.link.TakeSent().find("No Carrier"), std::string::npos);
   EXPECT_TRUE(fp.link.dtrChanges.empty());
   EXPECT_NE(row25.find("No Carrier, Communication Lost."), std::string::npos) << row25;
+}
+
+TEST_F(CarrierTest, WithNoConsoleTheLineIsGivenBackWithoutThePause) {
+  StartCall("60");
+  fp.link.carrier = false;
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  EXPECT_EQ(multitasker.releases, 0);
+  EXPECT_FALSE(fp.link.open);
 }
 
 TEST_F(CarrierTest, DropNoticedAtTheNextKeyAvailableAfterOutput) {
@@ -200,6 +208,7 @@ TEST_F(CarrierTest, NotedSignalsEndTheCallAtTheNextCheck) {
 
 TEST_F(CarrierTest, HangUpSignalIsCarrierLostEvenInALocalCall) {
   StartCall("60", false);
+  fp.presenter.console = true;
   fp.signals.hangup = true;
   std::string row25;
   multitasker.onTick = [&] { row25 = fp.screen.RowText(25); };

@@ -1,0 +1,148 @@
+// The real brelk supervising real calls: under libfaketime at a multiple of real speed it hangs
+// up on an idle caller and on one whose time is up, and a caller who drops the line ends the
+// door within a second.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "config/settings_codec.h"
+#include "support/e2e_harness.h"
+
+namespace brelk {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kLibFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A node-1 setup: settings files and a drop file for an ANSI caller with the given minutes,
+// DORINFO1.DEF for a caller on standard input and output, DOOR32.SYS for one on a socket.
+void WriteCall(const e2e::TempDir& dir, const std::string& minutes, bool door32 = false) {
+  ProgramSettings settings;
+  settings.boardName = "Test Board";
+  settings.nodeCount = 1;
+  settings.dropFileName = door32 ? "DOOR32.SYS" : "DORINFO#.DEF";
+  settings.bootUserMessage = "Booted";
+  settings.hangUpMessage = "Hung up";
+  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
+  NodeSettings node;
+  node.comPort = 1;
+  dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(node)));
+  if (door32) {
+    dir.Write("DOOR32.SYS", Lines({"2", std::to_string(e2e::kCallerDescriptor), "38400", "Test Board", "7",
+                                   "Mary Ann", "Mary Ann", "50", minutes, "1", "1"}));
+  } else {
+    dir.Write("DORINFO1.DEF", Lines({"TEST BOARD", "SYSOP", "SMITH", "COM1", "19200 BAUD,N,8,1", "0", "MARY", "ANN",
+                                     "TOWN", "1", "50", minutes}));
+  }
+}
+
+e2e::DoorOptions FastClock(int speed) {
+  e2e::DoorOptions options;
+  options.args = {"1/S"};
+  options.env = {{"LD_PRELOAD", kLibFaketime},
+                 {"FAKETIME", "@2026-12-23 10:00:00 x" + std::to_string(speed)},
+                 {"FAKETIME_NO_CACHE", "1"}};
+  return options;
+}
+
+bool ThereIsFaketime() { return access(kLibFaketime, R_OK) == 0; }
+
+TEST(SupervisionE2eTest, IdleCallerIsWarnedThenHungUp) {
+  if (!ThereIsFaketime()) GTEST_SKIP() << "libfaketime is not installed";
+  e2e::TempDir dir;
+  WriteCall(dir, "60");
+  e2e::Door door(dir, FastClock(60));
+  // 241 clock seconds of inactivity are about 4 real seconds at 60 times real speed.
+  ASSERT_TRUE(door.WaitCaller("**** Warning - User inactivity timeout in 30 seconds.", 15s)) << door.caller().Text();
+  ASSERT_TRUE(door.WaitCaller("**** User inactivity timeout, Hanging Up...", 5s)) << door.caller().Text();
+  ASSERT_TRUE(door.WaitExit(5s).has_value());
+  const std::string& bytes = door.CallerBytes();
+  EXPECT_NE(bytes.find("\a\x1b[1m\x1b[40m\x1b[31m\a\a**** Warning - User inactivity timeout in 30 seconds.\r\n"),
+            std::string::npos);
+  EXPECT_NE(bytes.find("\x1b[1m\x1b[40m\x1b[31m**** User inactivity timeout, Hanging Up...\x1b[0m\r\n"),
+            std::string::npos);
+  EXPECT_EQ(bytes.find("Good Bye"), std::string::npos) << "a supervision end shows no good-bye";
+}
+
+TEST(SupervisionE2eTest, CallerWhoseTimeIsUpIsCutOff) {
+  if (!ThereIsFaketime()) GTEST_SKIP() << "libfaketime is not installed";
+  e2e::TempDir dir;
+  WriteCall(dir, "1");
+  e2e::Door door(dir, FastClock(30));
+  // 59 clock seconds are about 2 real seconds at 30 times real speed, long before the caller
+  // could be idle for 211.
+  ASSERT_TRUE(door.WaitCaller("**** Time Limit Exceeded. Call Back Tomorrow ****", 15s)) << door.caller().Text();
+  ASSERT_TRUE(door.WaitExit(5s).has_value());
+  const std::string& bytes = door.CallerBytes();
+  // The warning comes at the first check, once; the menu then draws over it.
+  const std::string warning = "\a\r\n\x1b[1m\x1b[31m**** Warning: Less than 2 minutes remaining this call.\r\n\r\n";
+  const std::size_t warned = bytes.find(warning);
+  EXPECT_NE(warned, std::string::npos);
+  EXPECT_EQ(bytes.find(warning, warned + 1), std::string::npos);
+  EXPECT_NE(bytes.find("\a\x1b[31m\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.find("inactivity"), std::string::npos);
+}
+
+class DroppedLineTest : public ::testing::TestWithParam<e2e::CallerLine> {};
+
+TEST_P(DroppedLineTest, EndsTheDoorWithinASecond) {
+  const bool socket = GetParam() == e2e::CallerLine::kSocket;
+  e2e::TempDir dir;
+  WriteCall(dir, "60", socket);
+  e2e::DoorOptions options;
+  options.args = {socket ? "1" : "1/S"};
+  options.caller = GetParam();
+  e2e::Door door(dir, options);
+  ASSERT_TRUE(door.WaitCaller("Quit back to the BBS", 10s)) << door.caller().Text();
+  const auto dropped = std::chrono::steady_clock::now();
+  door.HangUpCaller();
+  ASSERT_TRUE(door.WaitExit(3s).has_value()) << "the door outlived its line";
+  EXPECT_LT(std::chrono::steady_clock::now() - dropped, 1s);
+}
+
+INSTANTIATE_TEST_SUITE_P(PtyAndSocket, DroppedLineTest,
+                         ::testing::Values(e2e::CallerLine::kPty, e2e::CallerLine::kSocket),
+                         [](const auto& info) { return info.param == e2e::CallerLine::kPty ? "Pty" : "Socket"; });
+
+// The sysop's console: the status bar is there and not on the caller's screen, F3 adds a minute
+// to it, the caller's look-alike of F1 does nothing, and F1 on the console boots the caller.
+TEST(SupervisionE2eTest, SysopKeysOnTheConsoleOnly) {
+  e2e::TempDir dir;
+  WriteCall(dir, "60", true);
+  e2e::DoorOptions options;
+  options.args = {"1"};
+  options.caller = e2e::CallerLine::kSocket;
+  options.console = true;
+  e2e::Door door(dir, options);
+  ASSERT_TRUE(door.WaitCaller("Quit back to the BBS", 10s)) << door.caller().Text();
+  ASSERT_TRUE(door.WaitFor([&] { return door.console().Row(25).find("Time:60") != std::string::npos; }))
+      << door.console().Text();
+  EXPECT_TRUE(door.console().Row(24).find("(F1) Boot User") != std::string::npos) << door.console().Row(24);
+  EXPECT_FALSE(door.caller().Contains("Boot User"));
+
+  door.SendConsoleKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(3)));
+  ASSERT_TRUE(door.WaitFor([&] { return door.console().Row(25).find("Time:61") != std::string::npos; }))
+      << door.console().Row(25);
+
+  door.SendCaller("\x1b[;");  // -59, the code of F1, from the caller: an ordinary key
+  EXPECT_FALSE(door.WaitFor([&] { return !door.Running(); }, 500ms)) << "the caller booted himself";
+
+  door.SendConsoleKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(1)));
+  ASSERT_TRUE(door.WaitCaller("Booted", 5s)) << door.caller().Text();
+  ASSERT_TRUE(door.WaitExit(5s).has_value());
+}
+
+}  // namespace
+}  // namespace brelk
