@@ -185,7 +185,7 @@ void BM_FullScan(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScan)->Arg(1000)->Arg(10000)->Arg(32767)->Unit(benchmark::kMillisecond);
 
-// The same scan one GetBBS per record, each opening and closing the file as the Part's
+// The same scan one GetBBS per record, each opening and closing the file as the data-file
 // operations do: what a reader costs if it does not use ForEachRecord.
 void BM_FullScanByGetBbs(benchmark::State& state) {
   DatabaseOnDisk db(RealisticEntries(static_cast<std::size_t>(state.range(0)), 4));
