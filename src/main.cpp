@@ -1,7 +1,10 @@
-// brelk: builds the Linux platform for this run and hands the command tail to start-up.
+// brelk: builds the Linux platform for this run and hands the command tail to start-up. Every
+// terminal the run changes is put back by the platform's destructors on the normal path, by
+// atexit on exit(), and by the fatal-signal handlers otherwise (an uncaught exception aborts).
 #include <string>
 
 #include "platform/linux/linux_platform.h"
+#include "startup/command_line.h"
 #include "startup/door.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +13,8 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  brelk::LinuxPlatform linux(tail);
-  return brelk::RunDoor(tail, linux.platform());
+  // Option S: the caller is on standard input and output, so they are not the sysop's console.
+  const bool callerOnStandardIo = brelk::ParseCommandTail(tail).optionLetter == 'S';
+  brelk::LinuxPlatform linuxPlatform(callerOnStandardIo);
+  return brelk::RunDoor(tail, linuxPlatform.platform());
 }

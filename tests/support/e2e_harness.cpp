@@ -408,6 +408,16 @@ bool Door::Running() {
   return !exitCode_;
 }
 
+void Door::Drain() {
+  // What a pty carries reaches its master a moment after the writer's write() returned, so the
+  // door's last output is taken until the lines stay quiet for a while.
+  for (int i = 0; i < 100; ++i) {
+    const std::size_t before = callerBytes_.size() + consoleBytes_.size();
+    Pump(30);
+    if (callerBytes_.size() + consoleBytes_.size() == before) return;
+  }
+}
+
 bool Door::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -415,12 +425,7 @@ bool Door::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds 
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     if (!Running()) {
-      // Take what the door wrote before it ended, then decide once more.
-      for (int i = 0; i < 50; ++i) {
-        const std::size_t before = callerBytes_.size() + consoleBytes_.size();
-        Pump(0);
-        if (callerBytes_.size() + consoleBytes_.size() == before) break;
-      }
+      Drain();  // take what the door wrote before it ended, then decide once more
       return done();
     }
     Pump(static_cast<int>(std::min<long long>(left.count(), 20)));
@@ -436,7 +441,11 @@ bool Door::WaitConsole(std::string_view text, std::chrono::milliseconds timeout)
 }
 
 std::optional<int> Door::WaitExit(std::chrono::milliseconds timeout) {
-  WaitFor([&] { return !Running(); }, timeout);
+  const bool ended = WaitFor([&] { return !Running(); }, timeout);
+  if (ended && !drained_) {
+    Drain();
+    drained_ = true;
+  }
   return exitCode_;
 }
 

@@ -143,6 +143,7 @@ class Door {
   bool WaitCaller(std::string_view text, std::chrono::milliseconds timeout = 5000ms);
   bool WaitConsole(std::string_view text, std::chrono::milliseconds timeout = 5000ms);
   // The exit code (128 + n when killed by signal n); nullopt when still running at the timeout.
+  // Once the door has ended, everything it wrote has been read.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = 10000ms);
   bool Running();
 
@@ -158,6 +159,7 @@ class Door {
 
  private:
   void Pump(int timeoutMs);
+  void Drain();
   void Reap(bool wait);
   void SendTo(int fd, std::string_view bytes);
 
@@ -167,6 +169,7 @@ class Door {
   int callerFd_ = -1, callerSlaveFd_ = -1;
   int consoleFd_ = -1, consoleSlaveFd_ = -1;
   bool callerEnded_ = false, consoleEnded_ = false;
+  bool drained_ = false;
   std::string stderrPath_;
   Screen caller_;
   Screen console_;
