@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ e2e::DoorOptions FastClock(int speed) {
   options.env = {{"LD_PRELOAD", kLibFaketime},
                  {"FAKETIME", "@2026-12-23 10:00:00 x" + std::to_string(speed)},
                  {"FAKETIME_NO_CACHE", "1"}};
+  // Under AddressSanitizer the preloaded library comes before the sanitizer's runtime, which
+  // the runtime refuses unless told that this order is meant.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env.emplace_back("ASAN_OPTIONS",
+                           std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                               "verify_asan_link_order=0");
   return options;
 }
 
