@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -241,11 +242,17 @@ TEST_F(RipE2eTest, DoorSysRipIsNotProbed) {
   ChooseAndQuit();
 }
 
+// demo/make_demo.py of this source tree: from BRELK_SOURCE_DIR when set, else found from this
+// file's own path (tests/e2e/ of the tree).
+std::string DemoScript() {
+  if (const char* source = std::getenv("BRELK_SOURCE_DIR"); source && *source)
+    return std::string(source) + "/demo/make_demo.py";
+  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo" / "make_demo.py").string();
+}
+
 TEST(DemoE2eTest, TheDemoDirectoryShowsTheMainMenu) {
-  const char* source = std::getenv("BRELK_SOURCE_DIR");
-  ASSERT_NE(source, nullptr) << "BRELK_SOURCE_DIR is not set";
   e2e::TempDir dir;
-  const std::string command = std::string("python3 '") + source + "/demo/make_demo.py' '" + dir.path() + "'";
+  const std::string command = "python3 '" + DemoScript() + "' '" + dir.path() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   ASSERT_EQ(dir.Read("BRELK.DAT").size(), 12u * 481u);
   ASSERT_EQ(dir.Read("QOVCFG.DAT").size(), 540u);
