@@ -2,6 +2,7 @@
 // up on an idle caller and on one whose time is up, and a caller who drops the line ends the
 // door within a second.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -122,6 +123,20 @@ TEST_P(DroppedLineTest, EndsTheDoorWithinASecond) {
 INSTANTIATE_TEST_SUITE_P(PtyAndSocket, DroppedLineTest,
                          ::testing::Values(e2e::CallerLine::kPty, e2e::CallerLine::kSocket),
                          [](const auto& info) { return info.param == e2e::CallerLine::kPty ? "Pty" : "Socket"; });
+
+// A BBS ending its door with SIGTERM: the request is noted and the call ends at the next check.
+TEST(SupervisionE2eTest, TerminateRequestEndsTheCallPromptly) {
+  e2e::TempDir dir;
+  WriteCall(dir, "60");
+  e2e::DoorOptions options;
+  options.args = {"1/S"};
+  e2e::Door door(dir, options);
+  ASSERT_TRUE(door.WaitCaller("Quit back to the BBS", 10s)) << door.caller().Text();
+  ASSERT_EQ(kill(door.pid(), SIGTERM), 0);
+  const std::optional<int> code = door.WaitExit(2s);
+  ASSERT_TRUE(code.has_value()) << "SIGTERM was not acted on";
+  EXPECT_LT(*code, 128) << "ended through the door's own exit, not by the signal";
+}
 
 // The sysop's console: the status bar is there and not on the caller's screen, F3 adds a minute
 // to it, the caller's look-alike of F1 does nothing, and F1 on the console boots the caller.
