@@ -9,7 +9,7 @@
 namespace brelk {
 
 namespace {
-constexpr std::string_view kCr = "\r\n";
+constexpr std::string_view kNewLine = "\r\n";
 }  // namespace
 
 Supervisor::Supervisor(Terminal& terminal, KeyReader& keys, Comm& comm, CallState& state)
@@ -35,7 +35,7 @@ void Supervisor::TimeCheck() {
   }
   if (remaining < supervision::kLowTimeThreshold && !keeper_.Warned()) {
     terminal_.RemoteBell();
-    terminal_.TerminalWriteNoCheck(std::string(kCr) + ansi.ansiBold + ansi.ansiFg[1] +
+    terminal_.TerminalWriteNoCheck(std::string(kNewLine) + ansi.ansiBold + ansi.ansiFg[1] +
                                    "**** Warning: Less than 2 minutes remaining this call.\r\n\r\n");
     keeper_.SetWarned(true);
   }
