@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <chrono>
@@ -166,6 +167,50 @@ TEST(CommE2eTest, AConsoleSmallerThan80By25ShowsWhatFitsAndKeepsWorking) {
   EXPECT_TRUE(Cooked(door.ConsoleTermios()));
 }
 
+TEST(CommE2eTest, AConsoleThatGrowsIsDrawnWhole) {
+  e2e::TempDir dir;
+  WriteDorinfo(dir, "COM0");
+  e2e::DoorOptions options;
+  options.args = {"1"};
+  options.caller = e2e::CallerLine::kNone;
+  options.console = true;
+  options.consoleCols = 40;
+  options.consoleRows = 12;
+  e2e::Door door(dir, options);
+  ASSERT_TRUE(door.WaitConsole("^C=Cursor", 10s)) << door.console().Text();
+  door.ResizeConsole(80, 25);
+  // The next refresh follows the new size; a key makes the door draw.
+  door.SendConsoleChar(3);
+  ASSERT_TRUE(door.WaitConsole(kMenu, 5s)) << door.console().Text();
+  door.SendConsoleChar('q');
+  EXPECT_EQ(door.WaitExit(5s), 0);
+}
+
+TEST(CommE2eTest, AltJRunsTheShellOnTheConsoleInItsNormalModeAndRedrawsAfter) {
+  e2e::TempDir dir;
+  WriteDorinfo(dir, "COM0");
+  // The "shell" notes the terminal's mode it was given, then ends.
+  dir.Write("shell.sh", "#!/bin/sh\nstty -a > \"$PWD/stty.txt\"\nexit 0\n");
+  chmod(dir.PathOf("shell.sh").c_str(), 0755);
+  e2e::DoorOptions options;
+  options.args = {"1"};
+  options.caller = e2e::CallerLine::kNone;
+  options.console = true;
+  options.env = {{"SHELL", dir.PathOf("shell.sh")}};
+  e2e::Door door(dir, options);
+  ASSERT_TRUE(door.WaitConsole(kMenu, 10s)) << door.console().Text();
+  door.SendConsoleChar('j', VTERM_MOD_ALT);
+  ASSERT_TRUE(door.WaitFor([&] { return dir.Read("stty.txt").find("icanon") != std::string::npos; }, 5s));
+  const std::string modes = dir.Read("stty.txt");
+  EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+  // Back from the shell the door draws its screen again and goes on.
+  ASSERT_TRUE(door.WaitConsole(kMenu, 5s)) << door.console().Text();
+  EXPECT_TRUE(door.Running());
+  door.SendConsoleChar('q');
+  EXPECT_EQ(door.WaitExit(5s), 0);
+}
+
 TEST(CommE2eTest, AFatalSignalStillPutsTheConsoleBack) {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // inherited by the door: no core file from the signal
@@ -178,7 +223,10 @@ TEST(CommE2eTest, AFatalSignalStillPutsTheConsoleBack) {
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitConsole(kMenu, 10s)) << door.console().Text();
   kill(door.pid(), SIGSEGV);
-  EXPECT_EQ(door.WaitExit(5s), 128 + SIGSEGV);
+  const std::optional<int> code = door.WaitExit(5s);
+  ASSERT_TRUE(code.has_value());
+  // 128 + SIGSEGV, or a sanitizer's own exit code when it takes the signal after us.
+  EXPECT_NE(*code, 0);
   EXPECT_TRUE(Cooked(door.ConsoleTermios()));
   EXPECT_FALSE(door.console().Contains(kMenu)) << "the full-screen mode was not left";
 }

@@ -189,6 +189,12 @@ int Screen::CursorRow() const {
 
 void Screen::Key(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }
 
+void Screen::Resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  vterm_set_size(vt_, rows, cols);
+}
+
 void Screen::Char(std::uint32_t c, VTermModifier mod) { vterm_keyboard_unichar(vt_, c, mod); }
 
 std::string Screen::TakeReplies() {
@@ -332,6 +338,15 @@ void Door::SendConsoleKey(VTermKey key, VTermModifier mod) {
 void Door::SendConsoleChar(std::uint32_t c, VTermModifier mod) {
   console_.Char(c, mod);
   SendConsole(console_.TakeReplies());
+}
+
+void Door::ResizeConsole(int cols, int rows) {
+  if (consoleFd_ < 0) throw std::logic_error("no console");
+  struct winsize ws {};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(consoleFd_, TIOCSWINSZ, &ws);
+  console_.Resize(cols, rows);
 }
 
 void Door::HangUpCaller() {

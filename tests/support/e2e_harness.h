@@ -86,6 +86,7 @@ class Screen {
   // Key presses as this terminal encodes them (VTERM_KEY_FUNCTION(1), VTERM_KEY_UP, ...;
   // VTERM_MOD_ALT sends ESC first). The bytes join TakeReplies.
   void Key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+  void Resize(int cols, int rows);
   void Char(std::uint32_t c, VTermModifier mod = VTERM_MOD_NONE);
   // What the terminal sent back (answers to queries, key presses) since the last call.
   std::string TakeReplies();
@@ -133,6 +134,8 @@ class Door {
   void SendConsole(std::string_view bytes);
   void SendConsoleKey(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
   void SendConsoleChar(std::uint32_t c, VTermModifier mod = VTERM_MOD_NONE);
+  // Gives the console pty a new size (the door gets SIGWINCH) and the emulator the same size.
+  void ResizeConsole(int cols, int rows);
   // Drops the caller's line: closes the harness's end of the pty (the door sees a hang-up) or
   // of the socket (end of input).
   void HangUpCaller();
