@@ -34,6 +34,10 @@ enum class OpenMode {
   kCreateTruncate // created or emptied
 };
 
+// The pattern for FileSystem::Exists that matches text literally: glob's special characters
+// ("*", "?", "[") are bracket-quoted.
+std::string GlobQuoted(std::string_view text);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

@@ -20,21 +20,6 @@ const std::string& Line(const std::vector<std::string>& lines, int n) { return l
 
 bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
-// A glob pattern that matches text literally (the file-exists test takes wildcards).
-std::string Quoted(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '*' || c == '?' || c == '[') {
-      out += '[';
-      out += c;
-      out += ']';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 CallerRecord FromDorinfo(const std::vector<std::string>& l) {
   CallerRecord c;
   const std::string& port = Line(l, 4);
@@ -201,7 +186,7 @@ std::vector<std::string> DropFileLines(std::string_view text, std::size_t wanted
 }
 
 std::optional<std::string> FindFileAnyCase(FileSystem& files, const std::string& path) {
-  if (files.Exists(Quoted(path))) return path;
+  if (files.Exists(GlobQuoted(path))) return path;
   const std::size_t slash = path.find_last_of('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::string dir = path.substr(0, nameStart);
@@ -216,11 +201,11 @@ std::optional<std::string> FindFileAnyCase(FileSystem& files, const std::string&
     if (std::isalpha(u)) {
       parts.push_back(std::string("[") + static_cast<char>(std::tolower(u)) + static_cast<char>(std::toupper(u)) + "]");
     } else {
-      parts.push_back(Quoted(std::string(1, c)));
+      parts.push_back(GlobQuoted(std::string(1, c)));
     }
   }
   auto pattern = [&] {
-    std::string p = Quoted(dir);
+    std::string p = GlobQuoted(dir);
     for (const std::string& part : parts) p += part;
     return p;
   };

@@ -57,21 +57,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Bracket-quotes glob's special characters so a directory name is matched literally.
-std::string GlobQuoted(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '*' || c == '?' || c == '[') {
-      out += '[';
-      out += c;
-      out += ']';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 class LinuxOpenFile : public OpenFile {
  public:
   LinuxOpenFile(int fd, std::string path, std::function<void(const char*, const std::string&)> step)
