@@ -116,10 +116,19 @@ TEST(CommE2eTest, SysopAltHHangsUpTheSocketCaller) {
   options.console = true;
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitConsole(kMenu, 10s)) << door.console().Text();
+  ASSERT_TRUE(door.WaitCaller(kMenu, 5s)) << door.caller().Text();
+  // The console's cursor stands where the caller's does, once the pointer is a glyph the
+  // caller's terminal draws too (Ctrl-C).
+  door.SendCaller("\x03");
+  EXPECT_TRUE(door.WaitFor([&] {
+    return door.console().CursorRow() == door.caller().CursorRow() &&
+           door.console().CursorCol() == door.caller().CursorCol();
+  })) << door.console().CursorRow() << "," << door.console().CursorCol() << " vs " << door.caller().CursorRow()
+      << "," << door.caller().CursorCol();
   door.SendConsoleChar('h', VTERM_MOD_ALT);  // the terminal sends ESC h
   EXPECT_EQ(door.WaitExit(5s), 0);
   // The message is on row 25 only until the exit blanks it, so look for it in the stream.
-  EXPECT_NE(door.ConsoleBytes().find(" Hanging Up..."), std::string::npos);
+  EXPECT_NE(door.ConsoleBytes().find("Hanging Up..."), std::string::npos);
   EXPECT_TRUE(Cooked(door.ConsoleTermios()));
 }
 
@@ -138,6 +147,7 @@ TEST(CommE2eTest, LocalCallOnTheConsoleTakesTerminalKeysAndLeavesTheTerminalAsIt
   // Light cyan on blue, drawn with the console's own bright colours.
   EXPECT_EQ(console.At(23, 5).PcAttribute(), 0x1B);
   EXPECT_FALSE(Cooked(door.ConsoleTermios()));
+  EXPECT_EQ(console.At(24, 9).text, "\u25ba");  // the pointer, CP437 16, shows its glyph
 
   door.SendConsoleChar(3);  // Ctrl-C: a key for the menu, not a signal
   door.SendConsoleKey(VTERM_KEY_DOWN);
