@@ -109,6 +109,13 @@ TEST_F(SocketLink, CarriesBytesBothWaysAndLosesCarrierOnlyAfterTheLastByteIsRead
   EXPECT_EQ(link_.ReadByte(), 0);
 }
 
+TEST_F(SocketLink, TheSharedSocketKeepsItsBlockingMode) {
+  const int flags = fcntl(door_, F_GETFL);
+  Open();
+  EXPECT_EQ(fcntl(door_, F_GETFL), flags);  // the BBS goes on with it after the door
+  EXPECT_FALSE(link_.ByteReceived());         // and still nothing waits for input
+}
+
 TEST_F(SocketLink, WritingToAClosedPeerRaisesNoSigpipeAndLosesCarrier) {
   Open();
   close(caller_);

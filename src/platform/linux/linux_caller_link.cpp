@@ -30,7 +30,17 @@ bool HasModemLines(int fd) {
   return isatty(fd) && ioctl(fd, TIOCMGET, &status) == 0;
 }
 
-void SetNonBlocking(int fd, int savedFlags) { fcntl(fd, F_SETFL, savedFlags | O_NONBLOCK); }
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Sockets are read and written with MSG_DONTWAIT instead: their mode is shared with the BBS,
+// which goes on using the socket after the door, and a door killed outright (SIGKILL) could not
+// put O_NONBLOCK back. Pipes and terminals need the flag; it is restored on every other way out.
+void SetNonBlocking(int fd, int savedFlags) {
+  if (!IsSocket(fd)) fcntl(fd, F_SETFL, savedFlags | O_NONBLOCK);
+}
 
 // write() with SIGPIPE held off when the process has not ignored it: an EPIPE then consumes
 // the signal it raised, so a closed pipe never ends the program.
@@ -108,8 +118,8 @@ void LinuxCallerLink::OpenStandardIo() {
   if (inFlags >= 0) SetNonBlocking(inFd_, inFlags);
   if (outFlags >= 0) SetNonBlocking(outFd_, outFlags);
   if (inFlags < 0 || outFlags < 0) inputEnded_ = lost_ = true;  // closed: nobody is there
-  struct stat st {};
-  socket_ = fstat(outFd_, &st) == 0 && S_ISSOCK(st.st_mode);
+  socket_ = IsSocket(outFd_);
+  inSocket_ = IsSocket(inFd_);
   modemLines_ = HasModemLines(inFd_);
 }
 
@@ -125,8 +135,7 @@ void LinuxCallerLink::OpenDescriptor(int fd, bool rawTelnet) {
   savedIn_ = SavedLine::Save(fd);
   PrepareTerminal(savedIn_, fd, false, false);
   SetNonBlocking(fd, flags);
-  struct stat st {};
-  socket_ = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  socket_ = inSocket_ = IsSocket(fd);
   modemLines_ = HasModemLines(fd);
   if (rawTelnet) telnet_ = std::make_unique<TelnetFilter>();
 }
@@ -155,7 +164,7 @@ void LinuxCallerLink::Close() {
   if (ownsFd_ && inFd_ >= 0) close(inFd_);
   kind_ = Kind::kNone;
   inFd_ = outFd_ = -1;
-  ownsFd_ = socket_ = modemLines_ = inputEnded_ = lost_ = false;
+  ownsFd_ = socket_ = inSocket_ = modemLines_ = inputEnded_ = lost_ = false;
   input_.clear();
   inputHead_ = 0;
 }
@@ -172,7 +181,7 @@ void LinuxCallerLink::Pump() {
   char buf[4096];
   // Bounded, so a flood of telnet commands cannot hold the door here.
   for (int reads = 0; reads < 64; ++reads) {
-    const ssize_t n = read(inFd_, buf, sizeof buf);
+    const ssize_t n = inSocket_ ? recv(inFd_, buf, sizeof buf, MSG_DONTWAIT) : read(inFd_, buf, sizeof buf);
     if (n > 0) {
       const std::string_view got(buf, static_cast<std::size_t>(n));
       if (telnet_)

@@ -69,7 +69,8 @@ class LinuxCallerLink : public CallerLink {
   Kind kind_ = Kind::kNone;
   int inFd_ = -1, outFd_ = -1;
   bool ownsFd_ = false;      // the serial device and the DOOR32 descriptor are closed by Close
-  bool socket_ = false;
+  bool socket_ = false;      // the output descriptor is a socket
+  bool inSocket_ = false;    // and the input one
   bool modemLines_ = false;  // TIOCMGET works: a real serial line with DCD and DTR
   bool pipeIgnored_ = false; // SIGPIPE already ignored, no need to hold it off around writes
   bool inputEnded_ = false;
