@@ -76,7 +76,8 @@ void ErrorTrap::Handle(const RunTimeError& error) {
     // A failure while logging ends the program at once, unlogged; the line is still given back.
     std::fprintf(stderr, "brelk: cannot write %s: %s\n", kErrorLogName, logError.what());
   }
-  if (state_.commStarted) comm_.ExitToBbs();
+  // A door that failed says so to the BBS, whether or not the caller was connected.
+  if (state_.commStarted) comm_.ExitToBbs(kErrorExitCode);
   throw EndOfCall{kErrorExitCode};
 }
 

@@ -71,7 +71,7 @@ void Comm::HangUp() {
   p.link.SetDtr(true);
 }
 
-void Comm::ExitToBbs() {
+void Comm::ExitToBbs(int exitCode) {
   Platform& p = terminal_.platform();
   if (terminal_.Emulation() != 0) {
     terminal_.RemoteWrite(kResetColours);
@@ -85,7 +85,7 @@ void Comm::ExitToBbs() {
   }
   terminal_.Flush();
   p.link.Close();
-  throw EndOfCall{0};
+  throw EndOfCall{exitCode};
 }
 
 void Comm::StatusRowMessage(std::string_view text) {

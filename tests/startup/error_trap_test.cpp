@@ -102,7 +102,7 @@ TEST_F(ErrorTrapTest, AfterCommStartTheCallerSeesTheMessageAndTheDoorCloses) {
   fp.clock.SetTimeOfDay(14, 30, 15);  // logged after the 5-second pause
   state.procedureLabel = "Main";
   state.caller.userName = "Mary Ann";
-  ASSERT_TRUE(Handle(61).has_value());
+  EXPECT_EQ(Handle(61), 1) << "the BBS is told the door failed";
   const std::string sent = fp.link.TakeSent();
   EXPECT_NE(sent.find("\x1b[0m\x1b[2J"), std::string::npos);
   EXPECT_NE(sent.find("Error #61"), std::string::npos);
@@ -191,7 +191,7 @@ TEST_F(ErrorTrapTest, SupervisionCannotEndTheCallBeforeTheFailureIsLogged) {
   } timeIsUp;
   StartComm();
   terminal.SetHooks(&timeIsUp);
-  EXPECT_EQ(Handle(52), 0) << "ended through ExitToBbs, not by the check";
+  EXPECT_EQ(Handle(52), 1) << "ended through ExitToBbs with the failure code, not by the check";
   EXPECT_NE(fp.files.files[kErrorLogName].find("  52  "), std::string::npos);
 }
 
