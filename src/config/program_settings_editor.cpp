@@ -45,7 +45,8 @@ const std::array<Field, 12> kFields{{
     {'E', 8, "(E) Number of Nodes     :", Kind::kInt16, 2, nullptr, &ProgramSettings::nodeCount, nullptr,
      "This is the number of nodes your BBS has.", 0, 1, 80},
     {'F', 9, "(F) BBS Drop File       :", Kind::kUpperText, 12, &ProgramSettings::dropFileName, nullptr, nullptr,
-     "Valid Names: DOOR.SYS  DORINFO#.DEF  SFDOORS.DAT  CHAIN.TXT", 10, 10, 59},
+     // DOOR32.SYS is read too, so the help names it.
+     "Valid Names: DOOR.SYS  DORINFO#.DEF  SFDOORS.DAT  CHAIN.TXT  DOOR32.SYS", 10, 10, 71},
     {'G', 10, "(G) Boot User Message   :", Kind::kText, 50, &ProgramSettings::bootUserMessage, nullptr, nullptr,
      "This is the message sent when forcing a user back to the BBS.", 0, 1, 80},
     {'H', 11, "(H) Hang Up Message     :", Kind::kText, 50, &ProgramSettings::hangUpMessage, nullptr, nullptr,

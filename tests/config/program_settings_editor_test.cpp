@@ -103,8 +103,8 @@ TEST_F(ProgramEditor, DropFileHelpLineStandsAtColumnTen) {
   ConfigConsole c(p);
   RunProgramSettingsEditor(c, fake.files, settings);
   ASSERT_GE(scripted.shots.size(), 2u);
-  EXPECT_EQ(scripted.shots[1].RowText(20).substr(9, 59),
-            "Valid Names: DOOR.SYS  DORINFO#.DEF  SFDOORS.DAT  CHAIN.TXT");
+  EXPECT_EQ(scripted.shots[1].RowText(20).substr(9, 71),
+            "Valid Names: DOOR.SYS  DORINFO#.DEF  SFDOORS.DAT  CHAIN.TXT  DOOR32.SYS");
   EXPECT_EQ(scripted.shots[2].RowText(20), std::string(80, ' '));
 }
 
