@@ -1,6 +1,7 @@
 // The sysop's keys: F1 boot, F2 hang up, F3/F4 a minute more or less, F6 chat (handed over by the
 // key reader only for keys of the local keyboard), and the Alt keys read in the idle checks.
 // Nothing the caller sends reaches this file: Alt state and extended keys exist only locally.
+#include <algorithm>
 #include <string>
 
 #include "platform/local_keyboard.h"
@@ -35,7 +36,10 @@ int Supervisor::SysopFunctionKey(int code) {
 
 void Supervisor::ShowAndLeave(std::string_view message, bool hangUp) {
   ClearScreenWithHeader(true);
-  const std::string text = TrimRight(message);
+  // A message never edited holds zero bytes, which every reader of the settings takes as blanks.
+  std::string stored(message);
+  std::replace(stored.begin(), stored.end(), '\0', ' ');
+  const std::string text = TrimRight(stored);
   if (!text.empty()) ColourPrintAt(terminal_, text, 0, kMessageRow, kLightRed, kBlack);
   leaving_ = true;
   terminal_.Pause(TicksForSeconds(1));

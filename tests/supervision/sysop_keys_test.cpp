@@ -167,13 +167,27 @@ TEST_F(SysopKeysTest, BootShowsTheTrimmedMessageCentredAndSendsItToTheCaller) {
   EXPECT_NE(fp.link.TakeSent().find(text + "\x1b"), std::string::npos) << "no trailing blanks";
 }
 
+// A settings record saved without touching the message holds zero bytes there: blank too.
 TEST_F(SysopKeysTest, BlankMessageStillBoots) {
+  for (const std::string& blank : {std::string(50, ' '), std::string(50, '\0')}) {
+    SCOPED_TRACE(blank.front() == ' ' ? "blanks" : "zero bytes");
+    StartCall("30");
+    supervisor.SetSysopMessages(blank, blank);
+    fp.keyboard.PressExtended(scan::kF2);
+    ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+    EXPECT_EQ(fp.screen.RowText(13), Padded(""));
+    EXPECT_EQ(fp.link.TakeSent().find('\0'), std::string::npos);
+    EXPECT_FALSE(fp.link.dtrChanges.empty());
+  }
+}
+
+TEST_F(SysopKeysTest, ZeroBytesAfterTheMessageCountAsTrailingBlanks) {
   StartCall("30");
-  supervisor.SetSysopMessages(std::string(50, ' '), std::string(50, ' '));
-  fp.keyboard.PressExtended(scan::kF2);
+  supervisor.SetSysopMessages(std::string("Bye now") + std::string(43, '\0'), "");
+  fp.keyboard.PressExtended(scan::kF1);
   ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
-  EXPECT_EQ(fp.screen.RowText(13), Padded(""));
-  EXPECT_FALSE(fp.link.dtrChanges.empty());
+  EXPECT_EQ(fp.screen.RowText(13).find("Bye now"), (80 - 7) / 2) << "centred on the text alone";
+  EXPECT_EQ(fp.link.TakeSent().find('\0'), std::string::npos);
 }
 
 TEST_F(SysopKeysTest, F6RunsTheChatAndAsksForARedraw) {
