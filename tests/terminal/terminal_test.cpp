@@ -39,7 +39,9 @@ TEST(AnsiTable, ColourSequence) {
   };
   for (const Row& r : {Row{14, 1, Esc("[44m") + Esc("[1m") + Esc("[33m")}, Row{7, 0, Esc("[40m") + Esc("[37m")},
                        Row{16, 8, ""}, Row{1, 4, Esc("[41m") + Esc("[34m")}, Row{3, 6, Esc("[43m") + Esc("[36m")},
-                       Row{8, -1, Esc("[1m") + Esc("[30m")}, Row{-1, 2, Esc("[42m")}}) {
+                       Row{8, -1, Esc("[1m") + Esc("[30m")}, Row{-1, 2, Esc("[42m")},
+                       Row{13, 5, Esc("[45m") + Esc("[1m") + Esc("[35m")}, Row{2, 7, Esc("[47m") + Esc("[32m")},
+                       Row{5, 3, Esc("[46m") + Esc("[35m")}, Row{15, 15, Esc("[1m") + Esc("[37m")}}) {
     SCOPED_TRACE(::testing::Message() << r.fg << " on " << r.bg);
     EXPECT_EQ(ColourSequence(ansi, r.fg, r.bg), r.want);
   }
