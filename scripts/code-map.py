@@ -21,7 +21,7 @@ def summary(path: pathlib.Path) -> str:
         if not m or (words and not m.group(2)):
             break
         if m.group(2):
-            words.append(m.group(2).strip('"'))
+            words.append(m.group(2).replace('"""', '').strip())
     text = " ".join(words)
     m = re.match(r"(.+?\.)(\s|$)", text)
     return (m.group(1) if m else text) or "(no opening comment)"
