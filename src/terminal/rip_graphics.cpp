@@ -76,14 +76,14 @@ void SendRipScene(KeyReader& keys, std::string_view sceneName, const ScreenClear
 
   std::string text = files.ReadWhole(fileName);
   if (const std::size_t eof = text.find(kDosEndOfFile); eof != std::string::npos) text.resize(eof);
-  // Lines end at LF, a CR before it belonging to the line end; a last line without an end
-  // still counts, and the end of the last line opens no empty one.
+  // A line ends at CR LF, LF or a lone CR (DOS, Unix and old Mac editors); a last line without
+  // an end still counts, and the end of the last line opens no empty one.
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
-    if (end > pos && text[end - 1] == '\r') --end;
+    std::size_t next = end < text.size() ? end + 1 : end;
+    if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
     std::string line = text.substr(pos, end - pos);
     line += "\r\n";
     terminal.RemoteWrite(line);

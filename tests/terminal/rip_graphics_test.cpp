@@ -177,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"CrLfLines", "!|w1\r\n!|c02\r\n!|L0000\r\n", "!|w1\r\n!|c02\r\n!|L0000\r\n"},
                       SceneCase{"NoLastLineEnd", "!|w1\r\n!|c02", "!|w1\r\n!|c02\r\n"},
                       SceneCase{"EmptyLineKept", "a\n\nb\n", "a\r\n\r\nb\r\n"},
+                      SceneCase{"LoneCrLines", "!|w1\r!|c02\r", "!|w1\r\n!|c02\r\n"},
+                      SceneCase{"CrBeforeCrLfIsAnEmptyLine", "a\r\r\nb", "a\r\n\r\nb\r\n"},
                       SceneCase{"DosEndOfFile", "!|w1\r\n\x1a", "!|w1\r\n"},
                       SceneCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
