@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/fake/fake_platform.h"
 #include "startup/door.h"
@@ -204,6 +205,41 @@ TEST_F(CallFlowTest, QuittingSaysGoodByeAndEndsWithExitCodeZero) {
   const std::string out = Sent();
   EXPECT_NE(out.find("John O'Smith"), std::string::npos);
   EXPECT_NE(out.find("The Demo Board"), std::string::npos);
+}
+
+// Remembers row 25 whenever it is presented while it holds the text looked for: the call's end
+// repaints the status row right after the farewell bar.
+class RowCapture : public RecordingPresenter {
+ public:
+  void Present(const LocalScreen& screen, bool force) override {
+    RecordingPresenter::Present(screen, force);
+    if (screen.RowText(25).find("Returning to BBS...") == std::string::npos) return;
+    cells.clear();
+    for (int col = 1; col <= 80; ++col) cells.push_back(screen.At(col, 25));
+  }
+  std::vector<Cell> cells;
+};
+
+TEST_F(CallFlowTest, TheSysopSeesTheReturningBarAndTheCallerDoesNot) {
+  RowCapture capture;
+  Platform withCapture{fake.screen, capture, fake.keyboard, fake.clock, fake.link,
+                       fake.multitasker, fake.shell, fake.files, fake.signals};
+  Door local{withCapture};
+  local.state.caller = door.state.caller;
+  local.settings = door.settings;
+  StartCall(local);
+  EXPECT_EQ(ExitCodeOf([&] { CallExit(local); }), 0);
+
+  // Bright white on red across the row: 30 blanks, the text, blanks to column 80.
+  const std::string bar = std::string(30, ' ') + "Returning to BBS..." + std::string(31, ' ');
+  ASSERT_EQ(capture.cells.size(), 80u);
+  for (int col = 1; col <= 80; ++col)
+    EXPECT_EQ(capture.cells[static_cast<std::size_t>(col - 1)],
+              (Cell{static_cast<unsigned char>(bar[static_cast<std::size_t>(col - 1)]), 0x4F}))
+        << col;
+  EXPECT_EQ(fake.screen.CursorCol(), 1);
+  EXPECT_EQ(fake.screen.CursorRow(), 1);
+  EXPECT_EQ(Sent().find("Returning to BBS"), std::string::npos);
 }
 
 TEST_F(CallFlowTest, RipCallerGetsThePreSceneBeforeTheGoodBye) {
