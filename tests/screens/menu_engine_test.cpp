@@ -152,6 +152,41 @@ INSTANTIATE_TEST_SUITE_P(Widths, MenuBoxTest,
                          ::testing::Values(BoxCase{std::string(29, 'a'), 33},
                                            BoxCase{"&" + std::string(39, 'b'), 44}));
 
+// The bytes the caller receives for a small style-3 menu, written out sequence by sequence:
+// the order of the colour changes matters to terminals that the local picture cannot show.
+TEST_F(MenuTest, StyleThreeSendsTheBoxByteForByte) {
+  std::vector<std::string> items = {"T", "&Go", "", "&Hi"};
+  fake.link.CallerTypes("2\r");
+  EXPECT_EQ(Run(items, 2, 12, menu_style::kClearAround, ""), "03");
+  terminal.Flush();
+
+  const std::string e = "\x1b[";
+  auto at = [&](int row, int col) { return e + std::to_string(row) + ";" + std::to_string(col) + "H"; };
+  auto times = [](int n, unsigned char c) { return std::string(static_cast<std::size_t>(n), static_cast<char>(c)); };
+  const std::string blue = e + "0m" + e + "44m";
+  const std::string shade = e + "0m" + e + "1m" + e + "30m" + times(1, 176);
+  const std::string eol = e + "0m" + e + "K";
+  const std::vector<std::string> lines = {
+      e + "1m" + e + "36m" + times(33, 223),
+      e + "1m" + e + "33m" + std::string(16, ' ') + "T" + std::string(16, ' '),
+      e + "30m" + times(33, 205),
+      e + "44m" + e + "1m" + e + "32m" + std::string(6, ' ') + "^C=Cursor  ^R=Redraw" + std::string(7, ' '),
+      e + "1m" + e + "37m  " + e + "31mG" + e + "37mo" + std::string(27, ' ') + "  ",
+      e + "30m  " + times(29, 196) + "  ",
+      e + "1m" + e + "37m  " + e + "31mH" + e + "37mi" + std::string(27, ' ') + "  ",
+      std::string(33, ' ')};
+  std::string expected;
+  for (std::size_t j = 0; j < lines.size(); ++j)
+    expected += at(12 + static_cast<int>(j), 2) + (j == 0 ? e + "0m " : shade) + blue + lines[j] + eol;
+  expected += at(20, 2) + e + "0m" + e + "1m" + e + "30m" + times(33, 176) + eol;
+  // Row 21 stays; rows from topRow + n + 7 = 22 to 23 are cleared.
+  expected += at(22, 1) + e + "K" + at(23, 1) + e + "K";
+  const std::string pointer = e + "44m" + e + "1m";
+  expected += pointer + at(16, 4) + e + "31m" + times(1, 16);
+  expected += pointer + at(16, 4) + " " + at(18, 4) + e + "31m" + times(1, 16);
+  EXPECT_EQ(fake.link.sent, expected);
+}
+
 TEST_F(MenuTest, StyleThreeClearsRightOfTheBoxAndTheRowsBelow) {
   FillScreen();
   fake.keyboard.Type("\r");
