@@ -65,6 +65,10 @@ TEST(IndexFiles, RebuildMatchesTheLiteralSteps) {
                            35000 + static_cast<std::int32_t>(random() % 30), speeds[random() % 10],
                            static_cast<std::int16_t>(i + 1));
     if (i % 97 == 0) e.bbsName.append(3, '\0');  // zero bytes where the name was never written
+    // Keys that are not plain digits: "-" in a speed key (-14400 keeps "14400" and ties with
+    // 14400), and negative day numbers, which the rebuild ranks as numbers.
+    if (i % 89 == 0) e.updated = -e.updated;
+    if (i % 83 == 0) e.maxBaud = -e.maxBaud;
     entries.push_back(e);
   }
   // Once full of ties, once with every name and phone number different.
