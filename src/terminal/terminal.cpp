@@ -89,7 +89,13 @@ void Terminal::Pause(std::int32_t ticks) {
   Clock& clock = platform_.clock;
   std::int32_t last = clock.Ticks();
   std::int32_t seen = 0;
-  while (seen < ticks && !platform_.keyboard.KeyWaiting()) {
+  while (seen < ticks) {
+    // The key that ends a pause is used up: left waiting, it would cut short every pause after
+    // it too (the ten lock retries among them).
+    if (platform_.keyboard.KeyWaiting()) {
+      platform_.keyboard.ReadKey();
+      return;
+    }
     platform_.multitasker.ReleaseTimeSlice();
     const std::int32_t now = clock.Ticks();
     // The count restarts at midnight; a step back is still time going forward.

@@ -202,13 +202,14 @@ TEST_F(TerminalTest, PauseCountsAcrossMidnight) {
   EXPECT_EQ(fake.multitasker.releases, 10);
 }
 
-TEST_F(TerminalTest, PauseEndsAtALocalKeyWithoutTakingIt) {
+// One key ends one pause: the next pause runs its full length.
+TEST_F(TerminalTest, PauseEndsAtALocalKeyAndUsesItUp) {
   fake.keyboard.Type("k");
   terminal.Pause(100);
   EXPECT_EQ(fake.multitasker.releases, 0);
-  EXPECT_EQ(fake.keyboard.Pending(), 1u);
-  terminal.Pause(0);
-  EXPECT_EQ(fake.multitasker.releases, 0);
+  EXPECT_EQ(fake.keyboard.Pending(), 0u);
+  terminal.Pause(3);
+  EXPECT_EQ(fake.multitasker.releases, 3);
 }
 
 TEST_F(TerminalTest, CallerBytesDoNotEndAPause) {
