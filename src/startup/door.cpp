@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <new>
+#include <stdexcept>
 
 #include "config/configuration_menu.h"
 #include "config/settings_files.h"
@@ -104,6 +105,11 @@ int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& er
       door.trap.Handle(failure);
     } catch (const std::bad_alloc&) {
       door.trap.Handle(RunTimeError(err::kOutOfMemory, "out of memory"));
+    } catch (const std::out_of_range& fault) {
+      // A library fault is still a run-time failure: logged, and the line given back.
+      door.trap.Handle(RunTimeError(err::kSubscriptOutOfRange, fault.what()));
+    } catch (const std::exception& fault) {
+      door.trap.Handle(RunTimeError(err::kIllegalFunctionCall, fault.what()));
     }
   } catch (const EndOfCall& end) {
     return end.exitCode;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -200,6 +201,28 @@ TEST_F(DoorTest, ShortDropFileIsErrorSixtyTwoInTheTrap) {
   const std::string& log = File("BRELK.Err");
   EXPECT_NE(log.find("An Error  62  occured in procedure \r\nUser: \r\n"), std::string::npos) << log;
   EXPECT_FALSE(fake.link.open);
+}
+
+// A fault of the C++ library is logged and ends the run like any other failure, never an abort.
+TEST_F(DoorTest, LibraryFaultsReachTheTrap) {
+  struct Case {
+    std::function<void()> fault;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {[] { throw std::out_of_range("substr"); }, "An Error  9  occured"},
+      {[] { throw std::logic_error("bad state"); }, "An Error  5  occured"},
+  };
+  for (const Case& c : cases) {
+    fake.files.files.clear();
+    Settings("DOOR.SYS", {"/n1/"});
+    fake.files.beforeOp = [&](const std::string& op, const std::string& path) {
+      if (op == "open" && path == "QOVCFG.DAT") c.fault();
+    };
+    EXPECT_EQ(Run("1"), 1);
+    fake.files.beforeOp = nullptr;
+    EXPECT_NE(File("BRELK.Err").find(c.logged), std::string::npos) << File("BRELK.Err");
+  }
 }
 
 TEST_F(DoorTest, DamagedSettingsFilesDoNotStopStartUp) {
