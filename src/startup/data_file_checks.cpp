@@ -3,7 +3,6 @@
 // indexes when NAMES.NDX no longer matches the data file.
 #include "startup/data_file_checks.h"
 
-#include "database/data_file.h"
 #include "database/index_files.h"
 #include "startup/door.h"
 #include "terminal/display_helpers.h"
@@ -24,8 +23,7 @@ void CheckVersion(Door& door) {
 
 void CheckIndexAtStartup(Door& door) {
   door.state.procedureLabel = "Check Index";
-  BbsDataFile data(door.platform.files, door.state, door.trap);
-  RetryOnLock(door.trap, [&] { CheckIndex(data); });
+  RetryOnLock(door.trap, [&] { CheckIndex(door.bbs); });
 }
 
 }  // namespace brelk

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/settings_records.h"
+#include "database/data_file.h"
 #include "platform/platform.h"
 #include "startup/error_trap.h"
 #include "supervision/supervisor.h"
@@ -23,7 +24,8 @@ struct Door {
         keys(terminal, state.caller),
         comm(terminal, state),
         supervisor(terminal, keys, comm, state),
-        trap(terminal, state, comm, p.files) {}
+        trap(terminal, state, comm, p.files),
+        bbs(p.files, state, trap) {}
 
   Platform& platform;
   CallState state;
@@ -40,6 +42,8 @@ struct Door {
   Comm comm;
   Supervisor supervisor;
   ErrorTrap trap;
+  // BRELK.DAT and the working entry, shared by the database and browsing screens for the call.
+  BbsDataFile bbs;
 };
 
 // Runs the door for one command tail (the text after the program name) and returns the exit code.
