@@ -1,6 +1,7 @@
 // The tick clock: the fake clock's midnight wrap and calendar, and a sanity check of the Linux
 // clock against the C library's local time (no wall-clock waits).
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <ctime>
 
@@ -78,10 +79,13 @@ struct LibcNow {
   int seconds;
   CalendarDate date;
 };
+// The same clock the door reads: time() comes from the kernel's coarse clock, which can lag
+// CLOCK_REALTIME by a few milliseconds and so fall a second behind at a boundary.
 LibcNow ReadLibcNow() {
-  const std::time_t now = std::time(nullptr);
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
   std::tm tm{};
-  localtime_r(&now, &tm);
+  localtime_r(&ts.tv_sec, &tm);
   return {tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec, {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}};
 }
 
