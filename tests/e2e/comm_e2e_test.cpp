@@ -57,6 +57,17 @@ bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO
 
 constexpr const char* kMenu = "Quit back to the BBS";
 
+// A local call (COM0) watched on the sysop's console, a pseudo-terminal of the given size.
+e2e::DoorOptions LocalConsoleCall(int cols = 80, int rows = 25) {
+  e2e::DoorOptions options;
+  options.args = {"1"};
+  options.caller = e2e::CallerLine::kNone;
+  options.console = true;
+  options.consoleCols = cols;
+  options.consoleRows = rows;
+  return options;
+}
+
 TEST(CommE2eTest, OptionSPutsTheCallersTerminalInRawModeAndRestoresIt) {
   e2e::TempDir dir;
   WriteDorinfo(dir, "COM1");
@@ -135,11 +146,7 @@ TEST(CommE2eTest, SysopAltHHangsUpTheSocketCaller) {
 TEST(CommE2eTest, LocalCallOnTheConsoleTakesTerminalKeysAndLeavesTheTerminalAsItWas) {
   e2e::TempDir dir;
   WriteDorinfo(dir, "COM0");
-  e2e::DoorOptions options;
-  options.args = {"1"};
-  options.caller = e2e::CallerLine::kNone;
-  options.console = true;
-  e2e::Door door(dir, options);
+  e2e::Door door(dir, LocalConsoleCall());
   ASSERT_TRUE(door.WaitConsole(kMenu, 10s)) << door.console().Text();
   const e2e::Screen& console = door.console();
   EXPECT_EQ(console.Row(1), "Vantrell v1.30");
@@ -161,13 +168,7 @@ TEST(CommE2eTest, LocalCallOnTheConsoleTakesTerminalKeysAndLeavesTheTerminalAsIt
 TEST(CommE2eTest, AConsoleSmallerThan80By25ShowsWhatFitsAndKeepsWorking) {
   e2e::TempDir dir;
   WriteDorinfo(dir, "COM0");
-  e2e::DoorOptions options;
-  options.args = {"1"};
-  options.caller = e2e::CallerLine::kNone;
-  options.console = true;
-  options.consoleCols = 40;
-  options.consoleRows = 12;
-  e2e::Door door(dir, options);
+  e2e::Door door(dir, LocalConsoleCall(40, 12));
   ASSERT_TRUE(door.WaitConsole("^C=Cursor", 10s)) << door.console().Text();
   EXPECT_EQ(door.console().Row(1), "Vantrell v1.30");
   EXPECT_EQ(door.console().At(23, 5).text, "\u2580");
@@ -180,13 +181,7 @@ TEST(CommE2eTest, AConsoleSmallerThan80By25ShowsWhatFitsAndKeepsWorking) {
 TEST(CommE2eTest, AConsoleThatGrowsIsDrawnWhole) {
   e2e::TempDir dir;
   WriteDorinfo(dir, "COM0");
-  e2e::DoorOptions options;
-  options.args = {"1"};
-  options.caller = e2e::CallerLine::kNone;
-  options.console = true;
-  options.consoleCols = 40;
-  options.consoleRows = 12;
-  e2e::Door door(dir, options);
+  e2e::Door door(dir, LocalConsoleCall(40, 12));
   ASSERT_TRUE(door.WaitConsole("^C=Cursor", 10s)) << door.console().Text();
   door.ResizeConsole(80, 25);
   // The next refresh follows the new size; a key makes the door draw.
@@ -202,10 +197,7 @@ TEST(CommE2eTest, AltJRunsTheShellOnTheConsoleInItsNormalModeAndRedrawsAfter) {
   // The "shell" notes the terminal's mode it was given, then ends.
   dir.Write("shell.sh", "#!/bin/sh\nstty -a > \"$PWD/stty.txt\"\nexit 0\n");
   chmod(dir.PathOf("shell.sh").c_str(), 0755);
-  e2e::DoorOptions options;
-  options.args = {"1"};
-  options.caller = e2e::CallerLine::kNone;
-  options.console = true;
+  e2e::DoorOptions options = LocalConsoleCall();
   options.env = {{"SHELL", dir.PathOf("shell.sh")}};
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitConsole(kMenu, 10s)) << door.console().Text();
@@ -226,11 +218,7 @@ TEST(CommE2eTest, AFatalSignalStillPutsTheConsoleBack) {
   setrlimit(RLIMIT_CORE, &noCore);  // inherited by the door: no core file from the signal
   e2e::TempDir dir;
   WriteDorinfo(dir, "COM0");
-  e2e::DoorOptions options;
-  options.args = {"1"};
-  options.caller = e2e::CallerLine::kNone;
-  options.console = true;
-  e2e::Door door(dir, options);
+  e2e::Door door(dir, LocalConsoleCall());
   ASSERT_TRUE(door.WaitConsole(kMenu, 10s)) << door.console().Text();
   kill(door.pid(), SIGSEGV);
   const std::optional<int> code = door.WaitExit(5s);
