@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/clock.h"
+#include "platform/tick_wait.h"
 
 namespace brelk {
 
@@ -104,20 +105,14 @@ std::string ConfigConsole::FieldEditor(std::string_view stored, int col, int row
 
 void ConfigConsole::Wait(int seconds) {
   platform_.presenter.Present(platform_.screen, true);
-  const std::int32_t ticks = TicksForSeconds(seconds);
-  std::int32_t last = platform_.clock.Ticks();
-  for (std::int32_t passed = 0; passed < ticks;) {
+  WaitTicksUnless(platform_.clock, platform_.multitasker, TicksForSeconds(seconds), [&] {
     if (platform_.keyboard.KeyWaiting()) {
       platform_.keyboard.ReadKey();
-      return;
+      return true;
     }
     CheckSignals();
-    platform_.multitasker.ReleaseTimeSlice();
-    const std::int32_t now = platform_.clock.Ticks();
-    // The tick count wraps at midnight.
-    passed += (now - last + kTicksPerDay) % kTicksPerDay;
-    last = now;
-  }
+    return false;
+  });
 }
 
 }  // namespace brelk

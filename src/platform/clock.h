@@ -40,4 +40,13 @@ class Clock {
 // Clock seconds since midnight (ticks divided by 18).
 inline std::int32_t ClockSeconds(Clock& clock) { return clock.Ticks() / 18; }
 
+// Ticks, or clock seconds, from start to now, the count having passed midnight at most once: a
+// negative difference has a day added.
+constexpr std::int32_t TicksSince(std::int32_t start, std::int32_t now) {
+  return now - start < 0 ? now - start + kTicksPerDay : now - start;
+}
+constexpr std::int32_t ClockSecondsSince(std::int32_t start, std::int32_t now) {
+  return now - start < 0 ? now - start + kClockSecondsPerDay : now - start;
+}
+
 }  // namespace brelk

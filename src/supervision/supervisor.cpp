@@ -84,8 +84,7 @@ void Supervisor::IdleWait() {
     IdleChecks();
     TimeCheck();
 
-    std::int32_t waited = ClockSeconds(clock) - waitStart;
-    if (waited < 0) waited += kClockSecondsPerDay;
+    const std::int32_t waited = ClockSecondsSince(waitStart, ClockSeconds(clock));
     if (waited > supervision::kInactivityWarning && !warned) {
       terminal_.RemoteBell();
       terminal_.TerminalWriteLine(ansi.ansiBold + ansi.ansiBg[0] + ansi.ansiFg[1] +

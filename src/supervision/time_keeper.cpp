@@ -25,9 +25,7 @@ void TimeKeeper::StartClock(std::string_view minutesText) {
 }
 
 std::int32_t TimeKeeper::Elapsed() {
-  std::int32_t elapsed = ClockSeconds(clock_) - start_;
-  if (elapsed < 0) elapsed += kClockSecondsPerDay;
-  return elapsed;
+  return ClockSecondsSince(start_, ClockSeconds(clock_));
 }
 
 std::int32_t TimeKeeper::Remaining() { return Saturate(static_cast<std::int64_t>(limit_) - Elapsed()); }

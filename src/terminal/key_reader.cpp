@@ -3,6 +3,7 @@
 // supervisor. Every wait flushes the caller's output first, so the caller sees the prompt.
 #include "terminal/key_reader.h"
 
+#include "platform/tick_wait.h"
 #include "terminal/display_helpers.h"
 
 namespace brelk {
@@ -52,14 +53,8 @@ void KeyReader::WaitForInput() {
 
 void KeyReader::RipPause() {
   Platform& p = terminal_.platform();
-  std::int32_t last = p.clock.Ticks();
-  std::int32_t seen = 0;
-  while (seen < kRipPauseTicks && !p.keyboard.KeyWaiting() && !p.link.ByteReceived()) {
-    p.multitasker.ReleaseTimeSlice();
-    const std::int32_t now = p.clock.Ticks();
-    seen += (now - last + kTicksPerDay) % kTicksPerDay;
-    last = now;
-  }
+  WaitTicksUnless(p.clock, p.multitasker, kRipPauseTicks,
+                  [&] { return p.keyboard.KeyWaiting() || p.link.ByteReceived(); });
 }
 
 int KeyReader::GetKey(int upperCase) {

@@ -14,13 +14,6 @@ namespace {
 // and nothing behind it is part of the scene.
 constexpr char kDosEndOfFile = '\x1a';
 
-// Ticks from start to now, the count having wrapped at midnight at most once.
-std::int32_t TicksSince(std::int32_t start, std::int32_t now) {
-  std::int32_t elapsed = now - start;
-  if (elapsed < 0) elapsed += kTicksPerDay;
-  return elapsed;
-}
-
 }  // namespace
 
 std::string RipSceneFileName(std::string_view sceneName) {

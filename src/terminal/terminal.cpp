@@ -3,6 +3,8 @@
 // draws every write at once through the interpreter.
 #include "terminal/terminal.h"
 
+#include "platform/tick_wait.h"
+
 #include <string>
 
 namespace brelk {
@@ -86,22 +88,13 @@ void Terminal::Flush() {
 
 void Terminal::Pause(std::int32_t ticks) {
   Flush();
-  Clock& clock = platform_.clock;
-  std::int32_t last = clock.Ticks();
-  std::int32_t seen = 0;
-  while (seen < ticks) {
-    // The key that ends a pause is used up: left waiting, it would cut short every pause after
-    // it too (the ten lock retries among them).
-    if (platform_.keyboard.KeyWaiting()) {
-      platform_.keyboard.ReadKey();
-      return;
-    }
-    platform_.multitasker.ReleaseTimeSlice();
-    const std::int32_t now = clock.Ticks();
-    // The count restarts at midnight; a step back is still time going forward.
-    seen += (now - last + kTicksPerDay) % kTicksPerDay;
-    last = now;
-  }
+  // The key that ends a pause is used up: left waiting, it would cut short every pause after
+  // it too (the ten lock retries among them).
+  WaitTicksUnless(platform_.clock, platform_.multitasker, ticks, [&] {
+    if (!platform_.keyboard.KeyWaiting()) return false;
+    platform_.keyboard.ReadKey();
+    return true;
+  });
 }
 
 void Terminal::TimeCheck() {

@@ -49,7 +49,7 @@ void LinuxClock::PauseTicks(std::int32_t n) {
     const std::int32_t now = Ticks();
     if (now != last) {
       // Midnight wraps the count; a step back of less than a day is still forward time.
-      seen += (now - last + kTicksPerDay) % kTicksPerDay;
+      seen += TicksSince(last, now);
       last = now;
     }
   }
