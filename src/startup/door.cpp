@@ -83,9 +83,7 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
   door.environmentName = EnvironmentName(door.environmentCode);
   door.supervisor.SetEnvironmentName(door.environmentName);
 
-  state.procedureLabel = "Check Version";
-  CheckVersion(door);
-  state.procedureLabel = "Check Index";
+  CheckVersion(door);  // each check sets its own procedure label
   CheckIndexAtStartup(door);
 
   MainMenuLoop(door);
