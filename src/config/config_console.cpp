@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/tick_wait.h"
+#include "terminal/display_helpers.h"
 
 namespace brelk {
 
@@ -57,10 +58,7 @@ char ConfigConsole::KeyChooser(std::string_view validKeys) {
 }
 
 std::string ConfigConsole::FieldEditor(std::string_view stored, int col, int row, int maxLen, int fg) {
-  std::string value(stored);
-  std::replace(value.begin(), value.end(), '\0', ' ');
-  value.erase(value.find_last_not_of(' ') + 1);
-  value.erase(0, value.find_first_not_of(' '));
+  std::string value = CleanField(stored);
 
   // A stored value with ESC sequences took five more cells per ESC on the original console.
   const auto escapes = static_cast<int>(std::count(value.begin(), value.end(), '\x1b'));

@@ -114,7 +114,7 @@ class NodeEditor {
     const std::string previousPath = FieldText(node_.dropFilePath);
     const int previous = current_++;
     node_ = copy_.Read(current_);
-    const std::string path = CleanedField(node_.dropFilePath);
+    const std::string path = CleanField(node_.dropFilePath);
     if (path.empty() || path == "/") {
       node_.dropFilePath = NextNodePath(previousPath, previous);
       node_.comPort = node_.irq = node_.useFossil = node_.runningNovell = 0;
@@ -138,7 +138,7 @@ class NodeEditor {
 }  // namespace
 
 std::string NormalisedNodePath(std::string_view stored) {
-  std::string path = CleanedField(stored);
+  std::string path = CleanField(stored);
   if (path.empty() || path.back() != '/') path += '/';
   return path;
 }

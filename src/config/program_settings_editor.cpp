@@ -106,7 +106,7 @@ void DrawLabels(ConfigConsole& console) {
 
 void EditField(ConfigConsole& console, const Field& f, ProgramSettings& s) {
   console.PrintAt(f.help, f.helpCol, kHelpRow, 13, 0);
-  if (f.key == 'K' && CleanedField(s.asciiListFile).empty()) {
+  if (f.key == 'K' && CleanField(s.asciiListFile).empty()) {
     const std::string suggested = SuggestedAsciiListFile(FieldText(s.ansiListFile));
     if (!suggested.empty()) s.asciiListFile = suggested;
   }

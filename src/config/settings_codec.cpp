@@ -101,17 +101,5 @@ NodeSettingsBytes EncodeNodeSettings(const NodeSettings& n) {
   return rec;
 }
 
-std::string FieldText(std::string_view stored) {
-  std::string text(stored);
-  std::replace(text.begin(), text.end(), '\0', ' ');
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-std::string CleanedField(std::string_view stored) {
-  std::string text = FieldText(stored);
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
-}
 
 }  // namespace brelk

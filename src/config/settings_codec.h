@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "config/settings_records.h"
+// FieldText and CleanField read the records' text fields.
+#include "terminal/display_helpers.h"
 
 namespace brelk {
 
@@ -49,9 +51,5 @@ ProgramSettingsBytes EncodeProgramSettings(const ProgramSettings& settings);
 NodeSettings DecodeNodeSettings(std::span<const std::uint8_t> bytes);
 NodeSettingsBytes EncodeNodeSettings(const NodeSettings& node);
 
-// A stored text field as readers use it: zero bytes are blanks, trailing blanks removed.
-std::string FieldText(std::string_view stored);
-// Zero bytes as blanks, then blanks trimmed at both ends (what the editors show).
-std::string CleanedField(std::string_view stored);
 
 }  // namespace brelk

@@ -58,14 +58,6 @@ void LocalLine(Terminal& terminal, std::string_view text) {
   terminal.LocalWrite(out);
 }
 
-// NUL bytes of a never-edited field read as blanks; trailing blanks go.
-std::string SettingText(std::string_view stored) {
-  std::string text(stored);
-  for (char& c : text)
-    if (c == '\0') c = ' ';
-  return TrimRight(text);
-}
-
 // The RIP caller's menu: the MAIN scene, then one key. Returns false when the key names no item.
 bool RipMenuChoice(Door& door, std::string& choice) {
   Terminal& terminal = door.terminal;
@@ -166,7 +158,7 @@ void CallExit(Door& door) {
   goodBye += kProgramTitle;
   goodBye += "|.";
   ColourPrintAt(t, goodBye, 0, 12, 15, 0);
-  ColourPrintAt(t, "Now returning you to ^" + SettingText(door.settings.boardName) + "^.", 0, 14, 15, 0);
+  ColourPrintAt(t, "Now returning you to ^" + FieldText(door.settings.boardName) + "^.", 0, 14, 15, 0);
   t.TerminalWriteLine("");
 
   // Bright white on red (attribute 79), for the sysop alone.

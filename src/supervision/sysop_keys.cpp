@@ -1,7 +1,6 @@
 // The sysop's keys: F1 boot, F2 hang up, F3/F4 a minute more or less, F6 chat (handed over by the
 // key reader only for keys of the local keyboard), and the Alt keys read in the idle checks.
 // Nothing the caller sends reaches this file: Alt state and extended keys exist only locally.
-#include <algorithm>
 #include <string>
 
 #include "platform/local_keyboard.h"
@@ -37,9 +36,7 @@ int Supervisor::SysopFunctionKey(int code) {
 void Supervisor::ShowAndLeave(std::string_view message, bool hangUp) {
   ClearScreenWithHeader(true);
   // A message never edited holds zero bytes, which every reader of the settings takes as blanks.
-  std::string stored(message);
-  std::replace(stored.begin(), stored.end(), '\0', ' ');
-  const std::string text = TrimRight(stored);
+  const std::string text = FieldText(message);
   if (!text.empty()) ColourPrintAt(terminal_, text, 0, kMessageRow, kLightRed, kBlack);
   leaving_ = true;
   terminal_.Pause(TicksForSeconds(1));

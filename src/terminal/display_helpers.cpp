@@ -85,6 +85,13 @@ std::string NameCase(std::string_view name) {
   return out;
 }
 
+std::string FieldText(std::string_view stored) {
+  std::string text(stored);
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return TrimRight(text);
+}
+
 std::string TrimRight(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));

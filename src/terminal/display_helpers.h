@@ -22,6 +22,9 @@ inline void ColourPrintAt(Terminal& terminal, std::string_view text, int col, in
 std::string PadField(std::string_view text, int width);
 // NUL bytes become blanks, then blanks are trimmed at both ends.
 std::string CleanField(std::string_view text);
+// A stored settings text as its readers use it: NUL bytes (a field never edited) are blanks,
+// trailing blanks removed.
+std::string FieldText(std::string_view stored);
 // Lower case with a capital at the start and after each of "' -.".
 std::string NameCase(std::string_view name);
 // Trailing blanks removed (the settings' RTRIM).

@@ -88,7 +88,7 @@ TEST(ProgramSettingsCodec, FreshRecordIsAllZeroBytesAndReadsBlank) {
   EXPECT_EQ(bytes, std::string(540, '\0'));
   const ProgramSettings back = DecodeProgramSettings(Span(bytes));
   EXPECT_EQ(FieldText(back.boardName), "");
-  EXPECT_EQ(CleanedField(back.dropFileName), "");
+  EXPECT_EQ(CleanField(back.dropFileName), "");
 }
 
 TEST(ProgramSettingsCodec, ShortValuesArePaddedWithBlanksLongOnesCut) {
@@ -146,7 +146,7 @@ TEST(SettingsFieldText, ZeroBytesCountAsBlanks) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FieldText(c.stored), c.text);
-    EXPECT_EQ(CleanedField(c.stored), c.cleaned);
+    EXPECT_EQ(CleanField(c.stored), c.cleaned);
   }
 }
 
