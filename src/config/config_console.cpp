@@ -3,7 +3,6 @@
 #include "config/config_console.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/clock.h"
 #include "platform/tick_wait.h"
@@ -52,7 +51,7 @@ char ConfigConsole::KeyChooser(std::string_view validKeys) {
       if (validKeys.empty()) return 0;
       continue;
     }
-    const char c = static_cast<char>(std::toupper(key.ascii));
+    const char c = UpperAscii(static_cast<char>(key.ascii));
     if (validKeys.empty() || validKeys.find(c) != std::string_view::npos) return c;
   }
 }

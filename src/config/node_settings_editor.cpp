@@ -3,7 +3,6 @@
 #include "config/node_settings_editor.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include "config/node_working_copy.h"
@@ -144,8 +143,7 @@ std::string NormalisedNodePath(std::string_view stored) {
 }
 
 std::string NextNodePath(std::string_view previousPath, int previousNode) {
-  std::string folded(previousPath);
-  for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string folded = UpperAscii(previousPath);
   const std::size_t at = folded.find("NODE" + std::to_string(previousNode));
   if (at == std::string::npos) return "";
   return std::string(previousPath.substr(0, at + 4)) + std::to_string(previousNode + 1);

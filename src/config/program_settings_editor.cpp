@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <limits>
 
 #include "config/settings_codec.h"
@@ -66,11 +65,6 @@ const std::array<Field, 12> kFields{{
 
 constexpr const char* kValidKeys = "ABCEFGHIJKLMQ";
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 template <class T>
 T Clamped(std::int32_t v) {
   return static_cast<T>(std::clamp<std::int32_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
@@ -125,7 +119,7 @@ void EditField(ConfigConsole& console, const Field& f, ProgramSettings& s) {
       s.*f.text = console.FieldEditor(s.*f.text, kValueCol, f.row, f.editLength, 15);
       break;
     case Kind::kUpperText:
-      s.*f.text = Upper(console.FieldEditor(s.*f.text, kValueCol, f.row, f.editLength, 15));
+      s.*f.text = UpperAscii(console.FieldEditor(s.*f.text, kValueCol, f.row, f.editLength, 15));
       break;
   }
   console.PrintAt(std::string(static_cast<std::size_t>(f.clearWidth), ' '), f.clearCol, kHelpRow, 13, 0);

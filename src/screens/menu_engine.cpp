@@ -2,7 +2,6 @@
 // loop until Enter, a hot key or "~". Box characters are PC character-set codes (CP437).
 #include "screens/menu_engine.h"
 
-#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -160,10 +159,10 @@ void Menu::MoveUp() {
 bool Menu::HotKeyChoice(int code, std::string& result) const {
   if (code > 255) return false;
   const char c = static_cast<char>(code);
-  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const char upper = UpperAscii(c);
   for (int i = 1; i <= n; ++i) {
     const std::string& hot = hotKeys[static_cast<std::size_t>(i)];
-    if (!hot.empty() && std::toupper(static_cast<unsigned char>(hot[0])) == static_cast<unsigned char>(upper)) {
+    if (!hot.empty() && UpperAscii(hot[0]) == upper) {
       result = ZeroPad(i, 2);
       return true;
     }

@@ -20,9 +20,16 @@ int MarkerIndex(char c) {
   return -1;
 }
 
+}  // namespace
+
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAscii(c);
+  return out;
+}
 
 void ColourPrint(Terminal& terminal, std::string_view text, int& col, int row, int fg, int bg) {
   const AnsiTable& ansi = terminal.Ansi();

@@ -27,6 +27,11 @@ std::string CleanField(std::string_view text);
 std::string FieldText(std::string_view stored);
 // Lower case with a capital at the start and after each of "' -.".
 std::string NameCase(std::string_view name);
+// Letter case of a to z only, as the door has always compared keys and names: bytes of the PC
+// character set above 127 never change, whatever the locale.
+char UpperAscii(char c);
+char LowerAscii(char c);
+std::string UpperAscii(std::string_view text);
 // Trailing blanks removed (the settings' RTRIM).
 std::string TrimRight(std::string_view text);
 

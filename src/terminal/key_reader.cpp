@@ -13,8 +13,6 @@ namespace {
 // which covers a modem or a network round of a few bytes; ends as soon as input arrives.
 constexpr std::int32_t kRipPauseTicks = 2;
 
-int UpperAscii(int b) { return b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b; }
-
 bool IsSysopFunctionKey(int code) {
   return code == key::kF1 || code == key::kF2 || code == key::kF3 || code == key::kF4 || code == key::kF6;
 }
@@ -98,7 +96,7 @@ int KeyReader::GetKey(int upperCase) {
       } else if (escapePending && bracketSeen) {
         result = -b;  // the final byte is never upper-cased
       } else {
-        result = upperCase != 0 ? UpperAscii(b) : b;
+        result = upperCase != 0 ? static_cast<std::uint8_t>(UpperAscii(static_cast<char>(b))) : b;
       }
     } else if (k.size() == 2) {
       result = -static_cast<int>(static_cast<std::uint8_t>(k[1]));
