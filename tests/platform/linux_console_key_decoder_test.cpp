@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -99,6 +104,33 @@ TEST(AltScanCode, CoversThePcAltTable) {
   EXPECT_EQ(AltScanCode('\r'), 28);
   EXPECT_EQ(AltScanCode(127), 14);
   EXPECT_EQ(AltScanCode('!'), 0);
+}
+
+// Under an 8-bit locale isalpha() takes letters above 127; none of them is in the PC table. The
+// locale is made with localedef when the machine has none, and the test is skipped without it.
+TEST(AltScanCode, BytesAbove127HaveNoAltKeyUnderALatin1Locale) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  const char* kLatin1 = "en_US.ISO-8859-1";
+  std::string made;
+  struct Cleanup {
+    std::string& dir;
+    ~Cleanup() {
+      if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+  } cleanup{made};
+  if (std::setlocale(LC_CTYPE, kLatin1) == nullptr) {
+    char dir[] = "/tmp/brelk-locale.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    made = dir;
+    const std::string make = std::string("localedef -i en_US -f ISO-8859-1 ") + dir + "/" + kLatin1 + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ISO-8859-1 locale to be had";
+    setenv("LOCPATH", dir, 1);
+    if (std::setlocale(LC_CTYPE, kLatin1) == nullptr) GTEST_SKIP() << "the made locale did not load";
+  }
+  ASSERT_NE(std::isalpha(0xE9), 0) << "the locale takes e-acute as a letter";
+  for (int b = 128; b < 256; ++b) EXPECT_EQ(AltScanCode(static_cast<std::uint8_t>(b)), 0) << b;
+  std::setlocale(LC_CTYPE, before.c_str());
+  unsetenv("LOCPATH");
 }
 
 }  // namespace

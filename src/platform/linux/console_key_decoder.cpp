@@ -4,7 +4,6 @@
 #include "platform/linux/console_key_decoder.h"
 
 #include <array>
-#include <cctype>
 
 #include "platform/cp437.h"
 
@@ -103,7 +102,10 @@ std::uint8_t AltScanCode(std::uint8_t ascii) {
   // Letters by the PC keyboard's rows: QWERTYUIOP 16-25, ASDFGHJKL 30-38, ZXCVBNM 44-50.
   static constexpr std::array<std::uint8_t, 26> kLetters = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (std::isalpha(ascii)) return kLetters[static_cast<std::size_t>(std::toupper(ascii) - 'A')];
+  // a to z only: the console runs under the sysop's locale, where isalpha() may accept bytes
+  // above 127 that have no place in the table.
+  if (ascii >= 'a' && ascii <= 'z') return kLetters[static_cast<std::size_t>(ascii - 'a')];
+  if (ascii >= 'A' && ascii <= 'Z') return kLetters[static_cast<std::size_t>(ascii - 'A')];
   if (ascii >= '1' && ascii <= '9') return static_cast<std::uint8_t>(120 + (ascii - '1'));
   switch (ascii) {
     case '0': return 129;
