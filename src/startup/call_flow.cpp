@@ -103,8 +103,7 @@ void StartCall(Door& door) {
   settings.linkMode = door.node.useFossil != 0 ? 0 : 1;
   settings.releaseTimeSlices = door.node.runningNovell == 0;
   settings.route = state.route;
-  door.comm.CommStartup(settings);
-  state.commStarted = true;
+  door.comm.CommStartup(settings);  // from here on state.commStarted is true
 
   if (caller.graphics != "1") {
     Terminal& t = door.terminal;
