@@ -8,6 +8,7 @@
 #include "config/node_settings_editor.h"
 #include "config/program_settings_editor.h"
 #include "config/settings_records.h"
+#include "terminal/program_title.h"
 
 namespace brelk {
 
@@ -38,7 +39,7 @@ int RunConfigurationMode(Platform& platform, std::ostream& errors) {
 
   platform.screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, 7);
   console.ShowCursor(false);
-  console.PrintAt("Vantrell v1.30", 1, 1, 10, 0);
+  console.PrintAt(kTitleLine, 1, 1, 10, 0);
   console.PrintAt(std::string(79, kDoubleLine), 1, 2, 8, 0);
   try {
     for (;;) {

@@ -10,12 +10,12 @@
 #include "screens/menu_engine.h"
 #include "startup/door.h"
 #include "terminal/display_helpers.h"
+#include "terminal/program_title.h"
 #include "terminal/rip_graphics.h"
 
 namespace brelk {
 namespace {
 
-constexpr std::string_view kProgramTitle = "Vantrell";
 
 // The main menu as DoMenu takes it: the title, nine items (4 and 8 separators), and six unused
 // slots. Rebuilt on every pass, since DoMenu turns the hot-key markers into colour sequences.

@@ -5,6 +5,7 @@
 
 #include "supervision/supervisor.h"
 #include "terminal/display_helpers.h"
+#include "terminal/program_title.h"
 
 namespace brelk {
 
@@ -14,7 +15,6 @@ constexpr std::uint8_t kWhiteOnBlue = 0x1F, kLightRedOnBlue = 0x1C, kLightCyanOn
                        kYellowOnBlue = 0x1E;
 constexpr int kLightGrey = 7, kBrightWhite = 15, kLightGreen = 10, kBlack = 0;
 
-constexpr std::string_view kTitle = "Vantrell v1.30";
 constexpr std::string_view kLegend = "(  ) Boot User  (  ) Hang Up!  (  ) +Time   (  ) -Time   (  ) Chat";
 constexpr std::string_view kLabels =
     " User:************************  Baud:            Sec:     Env:       Time:";
@@ -42,7 +42,7 @@ void Supervisor::ClearScreenWithHeader(bool withTitle) {
   terminal_.TerminalWrite(terminal_.Ansi().ansiReset);
   terminal_.Interpreter().SetAttribute(kLightGrey);
   terminal_.TerminalClear();
-  if (withTitle && !state_.caller.rip) ColourPrintAt(terminal_, kTitle, 1, 1, kLightGreen, kBlack);
+  if (withTitle && !state_.caller.rip) ColourPrintAt(terminal_, kTitleLine, 1, 1, kLightGreen, kBlack);
   DrawStatusBar();
   terminal_.Interpreter().MoveTo(1, 1);
   terminal_.platform().screen.SetCursor(1, 1);
