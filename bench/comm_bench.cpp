@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/linux_caller_link.h"
 #include "platform/linux/linux_multitasker.h"
@@ -40,18 +41,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-Steady::duration WaitLength() {
-  const char* text = std::getenv("BRELK_IDLE_SECONDS");
-  const int seconds = text != nullptr ? std::atoi(text) : 10;
-  return std::chrono::seconds(seconds > 0 ? seconds : 10);
-}
 
-double ThreadProcessorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // arg 0: DOOR32 socket; arg 1: option S on a pseudo-terminal.
 void BM_LinkWaitAtPrompt(benchmark::State& state) {
@@ -80,15 +70,15 @@ void BM_LinkWaitAtPrompt(benchmark::State& state) {
   double cpu = 0, wall = 0;
   long passes = 0;
   for (auto _ : state) {
-    const auto deadline = Steady::now() + WaitLength();
-    const double cpuBefore = ThreadProcessorSeconds();
+    const auto deadline = Steady::now() + bench::WaitLength();
+    const double cpuBefore = bench::ProcessorSeconds(RUSAGE_THREAD);
     const auto wallBefore = Steady::now();
     while (Steady::now() < deadline && !link.ByteReceived()) {
       if (link.CarrierLost()) state.SkipWithError("carrier lost while waiting");
       multitasker.ReleaseTimeSlice();
       ++passes;
     }
-    cpu += ThreadProcessorSeconds() - cpuBefore;
+    cpu += bench::ProcessorSeconds(RUSAGE_THREAD) - cpuBefore;
     wall += std::chrono::duration<double>(Steady::now() - wallBefore).count();
   }
   link.Close();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "bench_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/linux_caller_link.h"
 #include "platform/linux/linux_clock.h"
@@ -26,18 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::duration WaitLength() {
-  const char* text = std::getenv("BRELK_IDLE_SECONDS");
-  const int seconds = text != nullptr ? std::atoi(text) : 10;
-  return std::chrono::seconds(seconds > 0 ? seconds : 10);
-}
 
-double ProcessorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The sysop presses a key once the deadline has passed; until then the keyboard is silent.
 class KeyAtDeadline : public LocalKeyboard {
@@ -110,11 +100,11 @@ template <class Wait>
 void Measure(benchmark::State& state, Wait&& wait) {
   double cpu = 0, wall = 0;
   for (auto _ : state) {
-    WaitingCall call(Clock::now() + WaitLength());
-    const double cpuBefore = ProcessorSeconds();
+    WaitingCall call(Clock::now() + bench::WaitLength());
+    const double cpuBefore = bench::ProcessorSeconds(RUSAGE_SELF);
     const auto wallBefore = Clock::now();
     wait(call);
-    cpu += ProcessorSeconds() - cpuBefore;
+    cpu += bench::ProcessorSeconds(RUSAGE_SELF) - cpuBefore;
     wall += std::chrono::duration<double>(Clock::now() - wallBefore).count();
   }
   state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
