@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
-#include "platform/tick_wait.h"
+#include "core/tick_wait.h"
 #include "terminal/display_helpers.h"
 
 namespace brelk {

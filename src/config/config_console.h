@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_time_error.h"
 #include "platform/platform.h"
 
 namespace brelk {
-
-// Thrown from a wait when the door is asked to end (SIGTERM) or its terminal hangs up (SIGHUP):
-// nobody is left to edit with, so configuration mode ends without saving.
-struct ConfigurationAbandoned {};
 
 class ConfigConsole {
  public:

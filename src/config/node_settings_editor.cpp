@@ -8,7 +8,7 @@
 #include "config/node_working_copy.h"
 #include "config/settings_codec.h"
 #include "config/settings_files.h"
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 
 namespace brelk {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/record_codec.h"
+#include "core/record_codec.h"
 
 namespace brelk {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/settings_codec.h"
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace brelk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/record_codec.h"
+#include "core/record_codec.h"
 
 namespace brelk {
 

@@ -13,8 +13,8 @@
 #include "database/bbs_entry.h"
 #include "database/data_file_lock.h"
 #include "platform/file_system.h"
-#include "platform/run_time_error.h"
-#include "terminal/call_state.h"
+#include "core/run_time_error.h"
+#include "core/call_state.h"
 
 namespace brelk {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace brelk {
 

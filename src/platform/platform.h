@@ -8,7 +8,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/file_system.h"
 #include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
+#include "platform/screen_presenter.h"
 #include "platform/multitasker.h"
 
 namespace brelk {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 #include "terminal/key_reader.h"
 #include "terminal/terminal.h"
 

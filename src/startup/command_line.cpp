@@ -2,7 +2,7 @@
 // number before the first "/" and the option letter after it.
 #include "startup/command_line.h"
 
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 
 namespace brelk {
 

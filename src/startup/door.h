@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "startup/error_trap.h"
 #include "supervision/supervisor.h"
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 #include "terminal/comm.h"
 #include "terminal/key_reader.h"
 #include "terminal/terminal.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 
 namespace brelk {
 

@@ -8,8 +8,8 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/run_time_error.h"
-#include "terminal/call_state.h"
+#include "core/run_time_error.h"
+#include "core/call_state.h"
 #include "terminal/comm.h"
 #include "terminal/terminal.h"
 

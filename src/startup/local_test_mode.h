@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 
 namespace brelk {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "supervision/time_keeper.h"
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 #include "terminal/comm.h"
 #include "terminal/key_reader.h"
 #include "terminal/supervision_hooks.h"

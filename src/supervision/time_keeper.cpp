@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 
 namespace brelk {
 

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/colour.h"
+
 namespace brelk {
 
 namespace {
@@ -119,8 +121,6 @@ constexpr std::array<FinalRow, 256> BuildFinals() {
 
 constexpr std::array<FinalRow, 256> kFinals = BuildFinals();
 
-// ANSI colour (red-first) to PC colour (blue-first).
-constexpr std::uint16_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
@@ -251,9 +251,9 @@ void AnsiInterpreter::SelectGraphicRendition() {
     } else if (n == 7) {  // reverse: bright and blink stay, foreground and background swap
       attr_ = static_cast<std::uint16_t>((attr_ & 0x88) | ((attr_ & 0x07) << 4) | ((attr_ & 0x70) >> 4));
     } else if (n >= 30 && n <= 37) {
-      attr_ = static_cast<std::uint16_t>((attr_ & ~0x07) | kAnsiToPc[n - 30]);
+      attr_ = static_cast<std::uint16_t>((attr_ & ~0x07) | AnsiToPc(n - 30));
     } else if (n >= 40 && n <= 47) {
-      attr_ = static_cast<std::uint16_t>((attr_ & ~0x70) | (kAnsiToPc[n - 40] << 4));
+      attr_ = static_cast<std::uint16_t>((attr_ & ~0x70) | (AnsiToPc(n - 40) << 4));
     }
   }
 }

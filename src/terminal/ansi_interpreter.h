@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/local_screen.h"
+#include "core/local_screen.h"
 
 namespace brelk {
 

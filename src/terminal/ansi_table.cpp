@@ -1,12 +1,12 @@
-// The ANSI sequence table and the colour-pair rule built on it. PC colour numbers run blue-first
-// (0 black, 1 blue, 2 green, 3 cyan, 4 red ...), ANSI ones red-first; the map between them is
-// its own inverse.
+// The ANSI sequence table and the colour-pair rule built on it (PC colours to ANSI ones through
+// the map of core/colour.h).
 #include "terminal/ansi_table.h"
+
+#include "core/colour.h"
 
 namespace brelk {
 
 namespace {
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr char kEsc = '\x1b';
 
 std::string Sgr(int n) { return std::string(1, kEsc) + "[" + std::to_string(n) + "m"; }
@@ -27,14 +27,14 @@ void AnsiTable::Fill(std::string_view graphicsText) {
 
 std::string ColourSequence(const AnsiTable& table, int fg, int bg) {
   std::string out;
-  if (bg >= 0 && bg <= 7) out += table.ansiBg[static_cast<std::size_t>(kPcToAnsi[bg])];
+  if (bg >= 0 && bg <= 7) out += table.ansiBg[static_cast<std::size_t>(PcToAnsi(bg))];
   // No reset before a dim colour: a bright attribute sent earlier stays in force, on the
   // caller's terminal and on the local screen alike.
   if (fg >= 8 && fg <= 15) {
     out += table.ansiBold;
     fg -= 8;
   }
-  if (fg >= 0 && fg <= 7) out += table.ansiFg[static_cast<std::size_t>(kPcToAnsi[fg])];
+  if (fg >= 0 && fg <= 7) out += table.ansiFg[static_cast<std::size_t>(PcToAnsi(fg))];
   return out;
 }
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace brelk {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
 #include "terminal/key_reader.h"
 #include "terminal/terminal.h"
 
@@ -20,21 +21,6 @@ inline void ColourPrintAt(Terminal& terminal, std::string_view text, int col, in
 
 // Pads with blanks or cuts to width visible columns; each ESC byte counts as a five-byte sequence.
 std::string PadField(std::string_view text, int width);
-// NUL bytes become blanks, then blanks are trimmed at both ends.
-std::string CleanField(std::string_view text);
-// A stored settings text as its readers use it: NUL bytes (a field never edited) are blanks,
-// trailing blanks removed.
-std::string FieldText(std::string_view stored);
-// Lower case with a capital at the start and after each of "' -.".
-std::string NameCase(std::string_view name);
-// Letter case of a to z only, as the door has always compared keys and names: bytes of the PC
-// character set above 127 never change, whatever the locale.
-char UpperAscii(char c);
-char LowerAscii(char c);
-std::string UpperAscii(std::string_view text);
-// Trailing blanks removed (the settings' RTRIM).
-std::string TrimRight(std::string_view text);
-
 // "Press [ENTER] to Continue" on row 23; waits for Enter and erases the prompt.
 void PausePrompt(KeyReader& keys);
 

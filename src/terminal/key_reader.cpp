@@ -3,7 +3,7 @@
 // supervisor. Every wait flushes the caller's output first, so the caller sees the prompt.
 #include "terminal/key_reader.h"
 
-#include "platform/tick_wait.h"
+#include "core/tick_wait.h"
 #include "terminal/display_helpers.h"
 
 namespace brelk {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 #include "terminal/key_reader.h"
 #include "terminal/terminal.h"
 

@@ -3,7 +3,7 @@
 // draws every write at once through the interpreter.
 #include "terminal/terminal.h"
 
-#include "platform/tick_wait.h"
+#include "core/tick_wait.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "config/settings_codec.h"
 #include "config/settings_files.h"
 #include "platform/fake/memory_file_system.h"
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace brelk {
 namespace {

@@ -9,8 +9,8 @@
 #include "database/bbs_entry.h"
 #include "database/data_file.h"
 #include "platform/fake/memory_file_system.h"
-#include "platform/run_time_error.h"
-#include "terminal/call_state.h"
+#include "core/run_time_error.h"
+#include "core/call_state.h"
 
 namespace brelk::testing {
 

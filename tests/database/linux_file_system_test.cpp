@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 #include "temp_directory.h"
 
 namespace brelk {

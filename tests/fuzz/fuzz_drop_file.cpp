@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/fake/memory_file_system.h"
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 #include "startup/drop_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

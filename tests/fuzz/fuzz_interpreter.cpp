@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/local_screen.h"
+#include "core/local_screen.h"
 #include "terminal/ansi_interpreter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/memory_file_system.h"
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace brelk {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 #include "supervision/supervisor.h"
 
 namespace brelk {

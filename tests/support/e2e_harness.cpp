@@ -19,7 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 extern char** environ;
 

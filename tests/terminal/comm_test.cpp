@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace brelk {
 namespace {

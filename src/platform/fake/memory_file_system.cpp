@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace brelk {
 

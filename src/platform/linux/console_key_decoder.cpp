@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 namespace brelk {
 namespace {

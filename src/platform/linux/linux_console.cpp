@@ -14,7 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
+#include "core/colour.h"
+#include "core/cp437.h"
 #include "platform/linux/linux_signals.h"
 
 #include <ncursesw/curses.h>  // last: its macros stay out of the headers above
@@ -25,7 +26,6 @@ namespace {
 constexpr long long kRefreshIntervalMs = 50;
 // How long a lone ESC waits for the rest of a key sequence before it counts as the Escape key.
 constexpr long long kEscapeDelayMs = 100;
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 long long MonotonicMs() {
   timespec ts;
@@ -190,12 +190,12 @@ void LinuxConsole::Draw(const LocalScreen& screen) {
       attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
       short pair = 0;
       if (colours_ > 0) {
-        int ansiFg = kPcToAnsi[fg];
+        int ansiFg = PcToAnsi(fg);
         if (bright && colours_ == 16)
           ansiFg += 8;
         else if (bright)
           attrs |= A_BOLD;
-        pair = PairFor(ansiFg, kPcToAnsi[bg]);
+        pair = PairFor(ansiFg, PcToAnsi(bg));
       } else {
         if (bright) attrs |= A_BOLD;
         if (bg != 0) attrs |= A_REVERSE;

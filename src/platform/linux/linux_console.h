@@ -13,7 +13,7 @@
 #include "platform/linux/console_key_decoder.h"
 #include "platform/linux/saved_line.h"
 #include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
+#include "platform/screen_presenter.h"
 
 struct screen;  // ncurses' SCREEN
 

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace brelk {
 

@@ -1,6 +1,6 @@
 // errno to run-time error number, in one place, so every file and device failure is logged
 // under the number the error table gives it.
-#include "platform/run_time_error.h"
+#include "core/run_time_error.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The 80 x 25 local text screen: character and attribute bytes in the PC text-mode layout, a
 // cursor, and the block operations (clear and one-line scroll of a window). It is memory only;
-// a ScreenPresenter shows it on a console where there is one.
+// a ScreenPresenter (platform/screen_presenter.h) shows it on a console where there is one.
 #pragma once
 
 #include <array>
@@ -49,30 +49,6 @@ class LocalScreen {
   int cursorRow_ = 1;
   bool cursorVisible_ = true;
   std::uint64_t generation_ = 0;
-};
-
-// Shows the local screen on a console. The memory screen needs none: NullPresenter.
-class ScreenPresenter {
- public:
-  virtual ~ScreenPresenter() = default;
-  // force: draw now (before a wait or a pause); otherwise the presenter may skip a refresh
-  // that comes sooner than its own interval.
-  virtual void Present(const LocalScreen& screen, bool force) = 0;
-  // Hands the console back in its normal state (for the shell) and takes it again.
-  virtual void Suspend() = 0;
-  virtual void Resume() = 0;
-  // True when a console shows the screen to the sysop.
-  virtual bool HasConsole() const = 0;
-  // Sounds the console's bell (the start-up failure screens beep); nothing without a console.
-  virtual void Beep() {}
-};
-
-class NullPresenter : public ScreenPresenter {
- public:
-  void Present(const LocalScreen&, bool) override {}
-  void Suspend() override {}
-  void Resume() override {}
-  bool HasConsole() const override { return false; }
 };
 
 }  // namespace brelk

@@ -1,5 +1,5 @@
 // Code page 437 glyph table (IBM PC character set) and its UTF-8 encoding.
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 #include <array>
 

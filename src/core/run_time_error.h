@@ -1,5 +1,7 @@
-// The two ways control leaves the normal flow: a run-time failure carrying its number from the
-// error table (caught only by the error trap), and the end of the call (caught only by main).
+// Every type that unwinds the program's stack, in one place: a run-time failure carrying its
+// number from the error table (caught only by the error trap), the end of the call (caught only by
+// start-up's outermost frame, which makes it the exit code), and the end of configuration mode
+// when its console is gone. Nothing else is thrown on purpose.
 #pragma once
 
 #include <stdexcept>
@@ -44,6 +46,10 @@ class RunTimeError : public std::runtime_error {
 struct EndOfCall {
   int exitCode = 0;
 };
+
+// Thrown from a configuration-mode wait when the door is asked to end (SIGTERM) or its terminal
+// hangs up (SIGHUP): nobody is left to edit with, so configuration mode ends without saving.
+struct ConfigurationAbandoned {};
 
 // The one mapping from an operating-system error (errno) to the error table.
 int RunTimeErrorNumberFromErrno(int errnoValue);

@@ -1,6 +1,6 @@
 // The numeric value of a text, as the drop-file fields and settings are read: the leading
 // decimal number, 0 when there is none, and its rounding to a whole number.
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 
 #include <charconv>
 #include <cmath>

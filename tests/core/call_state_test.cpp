@@ -1,5 +1,5 @@
 // The numeric value of drop-file and settings texts.
-#include "terminal/call_state.h"
+#include "core/call_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The local screen's cell memory: clipping at the edges, window clear and scroll that leave the
 // rest of the screen alone, and the cursor kept on the screen.
-#include "platform/local_screen.h"
+#include "core/local_screen.h"
 
 #include <gtest/gtest.h>
 

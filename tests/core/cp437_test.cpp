@@ -1,5 +1,5 @@
 // Code page 437 glyphs: the control-byte glyphs, the table's way back, and UTF-8.
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 #include <gtest/gtest.h>
 

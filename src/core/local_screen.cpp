@@ -1,5 +1,5 @@
 // The local screen's cell memory.
-#include "platform/local_screen.h"
+#include "core/local_screen.h"
 
 #include <algorithm>
 
