@@ -191,8 +191,10 @@ void BM_FullScanByGetBbs(benchmark::State& state) {
   DatabaseOnDisk db(RealisticEntries(static_cast<std::size_t>(state.range(0)), 4));
   for (auto _ : state) {
     const std::int16_t n = db.data().CountEntries();
-    for (std::int32_t r = 1; r <= n; ++r) db.data().GetBBS(r);
-    benchmark::DoNotOptimize(db.data().workingEntry.bbsName.data());
+    for (std::int32_t r = 1; r <= n; ++r) {
+      const BbsEntry e = db.data().GetBBS(r);
+      benchmark::DoNotOptimize(e.bbsName.data());
+    }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -75,4 +75,25 @@ void SetVisibleText(std::string& stored, std::string_view value) {
 
 bool HasText(std::string_view stored) { return std::any_of(stored.begin(), stored.end(), [](char c) { return !IsPadding(c); }); }
 
+void ClearEntry(BbsEntry& e, std::string_view callerName) {
+  // Each text field becomes all blanks at its full width, as the record stores it.
+  e.bbsName.assign(entry::kBbsNameWidth, ' ');
+  e.location.assign(entry::kLocationWidth, ' ');
+  e.sysop.assign(entry::kSysopWidth, ' ');
+  e.software.assign(entry::kSoftwareWidth, ' ');
+  e.node1Phone.assign(entry::kNode1PhoneWidth, ' ');
+  e.node2Phone.assign(entry::kNode2PhoneWidth, ' ');
+  e.netAddress.assign(entry::kNetAddressWidth, ' ');
+  e.comment1.assign(entry::kCommentWidth, ' ');
+  e.comment2.assign(entry::kCommentWidth, ' ');
+  e.comment3.assign(entry::kCommentWidth, ' ');
+  e.maxBaud = 0;
+  e.hdMegs = 0;
+  e.cdRoms = 0;
+  e.flags = 0;
+  e.updated = 0;
+  e.enteredBy = std::string(callerName.substr(0, entry::kEnteredByWidth));
+  e.enteredBy.resize(entry::kEnteredByWidth, ' ');
+}
+
 }  // namespace brelk

@@ -102,4 +102,9 @@ void SetVisibleText(std::string& stored, std::string_view value);
 // True when the field holds anything other than blanks and zero bytes.
 bool HasText(std::string_view stored);
 
+// Blanks an entry for a new one: every text field all blanks at its full width, the numbers and
+// flags 0, enteredBy the caller's name cut to 25; entryId and the reserved bytes keep what they
+// held.
+void ClearEntry(BbsEntry& e, std::string_view callerName);
+
 }  // namespace brelk

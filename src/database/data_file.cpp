@@ -40,27 +40,15 @@ BbsEntry BbsDataFile::ReadEntry(std::int32_t r) {
   return DecodeEntry(bytes);
 }
 
-void BbsDataFile::GetBBS(std::int32_t r) {
+BbsEntry BbsDataFile::GetBBS(std::int32_t r) {
   state_.procedureLabel = "Get BBS";
-  workingEntry = ReadEntry(r);
+  return ReadEntry(r);
 }
 
 void BbsDataFile::WriteRecord(OpenFile& file, std::int32_t r, const BbsEntry& entry) {
   const EntryBytes bytes = EncodeEntry(entry);
   file.WriteAt((r - 1) * kRecordBytes, bytes);
   file.Sync();
-}
-
-void BbsDataFile::PutEntry(std::int32_t r) {
-  if (r > kMaxEntries)
-    throw RunTimeError(err::kOverflow, std::string(kDataFileName) + " cannot hold more than 32767 entries");
-  const std::unique_ptr<OpenFile> file = OpenData();
-  const std::int64_t count = file->Size() / kRecordBytes;
-  // Past count + 1 the write would leave a gap of records nobody wrote.
-  if (r < 1 || r > count + 1)
-    throw RunTimeError(err::kBadRecordNumber, "record " + std::to_string(r) + " cannot be written to " +
-                                                  kDataFileName + " of " + std::to_string(count) + " entries");
-  WriteRecord(*file, r, workingEntry);
 }
 
 std::int16_t BbsDataFile::NextEntryId() {
@@ -79,28 +67,6 @@ std::int16_t BbsDataFile::NextEntryId() {
   throw RunTimeError(err::kOverflow, "every entry id up to 32767 is in use");
 }
 
-void BbsDataFile::ClearEntry() {
-  BbsEntry& e = workingEntry;
-  // Each text field becomes all blanks at its full width, as the record stores it.
-  e.bbsName.assign(entry::kBbsNameWidth, ' ');
-  e.location.assign(entry::kLocationWidth, ' ');
-  e.sysop.assign(entry::kSysopWidth, ' ');
-  e.software.assign(entry::kSoftwareWidth, ' ');
-  e.node1Phone.assign(entry::kNode1PhoneWidth, ' ');
-  e.node2Phone.assign(entry::kNode2PhoneWidth, ' ');
-  e.netAddress.assign(entry::kNetAddressWidth, ' ');
-  e.comment1.assign(entry::kCommentWidth, ' ');
-  e.comment2.assign(entry::kCommentWidth, ' ');
-  e.comment3.assign(entry::kCommentWidth, ' ');
-  e.maxBaud = 0;
-  e.hdMegs = 0;
-  e.cdRoms = 0;
-  e.flags = 0;
-  e.updated = 0;
-  e.enteredBy = state_.caller.userName.substr(0, entry::kEnteredByWidth);
-  e.enteredBy.resize(entry::kEnteredByWidth, ' ');
-}
-
 DataFileLock BbsDataFile::LockData() { return DataFileLock::Acquire(files_, gate_); }
 
 std::int16_t BbsDataFile::AppendEntry(const DataFileLock&, BbsEntry& entry) {
@@ -117,10 +83,6 @@ std::int16_t BbsDataFile::AppendEntry(const DataFileLock&, BbsEntry& entry) {
   return static_cast<std::int16_t>(r);
 }
 
-std::int16_t BbsDataFile::AppendEntry(BbsEntry& entry) {
-  return WithDataLock([&](const DataFileLock& lock) { return AppendEntry(lock, entry); });
-}
-
 bool BbsDataFile::RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::int16_t entryId,
                                      const BbsEntry& entry) {
   const std::unique_ptr<OpenFile> file = OpenData();
@@ -133,16 +95,37 @@ bool BbsDataFile::RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::i
   return true;
 }
 
-bool BbsDataFile::RewriteEntryIfSame(std::int32_t r, std::int16_t entryId, const BbsEntry& entry) {
-  return WithDataLock([&](const DataFileLock& lock) { return RewriteEntryIfSame(lock, r, entryId, entry); });
-}
-
 std::int32_t BbsDataFile::FindEntryId(const DataFileLock&, std::int16_t entryId) {
   std::int32_t found = 0;
   ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
     if (found == 0 && codec::GetInt16(rec, entry::kEntryIdOffset) == entryId) found = r;
   });
   return found;
+}
+
+bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId) {
+  const std::int32_t doomed = FindEntryId(lock, entryId);
+  if (doomed == 0) return false;
+  {
+    const std::unique_ptr<OpenFile> out = files_.Open(kNewDataFileName, OpenMode::kCreateTruncate);
+    std::vector<std::uint8_t> block;
+    block.reserve(static_cast<std::size_t>(kRecordsPerBlock) * kEntrySize);
+    std::int64_t written = 0;
+    auto flush = [&] {
+      out->WriteAt(written, block);
+      written += static_cast<std::int64_t>(block.size());
+      block.clear();
+    };
+    ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
+      if (r == doomed) return;
+      block.insert(block.end(), rec.begin(), rec.end());
+      if (block.size() >= static_cast<std::size_t>(kRecordsPerBlock) * kEntrySize) flush();
+    });
+    flush();
+    out->Sync();
+  }
+  files_.Rename(kNewDataFileName, kDataFileName);
+  return true;
 }
 
 }  // namespace brelk

@@ -1,6 +1,7 @@
 // BRELK.DAT, the BBS list: a headerless sequence of 481-byte entry records, record r at byte
-// (r - 1) * 481. Owns the working entry and the operations on the file; every operation opens
-// the file, does its work and closes it again, so other nodes see a change at their next open.
+// (r - 1) * 481. Every operation opens the file, does its work and closes it again, so other nodes
+// see a change at their next open. There is one way to change the file: under the data lock
+// (append, rewrite by entryId, the kill's whole-file replace), each taking the lock's token.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 namespace brelk {
 
 inline constexpr char kDataFileName[] = "BRELK.DAT";
+// The kill's new data file while it is written.
+inline constexpr char kNewDataFileName[] = "BRELK.NEW";
 // Record numbers are int16 everywhere (index files, the flows' record numbers), so the list
 // never grows past this. Going past it is refused with error 6 (overflow): the number the
 // original integer arithmetic would have raised, and the one the error log reader expects.
@@ -31,21 +34,13 @@ class BbsDataFile {
   // The file length divided by 481, rounded down; a missing file is created empty and has 0.
   // A file of more than 32767 records raises error 6, since no int16 can number them.
   std::int16_t CountEntries();
-  // Sets the procedure label to "Get BBS" and reads record r into the working entry. A record
-  // number outside 1..CountEntries() raises error 63 (bad record number); nothing past the end
-  // of the file is ever read.
-  void GetBBS(std::int32_t r);
-  // Writes the working entry as record r; r = CountEntries() + 1 appends. r outside 1..count + 1
-  // raises error 63, r past 32767 error 6. Takes no lock: a writer that read the file first
-  // holds WithDataLock around the sequence, and new entries go through AppendEntry.
-  void PutEntry(std::int32_t r);
+  // Sets the procedure label to "Get BBS" and reads record r. A record number outside
+  // 1..CountEntries() raises error 63 (bad record number); nothing past the end of the file is
+  // ever read.
+  BbsEntry GetBBS(std::int32_t r);
   // One more than the highest entryId in the file, 1 for an empty file (see the .cpp for the
   // case where 32767 is already taken).
   std::int16_t NextEntryId();
-  // Blanks the working entry for a new entry, stamped with the caller's name; entryId and the
-  // reserved bytes keep what they held.
-  void ClearEntry();
-
   // Record r into a private copy; the same checks as GetBBS, without touching the label.
   BbsEntry ReadEntry(std::int32_t r);
   // Whole records in the file, without the int16 limit applied.
@@ -68,16 +63,16 @@ class BbsDataFile {
   // form opened), giving it a fresh entryId so two nodes adding at once never share one. Returns
   // the new record number. Refuses with error 6 when the list already holds 32767 entries.
   std::int16_t AppendEntry(const DataFileLock&, BbsEntry& entry);
-  std::int16_t AppendEntry(BbsEntry& entry);
   // Rewrites record r with entry only while record r still holds the entry with entryId (no
   // other node killed or moved it since it was read); false, and nothing written, otherwise.
   bool RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::int16_t entryId, const BbsEntry& entry);
-  bool RewriteEntryIfSame(std::int32_t r, std::int16_t entryId, const BbsEntry& entry);
   // The record number now holding entryId, 0 when no record does.
   std::int32_t FindEntryId(const DataFileLock&, std::int16_t entryId);
-
-  // The one in-memory entry the database, form and browsing code share.
-  BbsEntry workingEntry;
+  // Removes the record holding entryId: every other record, in order, is written to BRELK.NEW
+  // (one left over from an interrupted kill is replaced), flushed, and renamed over BRELK.DAT, so
+  // there is never a moment without BRELK.DAT and a crash leaves either the old file or the new
+  // one. Returns false, and changes nothing, when no record holds entryId.
+  bool DeleteEntryById(const DataFileLock&, std::int16_t entryId);
 
   FileSystem& files() { return files_; }
   CallState& state() { return state_; }

@@ -143,7 +143,7 @@ std::array<std::string, 4> IndexFileContents(codec::Bytes dataFile) {
   return keys.Build();
 }
 
-void RebuildIndexes(BbsDataFile& data, const DataFileLock&) {
+std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock&) {
   const std::int64_t count = data.RecordCount();
   if (count > kMaxEntries)
     throw RunTimeError(err::kOverflow, std::string(kDataFileName) + " holds " + std::to_string(count) +
@@ -162,11 +162,12 @@ void RebuildIndexes(BbsDataFile& data, const DataFileLock&) {
   // after a change of the entry count leaves it at the old length and the next start-up
   // rebuilds all four.
   for (std::size_t k : {1u, 2u, 3u, 0u}) data.files().ReplaceWhole(kIndexFiles[k].fileName, contents[k]);
-  if (seen > 0) data.workingEntry = DecodeEntry(last);
+  if (seen == 0) return std::nullopt;
+  return DecodeEntry(last);
 }
 
-void RebuildIndexes(BbsDataFile& data) {
-  data.WithDataLock([&](const DataFileLock& lock) { RebuildIndexes(data, lock); });
+std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data) {
+  return data.WithDataLock([&](const DataFileLock& lock) { return RebuildIndexes(data, lock); });
 }
 
 void CheckIndex(BbsDataFile& data) {

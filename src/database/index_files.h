@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,11 +34,12 @@ inline constexpr std::array<IndexFileKind, 4> kIndexFiles{{
 // node changes the data in between. Each file is written whole under a temporary name, synced
 // and renamed over the old one: a reader on another node sees the old index or the new one,
 // and a crash never leaves a short one; NAMES.NDX is replaced last, so a rebuild cut short is
-// caught by the next start-up's CheckIndex whenever the entry count changed. Prints nothing. Afterwards the working entry holds the
-// last record of the file (unchanged when the file is empty). More than 32767 records raise
-// error 6: record numbers are int16.
-void RebuildIndexes(BbsDataFile& data);
-void RebuildIndexes(BbsDataFile& data, const DataFileLock& lock);
+// caught by the next start-up's CheckIndex whenever the entry count changed. Prints nothing and
+// changes no shared state: it returns the last record it read (nothing for an empty file), which
+// a flow that wants it may take as its working entry. More than 32767 records raise error 6:
+// record numbers are int16.
+std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data);
+std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock& lock);
 
 // The start-up check (the caller sets the label "Check Index"): with BRELK.DAT present, rebuilds
 // when CountEntries() differs from NAMES.NDX's length / 2 (a missing NAMES.NDX counts as 0).

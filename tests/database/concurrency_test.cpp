@@ -43,7 +43,7 @@ std::string NameFor(int node, int i) { return "Node " + std::to_string(node) + "
     for (int i = 0; i < kAddsPerNode; ++i) {
       BbsEntry e = testing::MakeEntry(NameFor(node, i), "555-" + std::to_string(node * 100 + i), 35000 + i,
                                       node % 2 ? 28800 : 14400);
-      data.AppendEntry(e);
+      data.WithDataLock([&](const DataFileLock& lock) { data.AppendEntry(lock, e); });
       RebuildIndexes(data);
       if (i % 4 == 0) CheckIndex(data);  // as a node starting up meanwhile would
     }

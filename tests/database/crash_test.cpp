@@ -50,7 +50,7 @@ Outcome RunChildAndKillAt(const std::string& dir, int killAt, KillMode mode) {
     BbsDataFile data(files, state, gate);
     try {
       BbsEntry added = MakeEntry("Added Last", "555-9999", 35431, 33600);
-      data.AppendEntry(added);
+      data.WithDataLock([&](const DataFileLock& lock) { data.AppendEntry(lock, added); });
       RebuildIndexes(data);
     } catch (...) {
       ::_exit(2);

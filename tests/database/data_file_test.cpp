@@ -12,6 +12,13 @@ namespace {
 using testing::MakeEntry;
 using testing::MemoryDatabase;
 
+std::int16_t Append(MemoryDatabase& db, BbsEntry& e) {
+  return db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.AppendEntry(lock, e); });
+}
+bool Rewrite(MemoryDatabase& db, std::int32_t r, std::int16_t id, const BbsEntry& e) {
+  return db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.RewriteEntryIfSame(lock, r, id, e); });
+}
+
 int ErrorOf(const std::function<void()>& op) {
   try {
     op();
@@ -35,35 +42,15 @@ TEST(DataFile, CountsWholeRecordsAndCreatesAMissingFile) {
 TEST(DataFile, GetBbsSetsTheLabelAndNeverReadsOutsideTheFile) {
   MemoryDatabase db;
   db.Store({MakeEntry("First", "1", 1, 300, 1), MakeEntry("Second", "2", 2, 2400, 2)});
-  db.data.GetBBS(2);
+  const BbsEntry second = db.data.GetBBS(2);
   EXPECT_EQ(db.state.procedureLabel, "Get BBS");
-  EXPECT_EQ(VisibleText(db.data.workingEntry.bbsName), "Second");
-  EXPECT_EQ(db.data.workingEntry.entryId, 2);
+  EXPECT_EQ(VisibleText(second.bbsName), "Second");
+  EXPECT_EQ(second.entryId, 2);
 
-  const BbsEntry before = db.data.workingEntry;
-  for (int r : {0, -1, 3, 32767}) {
-    EXPECT_EQ(ErrorOf([&] { db.data.GetBBS(r); }), err::kBadRecordNumber) << r;
-    EXPECT_EQ(db.data.workingEntry, before);
-  }
+  for (int r : {0, -1, 3, 32767}) EXPECT_EQ(ErrorOf([&] { db.data.GetBBS(r); }), err::kBadRecordNumber) << r;
   // A stray partial record at the end is not a record.
   db.files.files[kDataFileName].append(100, 'x');
   EXPECT_EQ(ErrorOf([&] { db.data.GetBBS(3); }), err::kBadRecordNumber);
-}
-
-TEST(DataFile, PutEntryRewritesInPlaceOrAppendsButLeavesNoGap) {
-  MemoryDatabase db;
-  db.data.workingEntry = MakeEntry("One", "1", 0, 0, 1);
-  db.data.PutEntry(db.data.CountEntries() + 1);
-  db.data.workingEntry = MakeEntry("Two", "2", 0, 0, 2);
-  db.data.PutEntry(2);
-  db.data.workingEntry = MakeEntry("Uno", "1", 0, 0, 1);
-  db.data.PutEntry(1);
-  EXPECT_EQ(db.files.files[kDataFileName], testing::EncodeAll({MakeEntry("Uno", "1", 0, 0, 1), MakeEntry("Two", "2", 0, 0, 2)}));
-
-  EXPECT_EQ(ErrorOf([&] { db.data.PutEntry(4); }), err::kBadRecordNumber);
-  EXPECT_EQ(ErrorOf([&] { db.data.PutEntry(0); }), err::kBadRecordNumber);
-  EXPECT_EQ(ErrorOf([&] { db.data.PutEntry(32768); }), err::kOverflow);
-  EXPECT_EQ(db.data.CountEntries(), 2);
 }
 
 TEST(DataFile, NextEntryIdIsOneAboveTheHighest) {
@@ -87,12 +74,11 @@ TEST(DataFile, NextEntryIdPastTheInt16LimitTakesTheLowestFreeId) {
 TEST(DataFile, ClearEntryBlanksTheFieldsAndStampsTheCaller) {
   MemoryDatabase db;
   db.state.caller.userName = "Bartholomew Fitzgerald-Smythe III";  // 33 characters
-  BbsEntry& e = db.data.workingEntry;
-  e = testing::MakeEntry("Old", "555", 35000, 28800, 17);
+  BbsEntry e = testing::MakeEntry("Old", "555", 35000, 28800, 17);
   e.location = std::string("Somewhere\0\0", 11);
   e.hdMegs = 5, e.cdRoms = 2, e.flags = 255;
   e.reserved.fill(0xAB);
-  db.data.ClearEntry();
+  ClearEntry(e, db.state.caller.userName);
 
   BbsEntry expected;
   expected.entryId = 17;
@@ -109,7 +95,7 @@ TEST(DataFile, AppendEntryWritesAtTheEndAsItIsUnderTheLockWithAFreshId) {
   BbsEntry mine = MakeEntry("Mine", "2", 0, 0, 1);  // id fixed when the form opened
   // Another node adds an entry while this caller fills in the form.
   db.files.files[kDataFileName] += testing::EncodeAll({MakeEntry("Theirs", "3", 0, 0, 2)});
-  EXPECT_EQ(db.data.AppendEntry(mine), 3);
+  EXPECT_EQ(Append(db, mine), 3);
   EXPECT_EQ(mine.entryId, 3);
   EXPECT_EQ(VisibleText(db.data.ReadEntry(2).bbsName), "Theirs");
   EXPECT_EQ(db.data.ReadEntry(3), testing::Stored(mine));
@@ -121,7 +107,7 @@ TEST(DataFile, AppendHealsAPartialRecordLeftAtTheEnd) {
   db.Store({MakeEntry("a", "1", 0, 0, 1)});
   db.files.files[kDataFileName].append(200, '\0');
   BbsEntry e = MakeEntry("b");
-  EXPECT_EQ(db.data.AppendEntry(e), 2);
+  EXPECT_EQ(Append(db, e), 2);
   EXPECT_EQ(db.files.files[kDataFileName].size(), 2 * kEntrySize);
 }
 
@@ -131,7 +117,7 @@ TEST(DataFile, RefusesToGrowPast32767Entries) {
   const std::string before = db.files.files[kDataFileName];
   BbsEntry e = MakeEntry("One too many");
   try {
-    db.data.AppendEntry(e);
+    Append(db, e);
     FAIL() << "appended entry 32768";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number(), err::kOverflow);
@@ -148,14 +134,14 @@ TEST(DataFile, RewriteEntryIfSameChecksTheRecordStillHoldsTheEntry) {
   MemoryDatabase db;
   db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("b", "2", 0, 0, 2)});
   BbsEntry edited = MakeEntry("b edited", "2", 0, 0, 2);
-  EXPECT_TRUE(db.data.RewriteEntryIfSame(2, 2, edited));
+  EXPECT_TRUE(Rewrite(db, 2, 2, edited));
   EXPECT_EQ(db.data.ReadEntry(2), testing::Stored(edited));
 
   // Another node killed record 1: entry 2 is now record 1 and record 2 is gone.
   db.Store({edited});
   const std::string before = db.files.files[kDataFileName];
-  EXPECT_FALSE(db.data.RewriteEntryIfSame(2, 2, MakeEntry("lost", "2", 0, 0, 2)));
-  EXPECT_FALSE(db.data.RewriteEntryIfSame(1, 1, MakeEntry("wrong", "2", 0, 0, 1)));
+  EXPECT_FALSE(Rewrite(db, 2, 2, MakeEntry("lost", "2", 0, 0, 2)));
+  EXPECT_FALSE(Rewrite(db, 1, 1, MakeEntry("wrong", "2", 0, 0, 1)));
   EXPECT_EQ(db.files.files[kDataFileName], before);
   EXPECT_EQ(db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.FindEntryId(lock, 2); }), 1);
 }
@@ -168,7 +154,7 @@ TEST(DataFile, LockHeldByAnotherNodeIsRetriedThroughTheGate) {
     if (db.gate.retries == 2) db.files.heldElsewhere.clear();
   };
   BbsEntry e = MakeEntry("Patient");
-  EXPECT_EQ(db.data.AppendEntry(e), 1);
+  EXPECT_EQ(Append(db, e), 1);
   EXPECT_EQ(db.gate.retries, 2);
 }
 
@@ -177,9 +163,28 @@ TEST(DataFile, LockNeverFreedEndsInError70WithNothingWritten) {
   db.files.heldElsewhere.insert(kDataLockFileName);
   db.gate.allowed = 3;
   BbsEntry e = MakeEntry("Impatient");
-  EXPECT_EQ(ErrorOf([&] { db.data.AppendEntry(e); }), err::kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { Append(db, e); }), err::kPermissionDenied);
   EXPECT_EQ(db.gate.retries, 4);  // three pauses allowed, the fourth refused
   EXPECT_EQ(db.files.files.count(kDataFileName), 0u);
+}
+
+TEST(DataFile, DeleteEntryByIdKeepsTheOrderAndReplacesALeftOverNewFile) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("b", "2", 0, 0, 2), MakeEntry("c", "3", 0, 0, 3)});
+  db.files.files[kNewDataFileName] = std::string(10 * kEntrySize, 'x');  // an interrupted kill's
+  auto kill = [&](std::int16_t id) {
+    return db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.DeleteEntryById(lock, id); });
+  };
+  EXPECT_TRUE(kill(2));
+  EXPECT_EQ(db.files.files[kDataFileName], testing::EncodeAll({MakeEntry("a", "1", 0, 0, 1), MakeEntry("c", "3", 0, 0, 3)}));
+  EXPECT_EQ(db.files.files.count(kNewDataFileName), 0u);  // renamed into place
+
+  const std::string before = db.files.files[kDataFileName];
+  EXPECT_FALSE(kill(2));  // gone already, perhaps killed on another node
+  EXPECT_EQ(db.files.files[kDataFileName], before);
+  EXPECT_TRUE(kill(1));
+  EXPECT_TRUE(kill(3));
+  EXPECT_EQ(db.files.files[kDataFileName], "");
 }
 
 }  // namespace

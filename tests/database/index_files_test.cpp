@@ -24,14 +24,15 @@ TEST(IndexFiles, RebuildWritesEachOrderAsRecordNumbers) {
   MemoryDatabase db;
   db.Store({MakeEntry("apple", "555-2000", 35431, 14400, 1), MakeEntry("Zebra", "555-1000", 35430, 28800, 2),
             MakeEntry("Night Owl", "555 3000", 35432, 2400, 3)});
-  RebuildIndexes(db.data);
+  const std::optional<BbsEntry> last = RebuildIndexes(db.data);
   EXPECT_EQ(IndexNumbers(FileOf(db, kNamesIndexFileName)), (std::vector<int>{3, 2, 1}));
   EXPECT_EQ(IndexNumbers(FileOf(db, kPhoneIndexFileName)), (std::vector<int>{3, 2, 1}));  // blank before '-'
   EXPECT_EQ(IndexNumbers(FileOf(db, kUpdatedIndexFileName)), (std::vector<int>{3, 1, 2}));  // newest first
   EXPECT_EQ(IndexNumbers(FileOf(db, kBaudIndexFileName)), (std::vector<int>{2, 1, 3}));  // 28800 14400 02400
   EXPECT_EQ(FileOf(db, kNamesIndexFileName), std::string("\x03\x00\x02\x00\x01\x00", 6));
-  // The rebuild reads every record into the working entry: the last one stays there.
-  EXPECT_EQ(VisibleText(db.data.workingEntry.bbsName), "Night Owl");
+  // The rebuild hands back the last record it read.
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(VisibleText(last->bbsName), "Night Owl");
 }
 
 // The index files exactly as the rebuild steps define them, one key list and one Shell sort
@@ -106,9 +107,8 @@ TEST(IndexFiles, AfterTheLastEntryIsKilledAllFourFilesAreEmpty) {
   db.Store({MakeEntry("only")});
   RebuildIndexes(db.data);
   db.Store({});
-  RebuildIndexes(db.data);
+  EXPECT_FALSE(RebuildIndexes(db.data).has_value());  // nothing read
   for (const IndexFileKind& kind : kIndexFiles) EXPECT_EQ(FileOf(db, kind.fileName), "") << kind.fileName;
-  EXPECT_EQ(VisibleText(db.data.workingEntry.bbsName), "only");  // nothing read, nothing changed
 }
 
 TEST(IndexFiles, CheckIndexRebuildsOnlyWhenNamesNdxDisagrees) {

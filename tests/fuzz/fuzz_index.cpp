@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int16_t r : order) {
     if (r < 1 || r > count || seen[static_cast<std::size_t>(r)]) __builtin_trap();
     seen[static_cast<std::size_t>(r)] = true;
-    bbs.GetBBS(r);
+    (void)bbs.GetBBS(r);
   }
 
   brelk::CheckIndex(bbs);
