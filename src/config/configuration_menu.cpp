@@ -7,7 +7,7 @@
 #include "config/config_console.h"
 #include "config/node_settings_editor.h"
 #include "config/program_settings_editor.h"
-#include "config/settings_records.h"
+#include "core/settings_records.h"
 #include "terminal/program_title.h"
 
 namespace brelk {

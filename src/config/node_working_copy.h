@@ -2,7 +2,7 @@
 // record, and either renamed over QOVNODE.DAT (commit) or deleted (discard).
 #pragma once
 
-#include "config/settings_records.h"
+#include "core/settings_records.h"
 #include "platform/file_system.h"
 
 namespace brelk {

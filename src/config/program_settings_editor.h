@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/config_console.h"
-#include "config/settings_records.h"
+#include "core/settings_records.h"
 #include "platform/file_system.h"
 
 namespace brelk {

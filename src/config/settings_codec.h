@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings_records.h"
+#include "core/settings_records.h"
 // FieldText and CleanField read the records' text fields.
 #include "terminal/display_helpers.h"
 

@@ -2,7 +2,7 @@
 // record, counting, reading and writing node records, and growing the node file to the node count.
 #pragma once
 
-#include "config/settings_records.h"
+#include "core/settings_records.h"
 #include "platform/file_system.h"
 
 namespace brelk {

@@ -46,10 +46,6 @@ struct RipMenuKey {
 constexpr std::array<RipMenuKey, 7> kRipMenuKeys{
     {{'A', 1}, {'E', 2}, {'K', 3}, {'S', 5}, {'V', 6}, {'B', 7}, {'Q', kQuitChoice}}};
 
-ScreenClearer Clearer(Door& door) {
-  return [&door](bool withTitle) { door.supervisor.ClearScreenWithHeader(withTitle); };
-}
-
 // Light green on black, then the text and a line end, on the local screen only.
 void LocalLine(Terminal& terminal, std::string_view text) {
   std::string out = "\x1b[0m\x1b[1m\x1b[32m";
@@ -64,7 +60,7 @@ bool RipMenuChoice(Door& door, std::string& choice) {
   ResetRipScreen(terminal);
   LocalLine(terminal, "");
   LocalLine(terminal, "Sending RIP Main Menu...");
-  SendRipScene(door.keys, "MAIN", Clearer(door));
+  SendRipScene(door.keys, "MAIN", door.supervisor);
   LocalLine(terminal, "Waiting for Menu Choice");
   const int k = door.keys.GetKey(1);
   for (const RipMenuKey& entry : kRipMenuKeys) {
@@ -116,7 +112,7 @@ void StartCall(Door& door) {
     if (door.keys.GetKey(1) != 'Y') door.comm.ExitToBbs();
   }
 
-  if (door.comm.PortNumber() > 0 && !caller.rip) DetectRip(door.keys, caller, Clearer(door));
+  if (door.comm.PortNumber() > 0 && !caller.rip) DetectRip(door.keys, caller, door.supervisor);
   if (caller.rip) ResetRipScreen(door.terminal);
 }
 
@@ -139,14 +135,14 @@ void MainMenuLoop(Door& door, const MainMenuActions& actions) {
     const std::int32_t code = NumericValue(choice);
     if (code == kQuitChoice) return;
     if (code >= 1 && code < static_cast<std::int32_t>(actions.byCode.size())) {
-      if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) action(door);
+      if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) action(door.screens);
     }
   }
 }
 
 void CallExit(Door& door) {
   door.state.procedureLabel = "Normal Exit";
-  if (door.state.caller.rip) SendRipScene(door.keys, "PRE", Clearer(door));
+  if (door.state.caller.rip) SendRipScene(door.keys, "PRE", door.supervisor);
 
   // The list files (ANSI when ansiListFile is set, then plain when asciiListFile is set) are
   // rebuilt here by the list-file writer once it is connected.

@@ -5,9 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "config/settings_records.h"
+#include "core/settings_records.h"
 #include "database/data_file.h"
 #include "platform/platform.h"
+#include "screens/screen_context.h"
 #include "startup/error_trap.h"
 #include "supervision/supervisor.h"
 #include "core/call_state.h"
@@ -25,7 +26,8 @@ struct Door {
         comm(terminal, state),
         supervisor(terminal, keys, comm, state),
         trap(terminal, state, comm, p.files),
-        bbs(p.files, state, trap) {}
+        bbs(p.files, state, trap),
+        screens{terminal, keys, supervisor, bbs, settings, state} {}
 
   Platform& platform;
   CallState state;
@@ -42,8 +44,10 @@ struct Door {
   Comm comm;
   Supervisor supervisor;
   ErrorTrap trap;
-  // BRELK.DAT and the working entry, shared by the database and browsing screens for the call.
+  // BRELK.DAT, shared by the database and browsing screens for the call.
   BbsDataFile bbs;
+  // What the main menu's screens are handed.
+  ScreenContext screens;
 };
 
 // Runs the door for one command tail (the text after the program name) and returns the exit code.

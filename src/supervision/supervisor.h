@@ -13,6 +13,7 @@
 #include "core/call_state.h"
 #include "terminal/comm.h"
 #include "terminal/key_reader.h"
+#include "terminal/screen_clearer.h"
 #include "terminal/supervision_hooks.h"
 #include "terminal/terminal.h"
 
@@ -27,7 +28,7 @@ inline constexpr std::int32_t kHangUpPauseTicks = 54;    // after the inactivity
 inline constexpr std::int32_t kCarrierPauseTicks = 18;   // after the carrier-lost message
 }  // namespace supervision
 
-class Supervisor : public SupervisionHooks {
+class Supervisor : public SupervisionHooks, public ScreenClearer {
  public:
   Supervisor(Terminal& terminal, KeyReader& keys, Comm& comm, CallState& state);
 
@@ -44,7 +45,7 @@ class Supervisor : public SupervisionHooks {
 
   // Clears both screens, shows the title line when asked (not to RIP callers) and draws the
   // status bar on the local screen.
-  void ClearScreenWithHeader(bool withTitle);
+  void ClearScreenWithHeader(bool withTitle) override;
   // Rows 24 and 25 of the local screen only.
   void DrawStatusBar();
 

@@ -23,12 +23,12 @@ std::string RipSceneFileName(std::string_view sceneName) {
   return name;
 }
 
-void DetectRip(KeyReader& keys, CallerRecord& caller, const ScreenClearer& clearScreenWithHeader) {
+void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens) {
   Terminal& terminal = keys.terminal();
   Platform& platform = terminal.platform();
   terminal.TerminalWriteLine("");
   terminal.TerminalWriteLine("\x1b[!");
-  clearScreenWithHeader(false);
+  screens.ClearScreenWithHeader(false);
   ColourPrintAt(terminal, "Detecting RIP.....", 1, 1, 12, 0);
   terminal.Flush();
 
@@ -56,12 +56,12 @@ void DetectRip(KeyReader& keys, CallerRecord& caller, const ScreenClearer& clear
   for (int i = 0; i < kRipDiscardReads; ++i) keys.PollKey();
 }
 
-void SendRipScene(KeyReader& keys, std::string_view sceneName, const ScreenClearer& clearScreenWithHeader) {
+void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& screens) {
   Terminal& terminal = keys.terminal();
   FileSystem& files = terminal.platform().files;
   const std::string fileName = RipSceneFileName(sceneName);
   if (!files.Exists(fileName)) {
-    clearScreenWithHeader(false);
+    screens.ClearScreenWithHeader(false);
     ColourPrintAt(terminal, "ERROR: RIP Scene File " + fileName + " Not Found!", 0, 13, 12, 0);
     PausePrompt(keys);
     return;

@@ -3,20 +3,16 @@
 // RIP text goes to the caller only; the local screen never shows it.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "core/call_state.h"
 #include "terminal/key_reader.h"
+#include "terminal/screen_clearer.h"
 #include "terminal/terminal.h"
 
 namespace brelk {
-
-// ClearScreenWithHeader(withTitle) of the supervision layer, handed down so that this layer
-// never depends on it.
-using ScreenClearer = std::function<void(bool withTitle)>;
 
 // The four footer lines sent after every scene, and the two lines of the screen reset.
 inline constexpr std::string_view kRipSceneFooter =
@@ -39,12 +35,12 @@ std::string RipSceneFileName(std::string_view sceneName);
 // Sends the RIP query, shows "Detecting RIP....." and collects what the terminal sends for up
 // to 2 seconds (across midnight); an answer holding "RIP" sets caller.rip. Then a 1-second
 // pause and the discarded reads.
-void DetectRip(KeyReader& keys, CallerRecord& caller, const ScreenClearer& clearScreenWithHeader);
+void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens);
 
 // Sends the scene file line by line (each as CR LF, whatever the file used) and the footer to
 // the caller. A missing file is reported on both screens, naming it, with the pause prompt;
 // the caller's RIP screen then stays as it is.
-void SendRipScene(KeyReader& keys, std::string_view sceneName, const ScreenClearer& clearScreenWithHeader);
+void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& screens);
 
 void ResetRipScreen(Terminal& terminal);
 

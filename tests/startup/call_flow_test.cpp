@@ -71,7 +71,7 @@ class CallFlowTest : public ::testing::Test {
   MainMenuActions Counting() {
     MainMenuActions actions;
     for (std::size_t code = 1; code < actions.byCode.size(); ++code)
-      actions.byCode[code] = [this, code](Door&) { ++ran[code]; };
+      actions.byCode[code] = [this, code](ScreenContext&) { ++ran[code]; };
     return actions;
   }
 

@@ -65,10 +65,14 @@ class RipTest : public ::testing::Test {
   KeyReader keys{terminal, caller};
   ScheduledHooks hooks{terminal, fake};
   std::vector<bool> clears;  // withTitle of each ClearScreenWithHeader
-  ScreenClearer clearer = [this](bool withTitle) {
-    clears.push_back(withTitle);
-    terminal.TerminalClear();
-  };
+  struct RecordingClearer : ScreenClearer {
+    explicit RecordingClearer(RipTest& t) : test(t) {}
+    void ClearScreenWithHeader(bool withTitle) override {
+      test.clears.push_back(withTitle);
+      test.terminal.TerminalClear();
+    }
+    RipTest& test;
+  } clearer{*this};
 };
 
 // The answer "RIPSCRIP015400", cut at different places and delivered at different ticks.
