@@ -103,7 +103,7 @@ void BM_FullScreenOnStdioLink(benchmark::State& state) {
                     fake.multitasker, fake.shell, fake.files, fake.signals};
   Terminal terminal(platform);
   terminal.SetGraphics("1");
-  terminal.SetEmulation(1);
+  terminal.SetEmulation(Emulation::kAnsi);
   LinkOpenSettings open;
   open.port = 1;
   open.standardIo = true;
@@ -115,12 +115,12 @@ void BM_FullScreenOnStdioLink(benchmark::State& state) {
   for (auto _ : state) {
     terminal.TerminalClear();
     for (int row = 1; row <= 23; ++row) {
-      int col = 1;
-      ColourPrint(terminal, "^" + std::to_string(row) + "^ |The Lighthouse BBS      |", col, row, 7, 1);
-      col = 28;
-      ColourPrint(terminal, "~(555) 123-4567~ `14400` V.32bis", col, row, 15, 0);
-      col = 62;
-      ColourPrint(terminal, "Updated ^06/15/96^", col, row, 10, 0);
+      Pos at{1, row};
+      ColourPrint(terminal, "^" + std::to_string(row) + "^ |The Lighthouse BBS      |", at, PcColour::kLightGrey, PcColour::kBlue);
+      at = Pos{28, row};
+      ColourPrint(terminal, "~(555) 123-4567~ `14400` V.32bis", at, PcColour::kBrightWhite, PcColour::kBlack);
+      at = Pos{62, row};
+      ColourPrint(terminal, "Updated ^06/15/96^", at, PcColour::kLightGreen, PcColour::kBlack);
     }
     terminal.Flush();
     for (ssize_t n; (n = read(out[0], sink, sizeof sink)) > 0;) bytes += static_cast<std::size_t>(n);

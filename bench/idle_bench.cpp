@@ -114,7 +114,7 @@ void Measure(benchmark::State& state, Wait&& wait) {
 // The door at a prompt: GetKey waits in the idle wait until the key comes.
 void BM_IdleWaitAtPrompt(benchmark::State& state) {
   Measure(state, [&](WaitingCall& call) {
-    if (call.keys->GetKey(0) != 'x') state.SkipWithError("the wait ended without the key");
+    if (call.keys->GetKey(brelk::KeyCase::kAsTyped) != 'x') state.SkipWithError("the wait ended without the key");
   });
 }
 

@@ -54,18 +54,17 @@ void BM_BusyScreen(benchmark::State& state) {
   fake.link.Open(brelk::LinkOpenSettings{.port = 1});
   brelk::Terminal terminal(platform);
   terminal.SetGraphics("1");
-  terminal.SetEmulation(1);
+  terminal.SetEmulation(brelk::Emulation::kAnsi);
   std::size_t bytes = 0, writes = 0;
   for (auto _ : state) {
     fake.link.sendCalls = 0;
     terminal.TerminalClear();
     for (int row = 1; row <= 23; ++row) {
-      terminal.TerminalGotoXY(row, 1);
-      int col = 2;
-      brelk::ColourPrint(terminal, "^" + std::to_string(row) + "^. |The Lighthouse BBS| ~(555) 123-4567~ `14400`",
-                         col, row, 7, 1);
-      col = 60;
-      brelk::ColourPrint(terminal, "Updated ^06/15/96^", col, row, 10, 0);
+      terminal.TerminalGotoXY(brelk::Pos{1, row});
+      brelk::Pos at{2, row};
+      brelk::ColourPrint(terminal, "^" + std::to_string(row) + "^. |The Lighthouse BBS| ~(555) 123-4567~ `14400`", at, brelk::PcColour::kLightGrey, brelk::PcColour::kBlue);
+      at = brelk::Pos{60, row};
+      brelk::ColourPrint(terminal, "Updated ^06/15/96^", at, brelk::PcColour::kLightGreen, brelk::PcColour::kBlack);
     }
     terminal.Flush();
     writes += fake.link.sendCalls;

@@ -13,17 +13,16 @@ namespace brelk {
 namespace {
 constexpr int kBackspace = 8, kEnter = 13;
 
-std::uint8_t Attribute(int fg, int bg) { return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x0F) << 4)); }
 }  // namespace
 
-void ConfigConsole::PrintAt(std::string_view text, int col, int row, int fg, int bg) {
-  if (col == 0) col = 40 - static_cast<int>(text.size() / 2);
-  platform_.screen.PutText(col, row, text, Attribute(fg, bg));
-  platform_.screen.SetCursor(col + static_cast<int>(text.size()), row);
+void ConfigConsole::PrintAt(std::string_view text, Pos at, PcColour fg, PcColour bg) {
+  if (at.col == 0) at.col = 40 - static_cast<int>(text.size() / 2);
+  platform_.screen.PutText(at.col, at.row, text, Attribute(fg, bg));
+  platform_.screen.SetCursor(at.col + static_cast<int>(text.size()), at.row);
 }
 
 void ConfigConsole::ClearRows(int top, int bottom) {
-  platform_.screen.ClearWindow(1, top, LocalScreen::kCols, bottom, Attribute(7, 0));
+  platform_.screen.ClearWindow(1, top, LocalScreen::kCols, bottom, Attribute(PcColour::kLightGrey, PcColour::kBlack));
   platform_.screen.SetCursor(1, top);
 }
 
@@ -56,7 +55,8 @@ char ConfigConsole::KeyChooser(std::string_view validKeys) {
   }
 }
 
-std::string ConfigConsole::FieldEditor(std::string_view stored, int col, int row, int maxLen, int fg) {
+std::string ConfigConsole::FieldEditor(std::string_view stored, Pos at, int maxLen, PcColour fg) {
+  const int col = at.col, row = at.row;
   std::string value = CleanField(stored);
 
   // A stored value with ESC sequences took five more cells per ESC on the original console.
@@ -64,7 +64,7 @@ std::string ConfigConsole::FieldEditor(std::string_view stored, int col, int row
   std::string shown = value;
   const int width = maxLen + 5 * escapes;
   if (static_cast<int>(shown.size()) < width) shown.append(static_cast<std::size_t>(width) - shown.size(), ' ');
-  PrintAt(shown, col, row, 15, 1);
+  PrintAt(shown, at, PcColour::kBrightWhite, PcColour::kBlue);
   auto place = [&] { platform_.screen.SetCursor(col + static_cast<int>(value.size()), row); };
   place();
   ShowCursor(true);
@@ -77,15 +77,15 @@ std::string ConfigConsole::FieldEditor(std::string_view stored, int col, int row
     if (code == kBackspace) {
       if (!value.empty()) {
         value.pop_back();
-        PrintAt(" ", col + length - 1, row, 15, 1);
+        PrintAt(" ", Pos{col + length - 1, row}, PcColour::kBrightWhite, PcColour::kBlue);
       }
     } else if (code >= 32 && code <= 126) {
       if (length < maxLen) {
-        PrintAt(std::string(1, static_cast<char>(code)), col + length, row, 15, 1);
+        PrintAt(std::string(1, static_cast<char>(code)), Pos{col + length, row}, PcColour::kBrightWhite, PcColour::kBlue);
         value.push_back(static_cast<char>(code));
       } else if (maxLen == 1) {
         value.assign(1, static_cast<char>(code));
-        PrintAt(value, col, row, 15, 1);
+        PrintAt(value, Pos{col, row}, PcColour::kBrightWhite, PcColour::kBlue);
         done = true;
       }
     } else if (code == kEnter) {
@@ -96,7 +96,7 @@ std::string ConfigConsole::FieldEditor(std::string_view stored, int col, int row
 
   ShowCursor(false);
   if (static_cast<int>(value.size()) < maxLen) value.append(static_cast<std::size_t>(maxLen) - value.size(), ' ');
-  PrintAt(value, col, row, fg, 0);
+  PrintAt(value, Pos{col, row}, fg, PcColour::kBlack);
   return value;
 }
 

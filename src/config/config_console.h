@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/colour.h"
+#include "core/position.h"
 #include "core/run_time_error.h"
 #include "platform/platform.h"
 
@@ -16,7 +18,7 @@ class ConfigConsole {
   explicit ConfigConsole(Platform& platform) : platform_(platform) {}
 
   // Column 0 centres the text: 40 - length / 2.
-  void PrintAt(std::string_view text, int col, int row, int fg, int bg);
+  void PrintAt(std::string_view text, Pos at, PcColour fg, PcColour bg);
   // Blank rows top..bottom (the editors' window is rows 3 to 25).
   void ClearRows(int top, int bottom);
   void ShowCursor(bool visible);
@@ -24,7 +26,7 @@ class ConfigConsole {
   // of them. Extended keys are never valid.
   char KeyChooser(std::string_view validKeys);
   // Edits value in place; returns it padded with blanks to maxLen.
-  std::string FieldEditor(std::string_view value, int col, int row, int maxLen, int fg);
+  std::string FieldEditor(std::string_view value, Pos at, int maxLen, PcColour fg);
   // Waits the given seconds; a local key ends the wait early.
   void Wait(int seconds);
   // Throws ConfigurationAbandoned once a signal says the console is gone.

@@ -17,12 +17,12 @@ constexpr char kDoubleLine = static_cast<char>(205);  // CP437 double horizontal
 
 void DrawMenu(ConfigConsole& console) {
   console.ClearRows(3, 25);
-  console.PrintAt("--- Configuration Menu ---", 1, 5, 14, 0);
+  console.PrintAt("--- Configuration Menu ---", Pos{1, 5}, PcColour::kYellow, PcColour::kBlack);
   const char* items[] = {"(E)dit BBS and Program Config", "(C)onfigure Nodes", "(Q)uit"};
   int row = 7;
   for (const char* item : items) {
-    console.PrintAt(item, 1, row, 15, 0);
-    console.PrintAt(std::string(1, item[1]), 2, row, 12, 0);
+    console.PrintAt(item, Pos{1, row}, PcColour::kBrightWhite, PcColour::kBlack);
+    console.PrintAt(std::string(1, item[1]), Pos{2, row}, PcColour::kLightRed, PcColour::kBlack);
     ++row;
   }
 }
@@ -39,8 +39,8 @@ int RunConfigurationMode(Platform& platform, std::ostream& errors) {
 
   platform.screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, 7);
   console.ShowCursor(false);
-  console.PrintAt(kTitleLine, 1, 1, 10, 0);
-  console.PrintAt(std::string(79, kDoubleLine), 1, 2, 8, 0);
+  console.PrintAt(kTitleLine, Pos{1, 1}, PcColour::kLightGreen, PcColour::kBlack);
+  console.PrintAt(std::string(79, kDoubleLine), Pos{1, 2}, PcColour::kDarkGrey, PcColour::kBlack);
   try {
     for (;;) {
       DrawMenu(console);

@@ -22,24 +22,26 @@ std::int16_t ToInt16(std::int32_t v) {
                                                             std::numeric_limits<std::int16_t>::max()));
 }
 
-void ClearHelp(ConfigConsole& console) { console.PrintAt(std::string(80, ' '), 1, kHelpRow, 13, 0); }
+void ClearHelp(ConfigConsole& console) { console.PrintAt(std::string(80, ' '), Pos{1, kHelpRow}, PcColour::kLightMagenta, PcColour::kBlack); }
 
 void DrawLabels(ConfigConsole& console) {
   struct Label {
     int row;
     const char* text;
-    int fg, keyFg;
+    PcColour fg, keyFg;
   };
+  constexpr PcColour kField = PcColour::kLightBlue, kFieldKey = PcColour::kLightCyan;
+  constexpr PcColour kMove = PcColour::kYellow, kMoveKey = PcColour::kLightRed;
   static constexpr Label kLabels[] = {
-      {4, "(A) Path to Drop File :", 9, 11}, {5, "(B) Com Port          :", 9, 11},
-      {6, "(C) IRQ (0=Default)   :", 9, 11}, {7, "(D) Use Fossil Driver :", 9, 11},
-      {8, "(E) Running Novell    :", 9, 11}, {9, "(Q)uit                   ", 14, 12},
-      {10, "(+)Next Node", 14, 12},          {11, "(-)Prev Node", 14, 12},
+      {4, "(A) Path to Drop File :", kField, kFieldKey}, {5, "(B) Com Port          :", kField, kFieldKey},
+      {6, "(C) IRQ (0=Default)   :", kField, kFieldKey}, {7, "(D) Use Fossil Driver :", kField, kFieldKey},
+      {8, "(E) Running Novell    :", kField, kFieldKey}, {9, "(Q)uit                   ", kMove, kMoveKey},
+      {10, "(+)Next Node", kMove, kMoveKey},             {11, "(-)Prev Node", kMove, kMoveKey},
   };
   console.ClearRows(3, 25);
   for (const Label& l : kLabels) {
-    console.PrintAt(l.text, 1, l.row, l.fg, 0);
-    console.PrintAt(std::string(1, l.text[1]), 2, l.row, l.keyFg, 0);
+    console.PrintAt(l.text, Pos{1, l.row}, l.fg, PcColour::kBlack);
+    console.PrintAt(std::string(1, l.text[1]), Pos{2, l.row}, l.keyFg, PcColour::kBlack);
   }
 }
 
@@ -58,7 +60,7 @@ class NodeEditor {
       if (key == 'Q') break;
       Act(key);
     }
-    console_.PrintAt("Do you want to save changes?", 0, kHelpRow, 12, 0);
+    console_.PrintAt("Do you want to save changes?", Pos{0, kHelpRow}, PcColour::kLightRed, PcColour::kBlack);
     if (console_.KeyChooser("YN") == 'Y') {
       copy_.Commit(current_, node_);
     } else {
@@ -68,34 +70,34 @@ class NodeEditor {
 
  private:
   void Display() {
-    console_.PrintAt(std::string(80, ' '), 1, 3, 9, 0);
-    console_.PrintAt("Node #" + std::to_string(current_) + " of " + std::to_string(count_), 1, 3, 9, 0);
+    console_.PrintAt(std::string(80, ' '), Pos{1, 3}, PcColour::kLightBlue, PcColour::kBlack);
+    console_.PrintAt("Node #" + std::to_string(current_) + " of " + std::to_string(count_), Pos{1, 3}, PcColour::kLightBlue, PcColour::kBlack);
     node_.dropFilePath = NormalisedNodePath(node_.dropFilePath);
     std::string path = node_.dropFilePath;
     path.resize(50, ' ');
-    console_.PrintAt(path, kValueCol, 4, 15, 0);
-    console_.PrintAt(std::to_string(node_.comPort) + " ", kValueCol, 5, 15, 0);
-    console_.PrintAt(std::to_string(node_.irq) + " ", kValueCol, 6, 15, 0);
-    console_.PrintAt(node_.useFossil ? "Yes" : "No ", kValueCol, 7, 15, 0);
-    console_.PrintAt(node_.runningNovell ? "Yes" : "No ", kValueCol, 8, 15, 0);
+    console_.PrintAt(path, Pos{kValueCol, 4}, PcColour::kBrightWhite, PcColour::kBlack);
+    console_.PrintAt(std::to_string(node_.comPort) + " ", Pos{kValueCol, 5}, PcColour::kBrightWhite, PcColour::kBlack);
+    console_.PrintAt(std::to_string(node_.irq) + " ", Pos{kValueCol, 6}, PcColour::kBrightWhite, PcColour::kBlack);
+    console_.PrintAt(node_.useFossil ? "Yes" : "No ", Pos{kValueCol, 7}, PcColour::kBrightWhite, PcColour::kBlack);
+    console_.PrintAt(node_.runningNovell ? "Yes" : "No ", Pos{kValueCol, 8}, PcColour::kBrightWhite, PcColour::kBlack);
   }
 
   void Act(char key) {
     switch (key) {
       case 'A':
-        console_.PrintAt("This Drive and Path to " + FieldText(settings_.dropFileName) + ".", 0, kHelpRow, 13, 0);
+        console_.PrintAt("This Drive and Path to " + FieldText(settings_.dropFileName) + ".", Pos{0, kHelpRow}, PcColour::kLightMagenta, PcColour::kBlack);
         // Kept as typed: Linux paths are case-sensitive.
-        node_.dropFilePath = console_.FieldEditor(node_.dropFilePath, kValueCol, 4, 40, 15);
+        node_.dropFilePath = console_.FieldEditor(node_.dropFilePath, Pos{kValueCol, 4}, 40, PcColour::kBrightWhite);
         ClearHelp(console_);
         break;
       case 'B':
-        console_.PrintAt("This Com Port for this node.", 0, kHelpRow, 13, 0);
-        node_.comPort = ToInt16(NumericValue(console_.FieldEditor(std::to_string(node_.comPort), kValueCol, 5, 2, 15)));
+        console_.PrintAt("This Com Port for this node.", Pos{0, kHelpRow}, PcColour::kLightMagenta, PcColour::kBlack);
+        node_.comPort = ToInt16(NumericValue(console_.FieldEditor(std::to_string(node_.comPort), Pos{kValueCol, 5}, 2, PcColour::kBrightWhite)));
         ClearHelp(console_);
         break;
       case 'C':
-        console_.PrintAt("This IRQ for this node (0 = Default).", 0, kHelpRow, 13, 0);
-        node_.irq = ToInt16(NumericValue(console_.FieldEditor(std::to_string(node_.irq), kValueCol, 6, 2, 15)));
+        console_.PrintAt("This IRQ for this node (0 = Default).", Pos{0, kHelpRow}, PcColour::kLightMagenta, PcColour::kBlack);
+        node_.irq = ToInt16(NumericValue(console_.FieldEditor(std::to_string(node_.irq), Pos{kValueCol, 6}, 2, PcColour::kBrightWhite)));
         ClearHelp(console_);
         break;
       case 'D': node_.useFossil = static_cast<std::int16_t>(~node_.useFossil); break;
@@ -152,7 +154,7 @@ std::string NextNodePath(std::string_view previousPath, int previousNode) {
 void RunNodeSettingsEditor(ConfigConsole& console, FileSystem& files, ProgramSettings& settings,
                            NodeSettings& node) {
   if (!files.Exists(kProgramSettingsFile)) {
-    console.PrintAt("You must do the BBS and Program Configuration First.", 0, kHelpRow, 12, 0);
+    console.PrintAt("You must do the BBS and Program Configuration First.", Pos{0, kHelpRow}, PcColour::kLightRed, PcColour::kBlack);
     console.Wait(5);
     ClearHelp(console);
     return;

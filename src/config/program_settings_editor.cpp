@@ -91,15 +91,15 @@ std::string ValueText(const Field& f, const ProgramSettings& s) {
 void DrawLabels(ConfigConsole& console) {
   console.ClearRows(3, 25);
   for (const Field& f : kFields) {
-    console.PrintAt(f.label, 1, f.row, 9, 0);
-    console.PrintAt(std::string(1, f.key), 2, f.row, 11, 0);
+    console.PrintAt(f.label, Pos{1, f.row}, PcColour::kLightBlue, PcColour::kBlack);
+    console.PrintAt(std::string(1, f.key), Pos{2, f.row}, PcColour::kLightCyan, PcColour::kBlack);
   }
-  console.PrintAt("(Q)uit                   ", 1, 17, 14, 0);
-  console.PrintAt("Q", 2, 17, 12, 0);
+  console.PrintAt("(Q)uit                   ", Pos{1, 17}, PcColour::kYellow, PcColour::kBlack);
+  console.PrintAt("Q", Pos{2, 17}, PcColour::kLightRed, PcColour::kBlack);
 }
 
 void EditField(ConfigConsole& console, const Field& f, ProgramSettings& s) {
-  console.PrintAt(f.help, f.helpCol, kHelpRow, 13, 0);
+  console.PrintAt(f.help, Pos{f.helpCol, kHelpRow}, PcColour::kLightMagenta, PcColour::kBlack);
   if (f.key == 'K' && CleanField(s.asciiListFile).empty()) {
     const std::string suggested = SuggestedAsciiListFile(FieldText(s.ansiListFile));
     if (!suggested.empty()) s.asciiListFile = suggested;
@@ -110,19 +110,19 @@ void EditField(ConfigConsole& console, const Field& f, ProgramSettings& s) {
       break;
     case Kind::kInt16:
       s.*f.int16 = Clamped<std::int16_t>(
-          NumericValue(console.FieldEditor(std::to_string(s.*f.int16), kValueCol, f.row, f.editLength, 15)));
+          NumericValue(console.FieldEditor(std::to_string(s.*f.int16), Pos{kValueCol, f.row}, f.editLength, PcColour::kBrightWhite)));
       break;
     case Kind::kInt32:
-      s.*f.int32 = NumericValue(console.FieldEditor(std::to_string(s.*f.int32), kValueCol, f.row, f.editLength, 15));
+      s.*f.int32 = NumericValue(console.FieldEditor(std::to_string(s.*f.int32), Pos{kValueCol, f.row}, f.editLength, PcColour::kBrightWhite));
       break;
     case Kind::kText:
-      s.*f.text = console.FieldEditor(s.*f.text, kValueCol, f.row, f.editLength, 15);
+      s.*f.text = console.FieldEditor(s.*f.text, Pos{kValueCol, f.row}, f.editLength, PcColour::kBrightWhite);
       break;
     case Kind::kUpperText:
-      s.*f.text = UpperAscii(console.FieldEditor(s.*f.text, kValueCol, f.row, f.editLength, 15));
+      s.*f.text = UpperAscii(console.FieldEditor(s.*f.text, Pos{kValueCol, f.row}, f.editLength, PcColour::kBrightWhite));
       break;
   }
-  console.PrintAt(std::string(static_cast<std::size_t>(f.clearWidth), ' '), f.clearCol, kHelpRow, 13, 0);
+  console.PrintAt(std::string(static_cast<std::size_t>(f.clearWidth), ' '), Pos{f.clearCol, kHelpRow}, PcColour::kLightMagenta, PcColour::kBlack);
 }
 
 }  // namespace
@@ -139,13 +139,13 @@ void RunProgramSettingsEditor(ConfigConsole& console, FileSystem& files, Program
   if (files.Exists(kProgramSettingsFile)) settings = LoadProgramSettings(files);
   DrawLabels(console);
   for (;;) {
-    for (const Field& f : kFields) console.PrintAt(ValueText(f, settings), kValueCol, f.row, 15, 0);
+    for (const Field& f : kFields) console.PrintAt(ValueText(f, settings), Pos{kValueCol, f.row}, PcColour::kBrightWhite, PcColour::kBlack);
     const char key = console.KeyChooser(kValidKeys);
     if (key == 'Q') break;
     const auto field = std::find_if(kFields.begin(), kFields.end(), [&](const Field& f) { return f.key == key; });
     if (field != kFields.end()) EditField(console, *field, settings);
   }
-  console.PrintAt("Do you want to save this information?", 0, kHelpRow, 12, 0);
+  console.PrintAt("Do you want to save this information?", Pos{0, kHelpRow}, PcColour::kLightRed, PcColour::kBlack);
   if (console.KeyChooser("YN") == 'Y') {
     SaveProgramSettings(files, settings);
     GrowNodeFile(files, settings.nodeCount);

@@ -30,7 +30,7 @@ constexpr int kAnsiBlack = 0, kAnsiRed = 1, kAnsiYellow = 3, kAnsiBlue = 4, kAns
 constexpr int kMenuRedrawAlias = -99;
 
 struct Menu {
-  Menu(Terminal& t, int c, int top, int count, std::span<std::string> list, int s)
+  Menu(Terminal& t, int c, int top, int count, std::span<std::string> list, MenuStyle s)
       : terminal(t), col(c), topRow(top), n(count), items(list), style(s) {}
 
   Terminal& terminal;
@@ -38,7 +38,7 @@ struct Menu {
   int topRow;
   int n;
   std::span<std::string> items;
-  int style;
+  MenuStyle style;
   int width = kMenuMinWidth;
   std::vector<std::string> hotKeys;  // index 1..n, empty for an item without "&"
   std::vector<std::string> lines;    // index 1..n+5
@@ -52,11 +52,11 @@ struct Menu {
   bool IsSeparator(int i) const { return i >= 1 && i <= n && items[static_cast<std::size_t>(i)].empty(); }
 
   void Prepare();
-  void Draw(std::string_view startChoice);
+  void Draw(int startChoice);
   void DrawPointer();
   void MoveDown();
   void MoveUp();
-  bool HotKeyChoice(int code, std::string& result) const;
+  bool HotKeyChoice(int code, int& result) const;
   void Erase();
 };
 
@@ -82,7 +82,7 @@ void Menu::Prepare() {
   lines[3] = ansi().ansiFg[kAnsiBlack] + std::string(static_cast<std::size_t>(w), kDoubleHorizontal);
   const int left = (width - 16) / 2;
   const int right = width - 16 - left;
-  lines[4] = terminal.ColourSequence(10, 1) + std::string(static_cast<std::size_t>(left), ' ') +
+  lines[4] = terminal.ColourSequence(PcColour::kLightGreen, PcColour::kBlue) + std::string(static_cast<std::size_t>(left), ' ') +
              "^C=Cursor  ^R=Redraw" + std::string(static_cast<std::size_t>(right), ' ');
   for (int i = 1; i <= n; ++i) {
     const std::string& item = items[static_cast<std::size_t>(i)];
@@ -96,28 +96,27 @@ void Menu::Prepare() {
   lines[static_cast<std::size_t>(n) + 5] = std::string(static_cast<std::size_t>(w), ' ');
 }
 
-void Menu::Draw(std::string_view startChoice) {
+void Menu::Draw(int startChoice) {
   const AnsiTable& a = ansi();
   const std::string shadow = a.ansiReset + a.ansiBold + a.ansiFg[kAnsiBlack];
   for (int j = 1; j <= n + 5; ++j) {
-    terminal.TerminalGotoXY(topRow + j - 1, col);
+    terminal.TerminalGotoXY(Pos{col, topRow + j - 1});
     std::string out = j == 1 ? a.ansiReset + " " : shadow + kLightShade;
     out += a.ansiReset + a.ansiBg[kAnsiBlue] + lines[static_cast<std::size_t>(j)];
-    if (style == menu_style::kClearAround) out += a.ansiReset + a.ansiClearEol;
+    if (style == MenuStyle::kClearAround) out += a.ansiReset + a.ansiClearEol;
     terminal.TerminalWrite(out);
   }
-  terminal.TerminalGotoXY(topRow + n + 5, col);
+  terminal.TerminalGotoXY(Pos{col, topRow + n + 5});
   terminal.TerminalWrite(shadow + std::string(static_cast<std::size_t>(Inner()), kLightShade));
-  if (style == menu_style::kClearAround) {
+  if (style == MenuStyle::kClearAround) {
     terminal.TerminalWrite(a.ansiReset + a.ansiClearEol);
     // The row just below the shadow is left as it is; the clearing starts one row further.
     for (int row = topRow + n + 7; row <= 23; ++row) {
-      terminal.TerminalGotoXY(row, 1);
+      terminal.TerminalGotoXY(Pos{1, row});
       terminal.TerminalWrite(a.ansiClearEol);
     }
   }
-  const std::int32_t start = NumericValue(startChoice);
-  current = start > 0 ? start : 1;
+  current = startChoice > 0 ? startChoice : 1;
   previous = current;
   pointer = kTriangle;
 }
@@ -126,10 +125,10 @@ void Menu::DrawPointer() {
   if (n <= 0) return;
   terminal.TerminalWrite(ansi().ansiBg[kAnsiBlue] + ansi().ansiBold);
   if (previous != current) {
-    terminal.TerminalGotoXY(topRow + 3 + previous, col + 2);
+    terminal.TerminalGotoXY(Pos{col + 2, topRow + 3 + previous});
     terminal.TerminalWrite(" ");
   }
-  terminal.TerminalGotoXY(topRow + 3 + current, col + 2);
+  terminal.TerminalGotoXY(Pos{col + 2, topRow + 3 + current});
   terminal.TerminalWrite(ansi().ansiFg[kAnsiRed] + static_cast<char>(pointer));
 }
 
@@ -156,19 +155,19 @@ void Menu::MoveUp() {
 
 // The key is upper-cased by the key reader; hot keys are compared upper-cased as well, so an
 // item written with a lower-case hot key answers to either case too.
-bool Menu::HotKeyChoice(int code, std::string& result) const {
+bool Menu::HotKeyChoice(int code, int& result) const {
   if (code > 255) return false;
   const char c = static_cast<char>(code);
   const char upper = UpperAscii(c);
   for (int i = 1; i <= n; ++i) {
     const std::string& hot = hotKeys[static_cast<std::size_t>(i)];
     if (!hot.empty() && UpperAscii(hot[0]) == upper) {
-      result = ZeroPad(i, 2);
+      result = i;
       return true;
     }
   }
   if (c == '~') {
-    result = "-1";
+    result = kMenuEscape;
     return true;
   }
   return false;
@@ -178,30 +177,30 @@ void Menu::Erase() {
   terminal.TerminalWrite(ansi().ansiReset);
   const std::string blanks(static_cast<std::size_t>(width) + 7, ' ');
   for (int row = topRow; row <= topRow + n + 5; ++row) {
-    terminal.TerminalGotoXY(row, col);
+    terminal.TerminalGotoXY(Pos{col, row});
     terminal.TerminalWrite(blanks);
   }
 }
 
 }  // namespace
 
-void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, int col, int topRow, int itemCount,
-            std::span<std::string> items, int style, std::string& choice) {
+void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, Pos at, int itemCount,
+            std::span<std::string> items, MenuStyle style, int& choice) {
   const std::string savedLabel = state.procedureLabel;
   // Never read past the list the caller passed: a short list shows fewer items.
   const int available = items.empty() ? 0 : static_cast<int>(items.size()) - 1;
   const int n = itemCount < 0 ? 0 : (itemCount > available ? available : itemCount);
   state.procedureLabel = "Do Menu " + std::to_string(itemCount) + " " + (items.empty() ? std::string() : items[0]);
 
-  Menu menu(terminal, col, topRow, n, items, style);
+  Menu menu(terminal, at.col, at.row, n, items, style);
   menu.Prepare();
-  const std::string startChoice = choice;
+  const int startChoice = choice;
   menu.Draw(startChoice);
 
-  std::string result;
+  int result = 0;
   for (;;) {
     menu.DrawPointer();
-    int k = keys.GetKey(1);
+    int k = keys.GetKey(KeyCase::kUpper);
     if (k == kMenuRedrawAlias) k = 'R';
     if (k == key::kCtrlR) {
       menu.Draw(startChoice);
@@ -212,7 +211,7 @@ void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, int col, int 
     } else if (key::IsUp(k) || k == '8') {
       menu.MoveUp();
     } else if (k == key::kEnter) {
-      result = ZeroPad(menu.current, 2);
+      result = menu.current;
       break;
     } else if (k > 0 && menu.HotKeyChoice(k, result)) {
       break;
@@ -221,7 +220,7 @@ void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, int col, int 
 
   choice = result;
   state.procedureLabel = savedLabel;
-  if (style == menu_style::kEraseAfter) menu.Erase();
+  if (style == MenuStyle::kEraseAfter) menu.Erase();
 }
 
 std::string CenterText(std::string_view text, int w) {

@@ -13,27 +13,30 @@
 
 namespace brelk {
 
-namespace menu_style {
-inline constexpr int kBoxOnly = 1;      // leaves the rest of the screen alone
-inline constexpr int kEraseAfter = 2;   // blanks the menu area before returning
-inline constexpr int kClearAround = 3;  // clears each row right of the box and the rows below
-}  // namespace menu_style
+enum class MenuStyle {
+  kBoxOnly = 1,      // leaves the rest of the screen alone
+  kEraseAfter = 2,   // blanks the menu area before returning
+  kClearAround = 3,  // clears each row right of the box and the rows below
+};
+
+// DoMenu's answer when the caller pressed "~".
+inline constexpr int kMenuEscape = -1;
 
 // The smallest item text width; the box's inner width is the item width plus 4.
 inline constexpr int kMenuMinWidth = 29;
 
 // Draws the menu and runs it until a choice is made.
-//   col:       column of the left shadow; the box starts one column to the right.
-//   topRow:    row of the box's first line.
+//   at:        column of the left shadow (the box starts one column to the right) and the row of
+//              the box's first line.
 //   itemCount: n; items[0] is the title, items[1..n] the items, an empty item a separator. The
 //              character after an item's first "&" is its hot key. Items holding a hot key are
 //              turned into their display form in place (callers fill the list anew each time).
-//   choice:    in, the item to start on ("003"; not above 0 means item 1); out, the chosen item
-//              as ZeroPad(item, 2), or "-1" when the caller pressed "~".
+//   choice:    in, the item to start on (not above 0 means item 1); out, the chosen item's
+//              number, or kMenuEscape when the caller pressed "~".
 // While the menu is up, state.procedureLabel reads "Do Menu <n> <title>"; the earlier label is
 // put back when the menu returns normally (a failure keeps the menu's label for the error log).
-void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, int col, int topRow, int itemCount,
-            std::span<std::string> items, int style, std::string& choice);
+void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, Pos at, int itemCount,
+            std::span<std::string> items, MenuStyle style, int& choice);
 
 // text centred in w columns: (w - length) / 2 blanks either side, then PadField to exactly w
 // when the difference is odd; a text longer than w is cut to w.

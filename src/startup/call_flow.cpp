@@ -21,7 +21,7 @@ namespace {
 // slots. Rebuilt on every pass, since DoMenu turns the hot-key markers into colour sequences.
 constexpr int kMainMenuSlots = 16;
 constexpr int kMainMenuItems = 9;
-constexpr int kMainMenuCol = 22, kMainMenuTopRow = 5;
+constexpr Pos kMainMenuAt{22, 5};
 constexpr int kQuitChoice = 9;
 
 std::array<std::string, kMainMenuSlots> MainMenuList() {
@@ -55,17 +55,17 @@ void LocalLine(Terminal& terminal, std::string_view text) {
 }
 
 // The RIP caller's menu: the MAIN scene, then one key. Returns false when the key names no item.
-bool RipMenuChoice(Door& door, std::string& choice) {
+bool RipMenuChoice(Door& door, int& choice) {
   Terminal& terminal = door.terminal;
   ResetRipScreen(terminal);
   LocalLine(terminal, "");
   LocalLine(terminal, "Sending RIP Main Menu...");
   SendRipScene(door.keys, "MAIN", door.supervisor);
   LocalLine(terminal, "Waiting for Menu Choice");
-  const int k = door.keys.GetKey(1);
+  const int k = door.keys.GetKey(KeyCase::kUpper);
   for (const RipMenuKey& entry : kRipMenuKeys) {
     if (k == entry.key) {
-      choice = ZeroPad(entry.code, 3);
+      choice = entry.code;
       return true;
     }
   }
@@ -96,7 +96,7 @@ void StartCall(Door& door) {
   settings.graphicsText = caller.graphics;
   settings.minutesText = caller.minutesLeft;
   settings.irq = door.node.irq;
-  settings.linkMode = door.node.useFossil != 0 ? 0 : 1;
+  settings.linkMode = door.node.useFossil != 0 ? LinkMode::kFossil : LinkMode::kDirect;
   settings.releaseTimeSlices = door.node.runningNovell == 0;
   settings.route = state.route;
   door.comm.CommStartup(settings);  // from here on state.commStarted is true
@@ -109,7 +109,7 @@ void StartCall(Door& door) {
     t.TerminalWriteLine("do not have ANSI, are you sure you want to continue?");
     t.TerminalWriteLine("");
     t.TerminalWriteLine("(Y)es  or  (N)o");
-    if (door.keys.GetKey(1) != 'Y') door.comm.ExitToBbs();
+    if (door.keys.GetKey(KeyCase::kUpper) != 'Y') door.comm.ExitToBbs();
   }
 
   if (door.comm.PortNumber() > 0 && !caller.rip) DetectRip(door.keys, caller, door.supervisor);
@@ -119,7 +119,7 @@ void StartCall(Door& door) {
 void MainMenuLoop(Door& door) { MainMenuLoop(door, DefaultMainMenuActions()); }
 
 void MainMenuLoop(Door& door, const MainMenuActions& actions) {
-  std::string choice;  // kept between passes: the menu starts on the item last chosen
+  int choice = 0;  // kept between passes: the menu starts on the item last chosen
   for (;;) {
     door.state.procedureLabel = "Main";
     door.supervisor.ClearScreenWithHeader(true);
@@ -128,11 +128,11 @@ void MainMenuLoop(Door& door, const MainMenuActions& actions) {
     if (door.state.caller.rip) {
       if (!RipMenuChoice(door, choice)) continue;
     } else {
-      DoMenu(door.terminal, door.keys, door.state, kMainMenuCol, kMainMenuTopRow, kMainMenuItems,
-             std::span<std::string>(items), menu_style::kClearAround, choice);
+      DoMenu(door.terminal, door.keys, door.state, kMainMenuAt, kMainMenuItems, std::span<std::string>(items),
+             MenuStyle::kClearAround, choice);
     }
 
-    const std::int32_t code = NumericValue(choice);
+    const int code = choice;
     if (code == kQuitChoice) return;
     if (code >= 1 && code < static_cast<std::int32_t>(actions.byCode.size())) {
       if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) action(door.screens);
@@ -152,12 +152,12 @@ void CallExit(Door& door) {
   std::string goodBye = "Good Bye `" + door.state.caller.userName + "`.  Thanx for using |";
   goodBye += kProgramTitle;
   goodBye += "|.";
-  ColourPrintAt(t, goodBye, 0, 12, 15, 0);
-  ColourPrintAt(t, "Now returning you to ^" + FieldText(door.settings.boardName) + "^.", 0, 14, 15, 0);
+  ColourPrintAt(t, goodBye, Pos{0, 12}, PcColour::kBrightWhite, PcColour::kBlack);
+  ColourPrintAt(t, "Now returning you to ^" + FieldText(door.settings.boardName) + "^.", Pos{0, 14}, PcColour::kBrightWhite, PcColour::kBlack);
   t.TerminalWriteLine("");
 
   // Bright white on red (attribute 79), for the sysop alone.
-  t.LocalPutText(1, 25, CenterText("Returning to BBS...", 80), 0x4F);
+  t.LocalPutText(Pos{1, 25}, CenterText("Returning to BBS...", 80), 0x4F);
   t.LocalWrite("\x1b[0m\x1b[1;1H");
   door.comm.ExitToBbs();
 }

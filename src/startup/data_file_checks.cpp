@@ -16,7 +16,7 @@ void CheckVersion(Door& door) {
       door.trap, [&] { return door.platform.files.Open(kDataFileName, OpenMode::kReadWrite)->Size(); });
   if (length % static_cast<std::int64_t>(kEntrySize) == 0) return;
   door.supervisor.ClearScreenWithHeader(false);
-  ColourPrintAt(door.terminal, "ERROR: Version Mismatch.  Please run UPGRADE.EXE", 0, 13, 12, 0);
+  ColourPrintAt(door.terminal, "ERROR: Version Mismatch.  Please run UPGRADE.EXE", Pos{0, 13}, PcColour::kLightRed, PcColour::kBlack);
   PausePrompt(door.keys);
   door.comm.ExitToBbs();
 }

@@ -12,8 +12,7 @@ namespace brelk {
 
 namespace {
 constexpr int kErrorExitCode = 1;
-constexpr std::uint8_t kLightRedOnBlack = 0x0C;
-constexpr int kBrightWhite = 15, kBlack = 0;
+constexpr std::uint8_t kLightRedOnBlack = Attribute(PcColour::kLightRed, PcColour::kBlack);
 
 std::string TwoDigits(int v) {
   std::string s = std::to_string(v);
@@ -54,7 +53,7 @@ void ErrorTrap::Handle(const RunTimeError& error) {
   AnsiInterpreter& local = terminal_.Interpreter();
   local.SetAttribute(kLightRedOnBlack);
   platform.screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, kLightRedOnBlack);
-  local.MoveTo(1, 1);
+  local.MoveTo(Pos{1, 1});
   platform.screen.SetCursor(1, 1);
   if (state_.commStarted) {
     terminal_.TerminalClear();
@@ -62,9 +61,8 @@ void ErrorTrap::Handle(const RunTimeError& error) {
   }
   terminal_.LocalWrite(message + "\r\n");
   if (state_.commStarted) {
-    ColourPrintAt(terminal_, "An ^Error #" + number + "^ has occured and has been logged!", 0, 10, kBrightWhite,
-                  kBlack);
-    ColourPrintAt(terminal_, "Shutting the door ^Immediately!^", 0, 12, kBrightWhite, kBlack);
+    ColourPrintAt(terminal_, "An ^Error #" + number + "^ has occured and has been logged!", Pos{0, 10}, PcColour::kBrightWhite, PcColour::kBlack);
+    ColourPrintAt(terminal_, "Shutting the door ^Immediately!^", Pos{0, 12}, PcColour::kBrightWhite, PcColour::kBlack);
   } else if (!platform.presenter.HasConsole()) {
     std::fprintf(stderr, "brelk: %s (%s)\n", message.c_str(), error.what());
   }

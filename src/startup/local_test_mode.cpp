@@ -2,6 +2,8 @@
 // (which centres the first, 33-character line).
 #include "startup/local_test_mode.h"
 
+#include "core/colour.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,6 @@ namespace brelk {
 namespace {
 
 constexpr int kCol = 24;
-constexpr int kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13, kBrightWhite = 15;
 // The security level is typed on the rest of row 18.
 constexpr std::size_t kMaxLevelLength = 80 - (kCol + 20) + 1;
 
@@ -19,8 +20,8 @@ class Dialogue {
  public:
   explicit Dialogue(Platform& p) : p_(p) {}
 
-  void Line(int row, std::string_view text, int fg) {
-    p_.screen.PutText(kCol, row, text, static_cast<std::uint8_t>(fg));
+  void Line(int row, std::string_view text, PcColour fg) {
+    p_.screen.PutText(kCol, row, text, Attribute(fg, PcColour::kBlack));
     p_.screen.SetCursor(kCol + static_cast<int>(text.size()), row);
   }
 
@@ -42,7 +43,8 @@ class Dialogue {
   }
 
   // An echoed line ended by Enter.
-  std::optional<std::string> ReadLine(int fg) {
+  std::optional<std::string> ReadLine(PcColour fg) {
+    const std::uint8_t attr = Attribute(fg, PcColour::kBlack);
     std::string text;
     const int col = p_.screen.CursorCol(), row = p_.screen.CursorRow();
     for (;;) {
@@ -51,9 +53,9 @@ class Dialogue {
       if (k->ascii == 13) return text;
       if (k->ascii == 8 && !text.empty()) {
         text.pop_back();
-        p_.screen.Put(col + static_cast<int>(text.size()), row, ' ', static_cast<std::uint8_t>(fg));
+        p_.screen.Put(col + static_cast<int>(text.size()), row, ' ', attr);
       } else if (k->ascii >= 32 && k->ascii <= 126 && text.size() < kMaxLevelLength) {
-        p_.screen.Put(col + static_cast<int>(text.size()), row, k->ascii, static_cast<std::uint8_t>(fg));
+        p_.screen.Put(col + static_cast<int>(text.size()), row, k->ascii, attr);
         text.push_back(static_cast<char>(k->ascii));
       }
       p_.screen.SetCursor(col + static_cast<int>(text.size()), row);
@@ -69,9 +71,9 @@ class Dialogue {
 bool OfferLocalTestMode(Platform& platform, CallerRecord& caller) {
   Dialogue d(platform);
   platform.screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, 7);
-  d.Line(12, "ERROR!  Node Specified Not Valid.", kLightRed);
-  d.Line(13, "Proper Syntax:  <Program> <node>", kLightGreen);
-  d.Line(16, "Run in Local Test Mode ?", kLightCyan);
+  d.Line(12, "ERROR!  Node Specified Not Valid.", PcColour::kLightRed);
+  d.Line(13, "Proper Syntax:  <Program> <node>", PcColour::kLightGreen);
+  d.Line(16, "Run in Local Test Mode ?", PcColour::kLightCyan);
   if (!d.Yes()) return false;
 
   caller.comPort = "0";
@@ -79,11 +81,11 @@ bool OfferLocalTestMode(Platform& platform, CallerRecord& caller) {
   caller.minutesLeft = "60";
   caller.connectRate = "0";
 
-  d.Line(17, "Use ANSI Graphics ?", kBrightWhite);
+  d.Line(17, "Use ANSI Graphics ?", PcColour::kBrightWhite);
   caller.graphics = d.Yes() ? "1" : "0";
 
-  d.Line(18, "What Security Level ", kLightMagenta);
-  const auto level = d.ReadLine(kLightMagenta);
+  d.Line(18, "What Security Level ", PcColour::kLightMagenta);
+  const auto level = d.ReadLine(PcColour::kLightMagenta);
   if (!level) return false;
   caller.securityLevel = *level;
   return true;

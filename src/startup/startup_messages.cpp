@@ -6,13 +6,13 @@
 namespace brelk {
 
 namespace {
-constexpr int kLightGreen = 10, kLightRed = 12;
+constexpr PcColour kLightGreen = PcColour::kLightGreen, kLightRed = PcColour::kLightRed;
 }  // namespace
 
 void StartupMessages::Clear() {
   Platform& p = terminal_.platform();
   p.screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, 7);
-  terminal_.Interpreter().MoveTo(1, 1);
+  terminal_.Interpreter().MoveTo(Pos{1, 1});
   p.screen.SetCursor(1, 1);
 }
 
@@ -20,8 +20,8 @@ void StartupMessages::Beeps(int n) {
   for (int i = 0; i < n; ++i) terminal_.platform().presenter.Beep();
 }
 
-void StartupMessages::Lines(int fg, std::initializer_list<std::string_view> lines) {
-  terminal_.Interpreter().SetAttribute(static_cast<std::uint16_t>(fg));
+void StartupMessages::Lines(PcColour fg, std::initializer_list<std::string_view> lines) {
+  terminal_.Interpreter().SetAttribute(Attribute(fg, PcColour::kBlack));
   for (std::string_view line : lines) {
     std::string text(line);
     text += "\r\n";

@@ -31,7 +31,7 @@ class StartupMessages {
  private:
   void Clear();
   void Beeps(int n);
-  void Lines(int fg, std::initializer_list<std::string_view> lines);
+  void Lines(PcColour fg, std::initializer_list<std::string_view> lines);
   void Log(std::string_view line);
   void PauseSeconds(int seconds);
 

@@ -11,9 +11,10 @@ namespace brelk {
 
 namespace {
 // PC attributes: background in bits 4-6, foreground in bits 0-3.
-constexpr std::uint8_t kWhiteOnBlue = 0x1F, kLightRedOnBlue = 0x1C, kLightCyanOnBlue = 0x1B,
-                       kYellowOnBlue = 0x1E;
-constexpr int kLightGrey = 7, kBrightWhite = 15, kLightGreen = 10, kBlack = 0;
+constexpr std::uint8_t kWhiteOnBlue = Attribute(PcColour::kBrightWhite, PcColour::kBlue),
+                       kLightRedOnBlue = Attribute(PcColour::kLightRed, PcColour::kBlue),
+                       kLightCyanOnBlue = Attribute(PcColour::kLightCyan, PcColour::kBlue),
+                       kYellowOnBlue = Attribute(PcColour::kYellow, PcColour::kBlue);
 
 constexpr std::string_view kLegend = "(  ) Boot User  (  ) Hang Up!  (  ) +Time   (  ) -Time   (  ) Chat";
 constexpr std::string_view kLabels =
@@ -40,13 +41,13 @@ std::string Fit(std::string_view text, int width) {
 
 void Supervisor::ClearScreenWithHeader(bool withTitle) {
   terminal_.TerminalWrite(terminal_.Ansi().ansiReset);
-  terminal_.Interpreter().SetAttribute(kLightGrey);
+  terminal_.Interpreter().SetAttribute(Attribute(PcColour::kLightGrey, PcColour::kBlack));
   terminal_.TerminalClear();
-  if (withTitle && !state_.caller.rip) ColourPrintAt(terminal_, kTitleLine, 1, 1, kLightGreen, kBlack);
+  if (withTitle && !state_.caller.rip) ColourPrintAt(terminal_, kTitleLine, Pos{1, 1}, PcColour::kLightGreen, PcColour::kBlack);
   DrawStatusBar();
-  terminal_.Interpreter().MoveTo(1, 1);
+  terminal_.Interpreter().MoveTo(Pos{1, 1});
   terminal_.platform().screen.SetCursor(1, 1);
-  terminal_.Interpreter().SetAttribute(kBrightWhite);
+  terminal_.Interpreter().SetAttribute(Attribute(PcColour::kBrightWhite, PcColour::kBlack));
 }
 
 void Supervisor::DrawStatusBar() {
@@ -54,23 +55,23 @@ void Supervisor::DrawStatusBar() {
   const CallerRecord& caller = state_.caller;
 
   screen.ClearWindow(1, 24, LocalScreen::kCols, 24, kWhiteOnBlue);
-  terminal_.LocalPutText(2, 24, kLegend, kWhiteOnBlue);
-  for (const KeyName& k : kKeyNames) terminal_.LocalPutText(k.col, 24, k.name, kLightRedOnBlue);
+  terminal_.LocalPutText(Pos{2, 24}, kLegend, kWhiteOnBlue);
+  for (const KeyName& k : kKeyNames) terminal_.LocalPutText(Pos{k.col, 24}, k.name, kLightRedOnBlue);
 
   screen.ClearWindow(1, 25, LocalScreen::kCols, 25, kWhiteOnBlue);
-  terminal_.LocalPutText(1, 25, kLabels, kLightCyanOnBlue);
-  terminal_.LocalPutText(kNameCol, 25, Fit(caller.userName + " ", kNameWidth), kYellowOnBlue);
+  terminal_.LocalPutText(Pos{1, 25}, kLabels, kLightCyanOnBlue);
+  terminal_.LocalPutText(Pos{kNameCol, 25}, Fit(caller.userName + " ", kNameWidth), kYellowOnBlue);
   const bool local = NumericValue(caller.connectRate) == 0 || NumericValue(caller.comPort) == 0;
-  terminal_.LocalPutText(kBaudCol, 25, Fit(local ? "Local Mode" : caller.connectRate, kBaudWidth), kYellowOnBlue);
-  terminal_.LocalPutText(kSecCol, 25, Fit(caller.securityLevel, kSecWidth), kYellowOnBlue);
-  terminal_.LocalPutText(kEnvCol, 25, Fit(environmentName_, kEnvWidth), kYellowOnBlue);
+  terminal_.LocalPutText(Pos{kBaudCol, 25}, Fit(local ? "Local Mode" : caller.connectRate, kBaudWidth), kYellowOnBlue);
+  terminal_.LocalPutText(Pos{kSecCol, 25}, Fit(caller.securityLevel, kSecWidth), kYellowOnBlue);
+  terminal_.LocalPutText(Pos{kEnvCol, 25}, Fit(environmentName_, kEnvWidth), kYellowOnBlue);
   ShowMinutesLeft();
 }
 
 void Supervisor::ShowMinutesLeft() {
   // The whole field is rewritten, so a shorter value leaves no digit of a longer one behind.
-  terminal_.LocalPutText(kTimeCol, 25, std::string(kTimeWidth, ' '), kWhiteOnBlue);
-  terminal_.LocalPutText(kTimeCol, 25, std::to_string(keeper_.MinutesLeft()), kYellowOnBlue);
+  terminal_.LocalPutText(Pos{kTimeCol, 25}, std::string(kTimeWidth, ' '), kWhiteOnBlue);
+  terminal_.LocalPutText(Pos{kTimeCol, 25}, std::to_string(keeper_.MinutesLeft()), kYellowOnBlue);
 }
 
 }  // namespace brelk

@@ -10,7 +10,7 @@
 namespace brelk {
 
 namespace {
-constexpr int kMessageRow = 13, kLightRed = 12, kBlack = 0;
+constexpr int kMessageRow = 13;
 constexpr std::int32_t kAltTimeStep = 60;  // clock seconds per Alt-minus / Alt-equals
 }  // namespace
 
@@ -37,7 +37,7 @@ void Supervisor::ShowAndLeave(std::string_view message, bool hangUp) {
   ClearScreenWithHeader(true);
   // A message never edited holds zero bytes, which every reader of the settings takes as blanks.
   const std::string text = FieldText(message);
-  if (!text.empty()) ColourPrintAt(terminal_, text, 0, kMessageRow, kLightRed, kBlack);
+  if (!text.empty()) ColourPrintAt(terminal_, text, Pos{0, kMessageRow}, PcColour::kLightRed, PcColour::kBlack);
   leaving_ = true;
   terminal_.Pause(TicksForSeconds(1));
   Leave(hangUp);

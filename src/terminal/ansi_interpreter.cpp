@@ -140,9 +140,9 @@ void AnsiInterpreter::Feed(std::string_view bytes) {
   screen_.SetCursor(col_, row_);
 }
 
-void AnsiInterpreter::MoveTo(int col, int row) {
-  col_ = std::clamp(col, kLeft, kRight);
-  row_ = std::clamp(row, kTop, kBottom);
+void AnsiInterpreter::MoveTo(Pos at) {
+  col_ = std::clamp(at.col, kLeft, kRight);
+  row_ = std::clamp(at.row, kTop, kBottom);
 }
 
 void AnsiInterpreter::Step(std::uint8_t b) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/local_screen.h"
+#include "core/position.h"
 
 namespace brelk {
 
@@ -27,7 +28,7 @@ class AnsiInterpreter {
   // Sets the current attribute ("set the local colours to ...").
   void SetAttribute(std::uint16_t attr) { attr_ = attr; }
   // Moves the interpreter's cursor, limited to the window.
-  void MoveTo(int col, int row);
+  void MoveTo(Pos at);
 
   // The parser's states, after the DEC parser diagram (see ansi_interpreter.cpp).
   enum class State : std::uint8_t { kGround, kEscape, kCsiParam };

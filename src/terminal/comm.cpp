@@ -27,28 +27,28 @@ void Comm::CommStartup(const CommSettings& settings) {
   terminal_.Interpreter().Reset();
 
   portNumber_ = NumericValue(settings.portText);
-  terminal_.SetEmulation(NumericValue(settings.graphicsText));
+  terminal_.SetEmulation(NumericValue(settings.graphicsText) != 0 ? Emulation::kAnsi : Emulation::kPlain);
   releaseTimeSlices_ = settings.releaseTimeSlices;
-  linkMode_ = portNumber_ == 0 ? -1 : settings.linkMode;
-  if (linkMode_ == 0) {
+  linkMode_ = portNumber_ == 0 ? LinkMode::kNone : settings.linkMode;
+  if (linkMode_ == LinkMode::kFossil) {
     ClearLocalScreen(p);
-    if (!p.link.FossilDriverPresent(portNumber_)) linkMode_ = 1;
+    if (!p.link.FossilDriverPresent(portNumber_)) linkMode_ = LinkMode::kDirect;
   }
 
   // Zero data bits, parity, rate and flow control leave the line as the BBS set it up. A local
   // call opens port 0, which leaves the link closed whatever route start-up found.
   LinkOpenSettings open;
-  if (linkMode_ != -1) {
+  if (linkMode_ != LinkMode::kNone) {
     open.port = portNumber_;
     open.irq = settings.irq;
-    open.fossil = linkMode_ == 0;
+    open.fossil = linkMode_ == LinkMode::kFossil;
     open.standardIo = settings.route.standardIo;
     open.descriptor = settings.route.descriptor;
     open.rawTelnet = settings.route.rawTelnet;
   }
   p.link.Open(open);
-  if (linkMode_ == 0) ClearLocalScreen(p);
-  if (linkMode_ != -1) p.link.SetCarrierWatch(1);
+  if (linkMode_ == LinkMode::kFossil) ClearLocalScreen(p);
+  if (linkMode_ != LinkMode::kNone) p.link.SetCarrierWatch(1);
   // From here on an error must close the link again.
   state_.commStarted = true;
 
@@ -73,12 +73,12 @@ void Comm::HangUp() {
 
 void Comm::ExitToBbs(int exitCode) {
   Platform& p = terminal_.platform();
-  if (terminal_.Emulation() != 0) {
+  if (terminal_.Emulation() != Emulation::kPlain) {
     terminal_.RemoteWrite(kResetColours);
     terminal_.LocalWrite(kResetColours);
   }
   if (LocalCall()) {
-    terminal_.Interpreter().MoveTo(1, 1);
+    terminal_.Interpreter().MoveTo(Pos{1, 1});
     ClearLocalScreen(p);
   } else {
     StatusRowMessage("");
@@ -89,12 +89,12 @@ void Comm::ExitToBbs(int exitCode) {
 }
 
 void Comm::StatusRowMessage(std::string_view text) {
-  terminal_.LocalPutText(1, kStatusRow, std::string(LocalScreen::kCols, ' '), kStatusAttribute);
+  terminal_.LocalPutText(Pos{1, kStatusRow}, std::string(LocalScreen::kCols, ' '), kStatusAttribute);
   // (80 - length) div 2 as a 1-based column: " Hanging Up..." (14 bytes) starts at column 33.
   // A text of 79 or more bytes would start at column 0 or before and lose its head; it starts
   // at column 1 instead and is cut at the right edge.
   const int col = std::max(1, (LocalScreen::kCols - static_cast<int>(text.size())) / 2);
-  terminal_.LocalPutText(col, kStatusRow, text, kStatusAttribute);
+  terminal_.LocalPutText(Pos{col, kStatusRow}, text, kStatusAttribute);
 }
 
 bool Comm::CarrierLost() { return !LocalCall() && terminal_.platform().link.CarrierLost(); }

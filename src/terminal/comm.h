@@ -10,13 +10,16 @@
 
 namespace brelk {
 
+// How the port is driven: through a FOSSIL driver, directly, or not at all (a local call).
+enum class LinkMode { kNone = -1, kFossil = 0, kDirect = 1 };
+
 // The start-up settings handed over from the caller record and the node settings record.
 struct CommSettings {
   std::string portText;      // caller's com port; numeric value 0 = local call
   std::string graphicsText;  // caller's graphics text
   std::string minutesText;   // caller's minutes left
   int irq = 0;
-  int linkMode = 1;          // 0 try FOSSIL, 1 direct
+  LinkMode linkMode = LinkMode::kDirect;  // kFossil: try the FOSSIL driver first
   bool releaseTimeSlices = true;
   LinkRoute route;
 };
@@ -43,7 +46,7 @@ class Comm {
   Terminal& terminal_;
   CallState& state_;
   int portNumber_ = 0;
-  int linkMode_ = -1;
+  LinkMode linkMode_ = LinkMode::kNone;
   bool releaseTimeSlices_ = true;
 };
 

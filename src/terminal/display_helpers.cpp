@@ -22,7 +22,7 @@ int MarkerIndex(char c) {
 
 }  // namespace
 
-void ColourPrint(Terminal& terminal, std::string_view text, int& col, int row, int fg, int bg) {
+void ColourPrint(Terminal& terminal, std::string_view text, Pos& at, PcColour fg, PcColour bg) {
   const AnsiTable& ansi = terminal.Ansi();
   const std::string base = terminal.ColourSequence(fg, bg);
   int visible = static_cast<int>(text.size());
@@ -43,8 +43,8 @@ void ColourPrint(Terminal& terminal, std::string_view text, int& col, int row, i
     out += on[i] ? ansi.ansiBold + ansi.ansiFg[kMarkers[i].ansiColour] : base;
   }
 
-  if (col == 0) col = 40 - visible / 2;
-  terminal.TerminalGotoXY(row, col);
+  if (at.col == 0) at.col = 40 - visible / 2;
+  terminal.TerminalGotoXY(at);
   terminal.TerminalWrite(out);
 }
 
@@ -62,12 +62,12 @@ std::string PadField(std::string_view text, int width) {
 void PausePrompt(KeyReader& keys) {
   Terminal& terminal = keys.terminal();
   const std::string blank(60, ' ');
-  terminal.TerminalGotoXY(23, 10);
+  terminal.TerminalGotoXY(Pos{10, 23});
   terminal.TerminalWrite(blank);
-  ColourPrintAt(terminal, "Press [^ENTER^] to Continue", 0, 23, 10, 0);
-  while (keys.GetKey(0) != key::kEnter) {
+  ColourPrintAt(terminal, "Press [^ENTER^] to Continue", Pos{0, 23}, PcColour::kLightGreen, PcColour::kBlack);
+  while (keys.GetKey(KeyCase::kAsTyped) != key::kEnter) {
   }
-  terminal.TerminalGotoXY(23, 10);
+  terminal.TerminalGotoXY(Pos{10, 23});
   terminal.TerminalWrite(blank);
 }
 

@@ -12,11 +12,11 @@
 
 namespace brelk {
 
-// Prints text at row, col in fg on bg; col 0 centres it and receives the computed column.
-void ColourPrint(Terminal& terminal, std::string_view text, int& col, int row, int fg, int bg);
-// Convenience for a fixed or centred position whose column the caller does not need back.
-inline void ColourPrintAt(Terminal& terminal, std::string_view text, int col, int row, int fg, int bg) {
-  ColourPrint(terminal, text, col, row, fg, bg);
+// Prints text at `at` in fg on bg; column 0 centres it on the row, and at.col receives the column.
+void ColourPrint(Terminal& terminal, std::string_view text, Pos& at, PcColour fg, PcColour bg);
+// For a fixed or centred position whose column the caller does not need back.
+inline void ColourPrintAt(Terminal& terminal, std::string_view text, Pos at, PcColour fg, PcColour bg) {
+  ColourPrint(terminal, text, at, fg, bg);
 }
 
 // Pads with blanks or cuts to width visible columns; each ESC byte counts as a five-byte sequence.

@@ -55,7 +55,7 @@ void KeyReader::RipPause() {
                   [&] { return p.keyboard.KeyWaiting() || p.link.ByteReceived(); });
 }
 
-int KeyReader::GetKey(int upperCase) {
+int KeyReader::GetKey(KeyCase keyCase) {
   bool escapePending = false;
   bool bracketSeen = false;
   // After a byte that leaves an escape sequence pending, the rest is looked for at once. When
@@ -96,7 +96,7 @@ int KeyReader::GetKey(int upperCase) {
       } else if (escapePending && bracketSeen) {
         result = -b;  // the final byte is never upper-cased
       } else {
-        result = upperCase != 0 ? static_cast<std::uint8_t>(UpperAscii(static_cast<char>(b))) : b;
+        result = keyCase == KeyCase::kUpper ? static_cast<std::uint8_t>(UpperAscii(static_cast<char>(b))) : b;
       }
     } else if (k.size() == 2) {
       result = -static_cast<int>(static_cast<std::uint8_t>(k[1]));
@@ -116,21 +116,22 @@ int KeyReader::GetKey(int upperCase) {
   return result;
 }
 
-std::string KeyReader::EditField(std::string_view label, std::string& value, int maxLen, int col, int row, int fg,
-                                 int& exitCode) {
-  const int fieldCol = col + static_cast<int>(label.size());
+std::string KeyReader::EditField(std::string_view label, std::string& value, int maxLen, Pos at, PcColour fg,
+                                 FieldExit& exit) {
+  const int row = at.row;
+  const int fieldCol = at.col + static_cast<int>(label.size());
   auto length = [&value] { return static_cast<int>(value.size()); };
 
-  terminal_.TerminalGotoXY(row, col);
-  terminal_.TerminalWrite(terminal_.ColourSequence(fg, 0) + std::string(label) + terminal_.ColourSequence(15, 1) +
-                          PadField(value, maxLen));
-  terminal_.TerminalGotoXY(row, fieldCol + length());
+  terminal_.TerminalGotoXY(at);
+  terminal_.TerminalWrite(terminal_.ColourSequence(fg, PcColour::kBlack) + std::string(label) +
+                          terminal_.ColourSequence(PcColour::kBrightWhite, PcColour::kBlue) + PadField(value, maxLen));
+  terminal_.TerminalGotoXY({fieldCol + length(), row});
 
   for (;;) {
-    int k = GetKey(0);
+    int k = GetKey(KeyCase::kAsTyped);
     if (k == key::kBackspace) {
       if (!value.empty()) {
-        terminal_.TerminalGotoXY(row, fieldCol + length());
+        terminal_.TerminalGotoXY({fieldCol + length(), row});
         terminal_.TerminalRubOut(1);
         value.pop_back();
       }
@@ -138,28 +139,28 @@ std::string KeyReader::EditField(std::string_view label, std::string& value, int
       const char c = static_cast<char>(k);
       if (length() < maxLen) {
         value += c;
-        terminal_.TerminalGotoXY(row, fieldCol + length() - 1);
+        terminal_.TerminalGotoXY({fieldCol + length() - 1, row});
         terminal_.TerminalWrite(std::string_view(&c, 1));
       } else if (maxLen == 1) {
         // A one-character field takes a key at once, replacing what it held.
         value.assign(1, c);
-        terminal_.TerminalGotoXY(row, fieldCol + length() - 1);
+        terminal_.TerminalGotoXY({fieldCol + length() - 1, row});
         terminal_.TerminalWrite(std::string_view(&c, 1));
         k = key::kEnter;
       }
     }
-    if (key::IsUp(k)) exitCode = field_exit::kUp;
-    else if (key::IsDown(k)) exitCode = field_exit::kDown;
-    else if (k == key::kEnter) exitCode = field_exit::kEnter;
-    else if (k == key::kCtrlZ) exitCode = field_exit::kCtrlZ;
-    else if (k == key::kCtrlR) exitCode = field_exit::kCtrlR;
-    else if (k == key::kCtrlC) exitCode = field_exit::kCtrlC;
+    if (key::IsUp(k)) exit = FieldExit::kUp;
+    else if (key::IsDown(k)) exit = FieldExit::kDown;
+    else if (k == key::kEnter) exit = FieldExit::kEnter;
+    else if (k == key::kCtrlZ) exit = FieldExit::kCtrlZ;
+    else if (k == key::kCtrlR) exit = FieldExit::kCtrlR;
+    else if (k == key::kCtrlC) exit = FieldExit::kCtrlC;
     else continue;
     break;
   }
 
-  terminal_.TerminalGotoXY(row, fieldCol);
-  terminal_.TerminalWrite(terminal_.ColourSequence(fg, 0) + PadField(value, maxLen));
+  terminal_.TerminalGotoXY({fieldCol, row});
+  terminal_.TerminalWrite(terminal_.ColourSequence(fg, PcColour::kBlack) + PadField(value, maxLen));
   return value;
 }
 

@@ -21,10 +21,11 @@ inline bool IsUp(int k) { return k == kCallerUp || k == kLocalUp; }
 inline bool IsDown(int k) { return k == kCallerDown || k == kLocalDown; }
 }  // namespace key
 
-// Exit codes of EditField.
-namespace field_exit {
-inline constexpr int kUp = 1, kDown = 2, kEnter = 3, kCtrlZ = 4, kCtrlR = 5, kCtrlC = 6;
-}
+// How EditField was left.
+enum class FieldExit { kUp = 1, kDown = 2, kEnter = 3, kCtrlZ = 4, kCtrlR = 5, kCtrlC = 6 };
+
+// Whether GetKey upper-cases ordinary keys (a to z only).
+enum class KeyCase { kAsTyped, kUpper };
 
 class KeyReader {
  public:
@@ -35,11 +36,12 @@ class KeyReader {
   std::string PollKey();
   // Runs the idle checks, then reports whether a local key or a caller byte is waiting.
   bool KeyAvailable();
-  // Waits as long as needed; upperCase nonzero upper-cases ordinary keys.
-  int GetKey(int upperCase);
-  // Edits value in place on row, col after label; returns the value and sets exitCode.
-  std::string EditField(std::string_view label, std::string& value, int maxLen, int col, int row, int fg,
-                        int& exitCode);
+  // Waits as long as needed.
+  int GetKey(KeyCase keyCase);
+  // Edits value in place at `at` after label (label in fg); returns the value and sets how the
+  // field was left.
+  std::string EditField(std::string_view label, std::string& value, int maxLen, Pos at, PcColour fg,
+                        FieldExit& exit);
 
   Terminal& terminal() { return terminal_; }
 

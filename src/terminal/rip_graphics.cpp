@@ -29,7 +29,7 @@ void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens) {
   terminal.TerminalWriteLine("");
   terminal.TerminalWriteLine("\x1b[!");
   screens.ClearScreenWithHeader(false);
-  ColourPrintAt(terminal, "Detecting RIP.....", 1, 1, 12, 0);
+  ColourPrintAt(terminal, "Detecting RIP.....", Pos{1, 1}, PcColour::kLightRed, PcColour::kBlack);
   terminal.Flush();
 
   // Only the last two bytes of what came before can start a "RIP" that a new byte completes,
@@ -50,7 +50,7 @@ void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens) {
 
   if (found) {
     caller.rip = true;
-    ColourPrintAt(terminal, "RIP Detected...", 1, 2, 10, 0);
+    ColourPrintAt(terminal, "RIP Detected...", Pos{1, 2}, PcColour::kLightGreen, PcColour::kBlack);
   }
   terminal.Pause(TicksForSeconds(1));
   for (int i = 0; i < kRipDiscardReads; ++i) keys.PollKey();
@@ -62,7 +62,7 @@ void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& sc
   const std::string fileName = RipSceneFileName(sceneName);
   if (!files.Exists(fileName)) {
     screens.ClearScreenWithHeader(false);
-    ColourPrintAt(terminal, "ERROR: RIP Scene File " + fileName + " Not Found!", 0, 13, 12, 0);
+    ColourPrintAt(terminal, "ERROR: RIP Scene File " + fileName + " Not Found!", Pos{0, 13}, PcColour::kLightRed, PcColour::kBlack);
     PausePrompt(keys);
     return;
   }

@@ -58,26 +58,28 @@ void Terminal::TerminalRubOut(int n) {
 }
 
 void Terminal::TerminalClear() {
-  TerminalWrite(emulation_ != 0 ? kAnsiClear : kFormFeed);
+  TerminalWrite(emulation_ != Emulation::kPlain ? kAnsiClear : kFormFeed);
   TimeCheck();
 }
 
-void Terminal::TerminalGotoXY(int row, int col) {
-  if (emulation_ != 0) {
-    TerminalWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+void Terminal::TerminalGotoXY(Pos at) {
+  if (emulation_ != Emulation::kPlain) {
+    TerminalWrite("\x1b[" + std::to_string(at.row) + ";" + std::to_string(at.col) + "H");
     return;
   }
   // A plain terminal cannot be addressed: the local cursor stands in for the caller's, which
   // only ever moves down by newlines and right by spaces.
-  TerminalNewLines(row - interpreter_.Row());
-  const int spaces = col - interpreter_.Column() + 1;
+  TerminalNewLines(at.row - interpreter_.Row());
+  const int spaces = at.col - interpreter_.Column() + 1;
   if (spaces > 0) TerminalWrite(std::string(static_cast<std::size_t>(spaces), ' '));
 }
 
-std::string Terminal::ColourSequence(int fg, int bg) const { return brelk::ColourSequence(ansi_, fg, bg); }
+std::string Terminal::ColourSequence(PcColour fg, PcColour bg) const {
+  return brelk::ColourSequence(ansi_, ColourNumber(fg), ColourNumber(bg));
+}
 
-void Terminal::LocalPutText(int col, int row, std::string_view text, std::uint8_t attr) {
-  platform_.screen.PutText(col, row, text, attr);
+void Terminal::LocalPutText(Pos at, std::string_view text, std::uint8_t attr) {
+  platform_.screen.PutText(at.col, at.row, text, attr);
   platform_.presenter.Present(platform_.screen, false);
 }
 

@@ -8,12 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/colour.h"
+#include "core/position.h"
 #include "platform/platform.h"
 #include "terminal/ansi_interpreter.h"
 #include "terminal/ansi_table.h"
 #include "terminal/supervision_hooks.h"
 
 namespace brelk {
+
+// Plain text or ANSI, fixed for the call from the caller's graphics text (any non-zero numeric
+// value is ANSI).
+enum class Emulation { kPlain = 0, kAnsi = 1 };
 
 class Terminal {
  public:
@@ -26,9 +32,9 @@ class Terminal {
 
   // Fills or empties the ANSI table from the caller's graphics text.
   void SetGraphics(std::string_view graphicsText);
-  // 0 plain, 1 ANSI: decides TerminalClear and TerminalGotoXY.
-  void SetEmulation(int mode) { emulation_ = mode; }
-  int Emulation() const { return emulation_; }
+  // Decides TerminalClear and TerminalGotoXY.
+  void SetEmulation(brelk::Emulation mode) { emulation_ = mode; }
+  brelk::Emulation Emulation() const { return emulation_; }
   const AnsiTable& Ansi() const { return ansi_; }
   AnsiInterpreter& Interpreter() { return interpreter_; }
   Platform& platform() { return platform_; }
@@ -42,12 +48,12 @@ class Terminal {
   void TerminalNewLines(int n);
   void TerminalRubOut(int n);
   void TerminalClear();
-  void TerminalGotoXY(int row, int col);
-  std::string ColourSequence(int fg, int bg) const;
+  void TerminalGotoXY(Pos at);
+  std::string ColourSequence(PcColour fg, PcColour bg) const;
 
   // Local screen only, straight into the cells (status bar, sysop-only text); the
   // interpreter's cursor and attribute are not touched.
-  void LocalPutText(int col, int row, std::string_view text, std::uint8_t attr);
+  void LocalPutText(Pos at, std::string_view text, std::uint8_t attr);
 
   // Hands buffered caller output to the link and draws the local screen. Runs before every
   // wait for input, every pause and the end of the call.
@@ -69,7 +75,7 @@ class Terminal {
   Platform& platform_;
   AnsiInterpreter interpreter_;
   AnsiTable ansi_;
-  int emulation_ = 0;
+  brelk::Emulation emulation_ = brelk::Emulation::kPlain;
   SupervisionHooks* hooks_ = nullptr;
   std::string pending_;  // caller output not yet handed to the link
 };

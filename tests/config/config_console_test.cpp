@@ -16,9 +16,9 @@ struct Console : ConfigFixture {
 };
 
 TEST_F(Console, PrintAtCentresOnColumnZero) {
-  console.PrintAt("abcd", 0, 3, 14, 0);
+  console.PrintAt("abcd", Pos{0, 3}, PcColour::kYellow, PcColour::kBlack);
   EXPECT_EQ(At(38, 3, 4), "abcd");
-  console.PrintAt("abc", 0, 4, 14, 1);
+  console.PrintAt("abc", Pos{0, 4}, PcColour::kYellow, PcColour::kBlue);
   EXPECT_EQ(At(39, 4, 3), "abc");
   EXPECT_EQ(Attr(39, 4), 0x1E);
 }
@@ -56,7 +56,7 @@ TEST_F(Console, FieldEditorKeys) {
     fake.keyboard = FakeKeyboard();
     fake.keyboard.PressExtended(scan::kLeft);  // extended keys never edit
     fake.keyboard.Type(c.typed);
-    EXPECT_EQ(console.FieldEditor(c.stored, 26, 5, c.maxLen, 15), c.result) << c.name;
+    EXPECT_EQ(console.FieldEditor(c.stored, Pos{26, 5}, c.maxLen, PcColour::kBrightWhite), c.result) << c.name;
     EXPECT_EQ(fake.keyboard.Pending(), c.keysLeft) << c.name;
   }
 }
@@ -78,7 +78,7 @@ TEST_F(Console, FieldEditorShowsTheFieldWhiteOnBlueThenInItsColourOnBlack) {
     cursorCol = fake.screen.CursorCol();
     fake.keyboard.Type("\r");
   };
-  EXPECT_EQ(c.FieldEditor("abc", 24, 6, 8, 14), "abcde   ");
+  EXPECT_EQ(c.FieldEditor("abc", Pos{24, 6}, 8, PcColour::kYellow), "abcde   ");
   EXPECT_EQ(during, "abcde   ");
   EXPECT_EQ(duringAttr, 0x1F);
   EXPECT_TRUE(cursorShown);
@@ -90,7 +90,7 @@ TEST_F(Console, FieldEditorShowsTheFieldWhiteOnBlueThenInItsColourOnBlack) {
 
 TEST_F(Console, FieldEditorWidensTheBlueFieldFiveCellsPerEscape) {
   fake.keyboard.Type("\r");
-  console.FieldEditor("\x1b[1m", 10, 7, 6, 15);
+  console.FieldEditor("\x1b[1m", Pos{10, 7}, 6, PcColour::kBrightWhite);
   // The blue field ran to column 10 + 6 + 5 - 1; the value is then printed over its first cells.
   EXPECT_EQ(fake.screen.At(20, 7).attr, 0x1F);
   EXPECT_EQ(fake.screen.At(21, 7).attr, 0x07);

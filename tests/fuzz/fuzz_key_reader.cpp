@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brelk::Terminal terminal(platform);
   if (options & 0x01) {
     terminal.SetGraphics("1");
-    terminal.SetEmulation(1);
+    terminal.SetEmulation(Emulation::kAnsi);
   }
   EndingHooks hooks(fake);
   if (options & 0x02) terminal.SetHooks(&hooks);
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string value = (options & 0x80) ? "x" : "";
         const std::size_t before = value.size();
         int exitCode = 0;
-        keys.EditField("Field: ", value, maxLen, 1 + (options >> 4), 3, 14, exitCode);
+        keys.EditField("Field: ", value, maxLen, Pos{1 + (options >> 4), 3}, PcColour::kYellow, exitCode);
         Check(exitCode >= 1 && exitCode <= 6);
         Check(value.size() <= std::max<std::size_t>(before, static_cast<std::size_t>(maxLen)));
         for (char c : value) Check(c >= 32 && c <= 126);

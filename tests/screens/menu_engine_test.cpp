@@ -60,7 +60,7 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     terminal.SetGraphics("1");
-    terminal.SetEmulation(1);
+    terminal.SetEmulation(Emulation::kAnsi);
     terminal.SetHooks(&hooks);
     fake.link.open = true;
   }
@@ -70,11 +70,13 @@ class MenuTest : public ::testing::Test {
     for (int row = 1; row <= 23; ++row) fake.screen.PutText(1, row, std::string(80, 'x'), 7);
   }
 
-  std::string Run(std::vector<std::string>& items, int col, int topRow, int style, std::string choice) {
-    DoMenu(terminal, keys, state, col, topRow, static_cast<int>(items.size()) - 1, items, style, choice);
-    return choice;
+  // The choice in and out as the text the menu's callers once passed ("003" in, "03" or "-1" out).
+  std::string Run(std::vector<std::string>& items, int col, int topRow, MenuStyle style, std::string choiceText) {
+    int choice = NumericValue(choiceText);
+    DoMenu(terminal, keys, state, Pos{col, topRow}, static_cast<int>(items.size()) - 1, items, style, choice);
+    return choice == kMenuEscape ? "-1" : ZeroPad(choice, 2);
   }
-  std::string RunMain(std::string choice, int style = menu_style::kClearAround) {
+  std::string RunMain(std::string choice, MenuStyle style = MenuStyle::kClearAround) {
     std::vector<std::string> items = MainMenu();
     return Run(items, 22, 5, style, std::move(choice));
   }
@@ -106,7 +108,7 @@ TEST_P(MenuBoxTest, BoxGeometryAndColours) {
   const int n = 3;
   FillScreen();
   fake.keyboard.Type("\r");
-  EXPECT_EQ(Run(items, col, top, menu_style::kBoxOnly, ""), "01");
+  EXPECT_EQ(Run(items, col, top, MenuStyle::kBoxOnly, ""), "01");
 
   const int w = c.inner;
   // Box: rows top .. top+n+4, columns col+1 .. col+w; everything else is untouched.
@@ -157,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, MenuBoxTest,
 TEST_F(MenuTest, StyleThreeSendsTheBoxByteForByte) {
   std::vector<std::string> items = {"T", "&Go", "", "&Hi"};
   fake.link.CallerTypes("2\r");
-  EXPECT_EQ(Run(items, 2, 12, menu_style::kClearAround, ""), "03");
+  EXPECT_EQ(Run(items, 2, 12, MenuStyle::kClearAround, ""), "03");
   terminal.Flush();
 
   const std::string e = "\x1b[";
@@ -207,7 +209,7 @@ TEST_F(MenuTest, StyleTwoErasesTheMenuAreaBeforeReturning) {
   std::vector<std::string> items = {"Sort Options", "By &Name", "By &Phone", "", "By &Update", "By &Baud"};
   FillScreen();
   fake.keyboard.Type("p");
-  EXPECT_EQ(Run(items, 42, 9, menu_style::kEraseAfter, ""), "02");
+  EXPECT_EQ(Run(items, 42, 9, MenuStyle::kEraseAfter, ""), "02");
   // Rows 9-19 from column 42 over width + 7 = 36 columns; column 78 and the rows around stay.
   for (int row = 9; row <= 19; ++row) {
     EXPECT_EQ(fake.screen.RowText(row).substr(41, 36), std::string(36, ' ')) << row;
@@ -263,7 +265,7 @@ TEST_F(MenuTest, HotKeysAnswerInEitherCaseAndShowWithoutTheMarker) {
     SCOPED_TRACE(c.key);
     std::vector<std::string> items = MainMenu();
     fake.link.CallerTypes(c.key);
-    EXPECT_EQ(Run(items, 22, 5, menu_style::kClearAround, ""), c.expected);
+    EXPECT_EQ(Run(items, 22, 5, MenuStyle::kClearAround, ""), c.expected);
     EXPECT_EQ(items[1], "\x1b[31mA\x1b[37mdd a BBS to the Database");
     EXPECT_EQ(items[4], "");
     EXPECT_EQ(fake.screen.RowText(9).substr(24, 25), "Add a BBS to the Database");
@@ -274,10 +276,10 @@ TEST_F(MenuTest, HotKeysAnswerInEitherCaseAndShowWithoutTheMarker) {
 TEST_F(MenuTest, ALowerCaseHotKeyAndTheRedrawAliasMatchTheUpperCasedKey) {
   std::vector<std::string> items = {"Test", "&one", "&Redo"};
   fake.keyboard.PressExtended(99);  // -99 reads as "R"
-  EXPECT_EQ(Run(items, 1, 1, menu_style::kBoxOnly, ""), "02");
+  EXPECT_EQ(Run(items, 1, 1, MenuStyle::kBoxOnly, ""), "02");
   fake.link.CallerTypes("O");
   items = {"Test", "&one", "&Redo"};
-  EXPECT_EQ(Run(items, 1, 1, menu_style::kBoxOnly, ""), "01");
+  EXPECT_EQ(Run(items, 1, 1, MenuStyle::kBoxOnly, ""), "01");
 }
 
 TEST_F(MenuTest, CtrlCCyclesThePointerShape) {
@@ -327,9 +329,9 @@ TEST_F(MenuTest, ProcedureLabelWhileUpAndRestoredAfter) {
 
 TEST_F(MenuTest, PlainCallerGetsNoEscapeCodes) {
   terminal.SetGraphics("0");
-  terminal.SetEmulation(0);
+  terminal.SetEmulation(Emulation::kPlain);
   fake.link.CallerTypes("K");
-  EXPECT_EQ(RunMain("", menu_style::kBoxOnly), "03");
+  EXPECT_EQ(RunMain("", MenuStyle::kBoxOnly), "03");
   terminal.Flush();
   EXPECT_EQ(fake.link.sent.find('\x1b'), std::string::npos);
   EXPECT_NE(fake.link.sent.find("Kill a BBS from the Database"), std::string::npos);

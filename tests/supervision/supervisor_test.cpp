@@ -28,7 +28,7 @@ TEST_F(TimeCheckTest, OneMinuteWarnsAtOnceOnceThenEndsWithHangUp) {
   const std::int32_t start = ClockSecondsNow();
   std::int32_t lastRelease = -1;  // the check after the last release of the wait ended the call
   multitasker.onTick = [&] { lastRelease = ClockSecondsNow(); };
-  const auto code = EndCode([&] { keys.GetKey(0); });
+  const auto code = EndCode([&] { keys.GetKey(KeyCase::kAsTyped); });
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(lastRelease - start, 59);
   const std::string sent = fp.link.TakeSent();
@@ -84,7 +84,7 @@ TEST_P(InactivityTest, WarningAfter211AndHangUpAfter241ClockSeconds) {
     if (timedOutAt < 0 && fp.link.sent.find("Hanging Up") != std::string::npos) timedOutAt = now;
     lastRelease = now;  // the last is the end of the pause before the hang-up
   };
-  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
   const std::string sent = fp.link.TakeSent();
   EXPECT_EQ(sent.substr(0, c.warning.size() + c.timeout.size()), c.warning + c.timeout);
   EXPECT_EQ(warnedAt, 211);
@@ -105,12 +105,12 @@ TEST_F(IdleWaitTest, AKeyStartsTheInactivityCountAnew) {
   multitasker.onTick = [&] {
     if (ClockSecondsNow() - start == 200 && !fp.link.ByteReceived()) fp.link.CallerTypes("a");
   };
-  EXPECT_EQ(keys.GetKey(0), 'a');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'a');
   const std::int32_t second = ClockSecondsNow();
   multitasker.onTick = [&] {
     if (ClockSecondsNow() - second == 205 && !fp.link.ByteReceived()) fp.link.CallerTypes("b");
   };
-  EXPECT_EQ(keys.GetKey(0), 'b');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'b');
   EXPECT_EQ(fp.link.TakeSent(), "") << "405 seconds in two waits, neither one inactive";
 }
 
@@ -119,7 +119,7 @@ TEST_F(IdleWaitTest, ReturnsAtOnceWhenInputIsWaitingAndConsumesNothing) {
   fp.keyboard.Type("q");
   supervisor.IdleWait();
   EXPECT_EQ(multitasker.releases, 0);
-  EXPECT_EQ(keys.GetKey(1), 'Q');
+  EXPECT_EQ(keys.GetKey(KeyCase::kUpper), 'Q');
 }
 
 TEST_F(IdleWaitTest, LocalCallStillTimesOut) {
@@ -129,7 +129,7 @@ TEST_F(IdleWaitTest, LocalCallStillTimesOut) {
     for (int row = 1; row <= 23; ++row)
       shownLocally = shownLocally || fp.screen.RowText(row).find("Warning - User inactivity") != std::string::npos;
   };
-  EXPECT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  EXPECT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
   EXPECT_TRUE(shownLocally);
   EXPECT_EQ(fp.link.TakeSent(), "") << "nothing goes through a port in a local call";
   EXPECT_TRUE(fp.link.dtrChanges.empty());
@@ -143,7 +143,7 @@ TEST_F(IdleWaitTest, MidnightDuringAWaitIsNotInactivity) {
     if (waited < 0) waited += kClockSecondsPerDay;
     if (waited == 200 && !fp.link.ByteReceived()) fp.link.CallerTypes("z");
   };
-  EXPECT_EQ(keys.GetKey(0), 'z');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'z');
   EXPECT_EQ(fp.clock.Today().day, 16);
   EXPECT_EQ(fp.link.TakeSent(), "");
 }
@@ -157,7 +157,7 @@ TEST_F(IdleWaitTest, CallAcrossMidnightEndsWhenItsTimeIsUp) {
     if (++ticks % (100 * kTicksPerClockSecond) == 0) fp.link.CallerTypes("x");
   };
   const auto code = EndCode([&] {
-    for (;;) keys.GetKey(0);
+    for (;;) keys.GetKey(KeyCase::kAsTyped);
   });
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(fp.link.sent.find("Time Limit Exceeded"), std::string::npos);
@@ -175,7 +175,7 @@ TEST_F(CarrierTest, LostCarrierEndsTheCallWithoutHangUpOrCallerOutput) {
     if (multitasker.releases == 5) fp.link.carrier = false;
     if (!fp.link.carrier) row25 = fp.screen.RowText(25);
   };
-  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
   EXPECT_EQ(multitasker.releases, 5 + supervision::kCarrierPauseTicks) << "noticed within a tick, then the pause";
   EXPECT_EQ(fp.link.TakeSent().find("No Carrier"), std::string::npos);
   EXPECT_TRUE(fp.link.dtrChanges.empty());
@@ -185,7 +185,7 @@ TEST_F(CarrierTest, LostCarrierEndsTheCallWithoutHangUpOrCallerOutput) {
 TEST_F(CarrierTest, WithNoConsoleTheLineIsGivenBackWithoutThePause) {
   StartCall("60");
   fp.link.carrier = false;
-  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
   EXPECT_EQ(multitasker.releases, 0);
   EXPECT_FALSE(fp.link.open);
 }
@@ -201,7 +201,7 @@ TEST_F(CarrierTest, NotedSignalsEndTheCallAtTheNextCheck) {
   StartCall("60");
   fp.signals.terminate = true;
   terminal.TerminalWrite("output does not act on it");
-  EXPECT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value()) << "SIGTERM";
+  EXPECT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value()) << "SIGTERM";
   EXPECT_TRUE(fp.link.dtrChanges.empty());
   EXPECT_EQ(fp.screen.RowText(25).find("No Carrier"), std::string::npos);
 }

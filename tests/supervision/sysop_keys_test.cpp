@@ -89,14 +89,14 @@ TEST_F(SysopKeysTest, F3AndF4ChangeTheTimeAndTheBarWithNoStrayDigit) {
   StartCall("10");
   supervisor.ClearScreenWithHeader(false);
   fp.keyboard.PressExtended(scan::kF4);
-  EXPECT_EQ(keys.GetKey(0), key::kF4);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kF4);
   EXPECT_EQ(supervisor.MinutesLeft(), 9);
   EXPECT_EQ(fp.screen.RowText(25).substr(74), "9     ");
 
   supervisor.SetMinutesLeft(30);
   for (int i = 0; i < 3; ++i) {
     fp.keyboard.PressExtended(scan::kF3);
-    EXPECT_EQ(keys.GetKey(0), key::kF3);
+    EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kF3);
   }
   EXPECT_EQ(supervisor.MinutesLeft(), 33);
   EXPECT_EQ(fp.screen.RowText(25).substr(74), "33    ");
@@ -115,7 +115,7 @@ TEST_F(SysopKeysTest, CallerSequencesThatLookLikeFunctionKeysDoNothing) {
     fp.link.CallerTypes(c.bytes);
     std::optional<int> end;
     int got = 0;
-    end = EndCode([&] { got = keys.GetKey(0); });
+    end = EndCode([&] { got = keys.GetKey(KeyCase::kAsTyped); });
     EXPECT_FALSE(end.has_value()) << c.bytes + 1;
     EXPECT_EQ(got, c.code);
   }
@@ -137,7 +137,7 @@ TEST_P(LeavingKeyTest, EndsTheCall) {
   const LeavingKey& k = GetParam();
   StartCall("30");
   fp.keyboard.Push(LocalKey{0, k.scan, k.alt});
-  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
   EXPECT_EQ(!fp.link.dtrChanges.empty(), k.hangsUp);
   const std::string row13 = fp.screen.RowText(13);
   if (*k.row13 == '\0') {
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SysopKeysTest, BootShowsTheTrimmedMessageCentredAndSendsItToTheCaller) {
   StartCall("30");
   fp.keyboard.PressExtended(scan::kF1);
-  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
   const std::string text = "Sysop says goodbye!";
   EXPECT_EQ(fp.screen.RowText(13).find(text), (80 - text.size()) / 2);
   EXPECT_NE(fp.link.TakeSent().find(text + "\x1b"), std::string::npos) << "no trailing blanks";
@@ -174,7 +174,7 @@ TEST_F(SysopKeysTest, BlankMessageStillBoots) {
     StartCall("30");
     supervisor.SetSysopMessages(blank, blank);
     fp.keyboard.PressExtended(scan::kF2);
-    ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+    ASSERT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
     EXPECT_EQ(fp.screen.RowText(13), Padded(""));
     EXPECT_EQ(fp.link.TakeSent().find('\0'), std::string::npos);
     EXPECT_FALSE(fp.link.dtrChanges.empty());
@@ -185,7 +185,7 @@ TEST_F(SysopKeysTest, ZeroBytesAfterTheMessageCountAsTrailingBlanks) {
   StartCall("30");
   supervisor.SetSysopMessages(std::string("Bye now") + std::string(43, '\0'), "");
   fp.keyboard.PressExtended(scan::kF1);
-  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
   EXPECT_EQ(fp.screen.RowText(13).find("Bye now"), (80 - 7) / 2) << "centred on the text alone";
   EXPECT_EQ(fp.link.TakeSent().find('\0'), std::string::npos);
 }
@@ -196,17 +196,17 @@ TEST_F(SysopKeysTest, F6RunsTheChatAndAsksForARedraw) {
   EXPECT_EQ(supervisor.SysopFunctionKey(key::kF6), key::kCtrlR) << "without a chat yet";
   supervisor.SetChat([&] { ++chats; });
   fp.keyboard.PressExtended(scan::kF6);
-  EXPECT_EQ(keys.GetKey(0), key::kCtrlR);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kCtrlR);
   EXPECT_EQ(chats, 1);
 }
 
 TEST_F(SysopKeysTest, F5AndOtherAltKeysHaveNoAction) {
   StartCall("30");
   fp.keyboard.PressExtended(scan::kF5);
-  EXPECT_EQ(keys.GetKey(0), -scan::kF5);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -scan::kF5);
   fp.keyboard.PressAlt(30);  // Alt-A
   fp.keyboard.Type("k");
-  EXPECT_EQ(keys.GetKey(0), 'k') << "the Alt key is read and dropped";
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'k') << "the Alt key is read and dropped";
   EXPECT_EQ(supervisor.MinutesLeft(), 30);
 }
 
@@ -215,12 +215,12 @@ TEST_F(SysopKeysTest, AltMinusAndAltEqualsMoveTheTimeByAMinute) {
   const std::int32_t before = supervisor.Keeper().Remaining();
   fp.keyboard.PressAlt(scan::kAltMinus);
   fp.keyboard.Type("a");
-  keys.GetKey(0);
+  keys.GetKey(KeyCase::kAsTyped);
   EXPECT_EQ(supervisor.Keeper().Remaining(), before - 60);
   fp.keyboard.PressAlt(scan::kAltEquals);
   fp.keyboard.PressAlt(scan::kAltEquals);
   fp.keyboard.Type("a");
-  keys.GetKey(0);
+  keys.GetKey(KeyCase::kAsTyped);
   EXPECT_EQ(supervisor.Keeper().Remaining(), before + 60);
 }
 
@@ -229,12 +229,12 @@ TEST_F(SysopKeysTest, AltEqualsReArmsTheLowTimeWarning) {
   supervisor.TimeCheck();  // warned: 59 seconds remain
   fp.keyboard.PressAlt(scan::kAltEquals);
   fp.keyboard.Type("a");
-  keys.GetKey(0);
+  keys.GetKey(KeyCase::kAsTyped);
   EXPECT_FALSE(supervisor.Keeper().Warned()) << "119 seconds remain";
   ASSERT_TRUE(EndCode([&] {
     for (;;) {
       fp.link.CallerTypes("x");
-      keys.GetKey(0);
+      keys.GetKey(KeyCase::kAsTyped);
       fp.clock.Advance(kTicksPerClockSecond);
     }
   }).has_value());
@@ -250,14 +250,14 @@ TEST_F(SysopKeysTest, AltEqualsWithAMinuteOrLessLeftKeepsTheWarningGiven) {
   fp.keyboard.PressAlt(scan::kAltMinus);
   fp.keyboard.PressAlt(scan::kAltEquals);  // back to 59: not more than 60
   fp.keyboard.Type("a");
-  keys.GetKey(0);
+  keys.GetKey(KeyCase::kAsTyped);
   EXPECT_TRUE(supervisor.Keeper().Warned());
 }
 
 TEST_F(SysopKeysTest, F4ToZeroEndsTheCallAtTheNextTimeCheck) {
   StartCall("1");
   fp.keyboard.PressExtended(scan::kF4);
-  EXPECT_EQ(keys.GetKey(0), key::kF4);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kF4);
   ASSERT_TRUE(EndCode([&] { terminal.TerminalWrite("next screen"); }).has_value());
   EXPECT_NE(fp.link.TakeSent().find("Time Limit Exceeded"), std::string::npos);
 }
@@ -268,7 +268,7 @@ TEST_F(SysopKeysTest, AltJRunsTheShellWithTheConsoleHandedOverAndTheCallGoesOn) 
   shell.during = [&] { suspendedDuringShell = fp.presenter.suspends - fp.presenter.resumes; };
   fp.keyboard.PressAlt(scan::kAltJ);
   fp.keyboard.Type("y");
-  EXPECT_EQ(keys.GetKey(0), 'y');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'y');
   EXPECT_EQ(shell.runs, 1);
   EXPECT_EQ(suspendedDuringShell, 1);
   EXPECT_EQ(fp.presenter.resumes, 1);
@@ -279,7 +279,7 @@ TEST_F(SysopKeysTest, ShellThatOutlastsTheCallersTimeEndsTheCallRightAfter) {
   shell.during = [&] { fp.clock.Advance(6 * 60 * kTicksPerClockSecond); };
   fp.keyboard.PressAlt(scan::kAltJ);
   fp.keyboard.Type("y");
-  ASSERT_TRUE(EndCode([&] { keys.GetKey(0); }).has_value());
+  ASSERT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
   EXPECT_EQ(shell.runs, 1);
   terminal.Flush();
   EXPECT_NE(fp.link.TakeSent().find("Time Limit Exceeded"), std::string::npos);
@@ -291,7 +291,7 @@ TEST_F(SysopKeysTest, ASuppliedShellReplacesTheBuiltInOne) {
   supervisor.SetShell([&] { ++runs; });
   fp.keyboard.PressAlt(scan::kAltJ);
   fp.keyboard.Type("y");
-  keys.GetKey(0);
+  keys.GetKey(KeyCase::kAsTyped);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(shell.runs, 0);
 }

@@ -174,10 +174,10 @@ TEST(AnsiInterpreter, ResetRestoresTheStartState) {
 TEST(AnsiInterpreter, MoveToStaysInsideTheWindow) {
   LocalScreen screen;
   AnsiInterpreter in(screen);
-  in.MoveTo(0, 25);
+  in.MoveTo(Pos{0, 25});
   EXPECT_EQ(in.Column(), 1);
   EXPECT_EQ(in.Row(), 23);
-  in.MoveTo(81, -4);
+  in.MoveTo(Pos{81, -4});
   EXPECT_EQ(in.Column(), 80);
   EXPECT_EQ(in.Row(), 1);
 }

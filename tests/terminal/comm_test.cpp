@@ -78,7 +78,7 @@ TEST_F(CommTest, RemoteStartupOpensThePortInCarrierWatchAndStartsTheClockBeforeC
   EXPECT_EQ(comm_.PortNumber(), 2);
   EXPECT_FALSE(comm_.LocalCall());
   EXPECT_TRUE(state_.commStarted);
-  EXPECT_EQ(terminal_.Emulation(), 1);
+  EXPECT_EQ(terminal_.Emulation(), Emulation::kAnsi);
   EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"StartClock 30", "IdleChecks sent=0"}));
   terminal_.Flush();
   EXPECT_EQ(fake_.link.TakeSent(), "\x1b[0m\x1b[2J");
@@ -121,7 +121,7 @@ TEST_F(CommTest, TheLinuxRouteIsHandedToTheLink) {
 
 TEST_F(CommTest, FossilWantedWithoutADriverConnectsDirectly) {
   CommSettings s = Remote();
-  s.linkMode = 0;
+  s.linkMode = LinkMode::kFossil;
   comm_.CommStartup(s);
   EXPECT_TRUE(fake_.link.open);
   EXPECT_FALSE(fake_.link.opened.fossil);

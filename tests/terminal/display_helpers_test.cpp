@@ -18,9 +18,9 @@ const std::string kBrightRed = Esc("[1m") + Esc("[31m");
 
 TEST_F(TerminalTest, ColourPrintCentresAndSwitchesHighlights) {
   UseAnsi();
-  int col = 0;
-  ColourPrint(terminal, "^Hi^", col, 5, 7, 0);
-  EXPECT_EQ(col, 39);
+  Pos at{0, 5};
+  ColourPrint(terminal, "^Hi^", at, PcColour::kLightGrey, PcColour::kBlack);
+  EXPECT_EQ(at.col, 39);
   EXPECT_EQ(Sent(), Esc("[5;39H") + kBase70 + kBase70 + kBrightRed + "Hi" + kBase70);
   EXPECT_EQ(fake.screen.At(39, 5), (Cell{'H', 0x0C}));
   EXPECT_EQ(terminal.Interpreter().Attribute(), 0x0F);  // no reset: grey stays bright
@@ -28,17 +28,17 @@ TEST_F(TerminalTest, ColourPrintCentresAndSwitchesHighlights) {
 
 TEST_F(TerminalTest, ColourPrintForAPlainCallerSendsTheLettersOnly) {
   UsePlain();
-  int col = 0;
-  ColourPrint(terminal, "^Hi^", col, 5, 7, 0);
-  EXPECT_EQ(col, 39);
+  Pos at{0, 5};
+  ColourPrint(terminal, "^Hi^", at, PcColour::kLightGrey, PcColour::kBlack);
+  EXPECT_EQ(at.col, 39);
   EXPECT_EQ(Sent(), "\r\n\r\n\r\n\r\n" + std::string(39, ' ') + "Hi");
 }
 
 TEST_F(TerminalTest, ColourPrintMarkersAreIndependent) {
   UseAnsi();
-  int col = 1;
-  ColourPrint(terminal, "^a~b^c~d`e`|f", col, 2, 2, 1);
-  EXPECT_EQ(col, 1);
+  Pos at{1, 2};
+  ColourPrint(terminal, "^a~b^c~d`e`|f", at, PcColour::kGreen, PcColour::kBlue);
+  EXPECT_EQ(at.col, 1);
   // a bright red, b bright yellow, the "^" off gives the base (green stays bright), "~" off
   // likewise, then bright green and bright cyan, and the bar left on stays in force.
   const std::uint8_t want[] = {0x1C, 0x1E, 0x1A, 0x1A, 0x1A, 0x1B};
@@ -50,23 +50,23 @@ TEST_F(TerminalTest, ColourPrintMarkersAreIndependent) {
 
 TEST_F(TerminalTest, ColourPrintEmptyTextAndFullWidth) {
   UseAnsi();
-  int col = 0;
-  ColourPrint(terminal, "", col, 1, 7, 0);
-  EXPECT_EQ(col, 40);
+  Pos at{0, 1};
+  ColourPrint(terminal, "", at, PcColour::kLightGrey, PcColour::kBlack);
+  EXPECT_EQ(at.col, 40);
   EXPECT_EQ(Sent(), Esc("[1;40H") + kBase70 + kBase70);
 
-  col = 0;
-  ColourPrint(terminal, std::string(80, '-') + "^^", col, 3, 7, 0);
-  EXPECT_EQ(col, 0);
+  at = Pos{0, 3};
+  ColourPrint(terminal, std::string(80, '-') + "^^", at, PcColour::kLightGrey, PcColour::kBlack);
+  EXPECT_EQ(at.col, 0);
   EXPECT_EQ(Sent().substr(0, 6), Esc("[3;0H"));
   EXPECT_EQ(terminal.Interpreter().Column(), 1);  // column 0 reads as 1
 }
 
 TEST_F(TerminalTest, ColourPrintKeepsAGivenColumn) {
   UseAnsi();
-  int col = 12;
-  ColourPrint(terminal, "text", col, 4, 14, 0);
-  EXPECT_EQ(col, 12);
+  Pos at{12, 4};
+  ColourPrint(terminal, "text", at, PcColour::kYellow, PcColour::kBlack);
+  EXPECT_EQ(at.col, 12);
   EXPECT_EQ(fake.screen.At(12, 4), (Cell{'t', 0x0E}));
 }
 
@@ -75,12 +75,11 @@ TEST_F(TerminalTest, BusyScreenGoesToTheLinkInAFewWrites) {
   Supervise();
   terminal.TerminalClear();
   for (int row = 1; row <= 23; ++row) {
-    terminal.TerminalGotoXY(row, 1);
-    ColourPrintAt(terminal, "^" + std::to_string(row) + "^. |The Lighthouse BBS| ~(555) 123-4567~ `14400`", 2, row, 7,
-                  1);
+    terminal.TerminalGotoXY(Pos{1, row});
+    ColourPrintAt(terminal, "^" + std::to_string(row) + "^. |The Lighthouse BBS| ~(555) 123-4567~ `14400`", Pos{2, row}, PcColour::kLightGrey, PcColour::kBlue);
   }
   fake.link.CallerTypes("\r");
-  keys.GetKey(0);
+  keys.GetKey(KeyCase::kAsTyped);
   EXPECT_EQ(hooks.heldBackAtWait, std::vector<std::size_t>{0});
   EXPECT_LE(fake.link.sendCalls, 2u);
   EXPECT_GT(fake.link.sent.size(), 23u * 40u);

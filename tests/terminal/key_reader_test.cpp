@@ -18,10 +18,11 @@ class KeyReaderTest : public TerminalTest {
   KeyReaderTest() { Supervise(); }
   // Every key code the caller's bytes give, until the input runs out.
   std::vector<int> CallerKeys(std::string_view bytes, int upperCase) {
+    const KeyCase keyCase = upperCase != 0 ? KeyCase::kUpper : KeyCase::kAsTyped;
     fake.link.CallerTypes(bytes);
     std::vector<int> codes;
     try {
-      for (;;) codes.push_back(keys.GetKey(upperCase));
+      for (;;) codes.push_back(keys.GetKey(keyCase));
     } catch (const InputExhausted&) {
     }
     return codes;
@@ -71,39 +72,39 @@ TEST_F(KeyReaderTest, LocalKeys) {
   fake.keyboard.PressExtended(scan::kUp);
   fake.keyboard.PressExtended(scan::kDown);
   fake.keyboard.Type("q");
-  EXPECT_EQ(keys.GetKey(1), -72);
-  EXPECT_EQ(keys.GetKey(1), -80);
-  EXPECT_EQ(keys.GetKey(1), 'Q');
+  EXPECT_EQ(keys.GetKey(KeyCase::kUpper), -72);
+  EXPECT_EQ(keys.GetKey(KeyCase::kUpper), -80);
+  EXPECT_EQ(keys.GetKey(KeyCase::kUpper), 'Q');
 }
 
 TEST_F(KeyReaderTest, LocalKeysComeBeforeCallerBytes) {
   fake.link.CallerTypes("c");
   fake.keyboard.Type("l");
-  EXPECT_EQ(keys.GetKey(0), 'l');
-  EXPECT_EQ(keys.GetKey(0), 'c');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'l');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'c');
 }
 
 TEST_F(KeyReaderTest, SysopFunctionKeysAreHandedOver) {
   for (std::uint8_t s : {scan::kF1, scan::kF2, scan::kF3, scan::kF4, scan::kF6}) fake.keyboard.PressExtended(s);
   fake.keyboard.PressExtended(scan::kF5);
-  EXPECT_EQ(keys.GetKey(0), -59);
-  EXPECT_EQ(keys.GetKey(0), -60);
-  EXPECT_EQ(keys.GetKey(0), -61);
-  EXPECT_EQ(keys.GetKey(0), -62);
-  EXPECT_EQ(keys.GetKey(0), 18);   // after the chat the screen redraws
-  EXPECT_EQ(keys.GetKey(0), -63);  // F5 is not a sysop key
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -59);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -60);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -61);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -62);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 18);   // after the chat the screen redraws
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -63);  // F5 is not a sysop key
   EXPECT_EQ(hooks.sysopKeys, (std::vector<int>{-59, -60, -61, -62, -64}));
 }
 
 TEST_F(TerminalTest, SysopKeysWithoutSupervisorAreReturnedAsTheyAre) {
   fake.keyboard.PressExtended(scan::kF6);
-  EXPECT_EQ(keys.GetKey(0), -64);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -64);
 }
 
 TEST_F(KeyReaderTest, AltKeysThatReachTheReaderAreDropped) {
   fake.keyboard.PressAlt(scan::kAltX);
   fake.keyboard.Type("n");
-  EXPECT_EQ(keys.GetKey(0), 'n');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'n');
   EXPECT_TRUE(hooks.sysopKeys.empty());
 }
 
@@ -111,13 +112,13 @@ TEST_F(KeyReaderTest, LoneEscapeFallsBackToTheIdleWait) {
   // The caller sends ESC and goes silent: the reader must go back to the supervised wait
   // (carrier and inactivity checks) instead of polling for ever.
   fake.link.CallerTypes(Esc(""));
-  EXPECT_THROW(keys.GetKey(0), InputExhausted);
+  EXPECT_THROW(keys.GetKey(KeyCase::kAsTyped), InputExhausted);
   EXPECT_EQ(hooks.idleWaits, 2);
 }
 
 TEST_F(KeyReaderTest, EscapeSequencePolledWithoutWaiting) {
   fake.link.CallerTypes(Esc("[B"));
-  EXPECT_EQ(keys.GetKey(0), -66);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -66);
   EXPECT_EQ(hooks.idleWaits, 1);
 }
 
@@ -125,7 +126,7 @@ TEST_F(KeyReaderTest, OutputIsFlushedBeforeEveryWait) {
   UseAnsi();
   terminal.TerminalWrite("Your choice? ");
   fake.link.CallerTypes("y");
-  EXPECT_EQ(keys.GetKey(1), 'Y');
+  EXPECT_EQ(keys.GetKey(KeyCase::kUpper), 'Y');
   EXPECT_EQ(hooks.heldBackAtWait, std::vector<std::size_t>{0});
   EXPECT_EQ(hooks.sentBeforeWait, "Your choice? ");
   EXPECT_EQ(fake.presenter.forced, 1);
@@ -178,7 +179,7 @@ TEST(KeyReaderUnsupervised, WaitsByGivingUpTheProcessor) {
   CallerRecord caller;
   KeyReader keys(terminal, caller);
   terminal.TerminalWrite("prompt");
-  EXPECT_EQ(keys.GetKey(0), 'k');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'k');
   EXPECT_EQ(multitasker.releases, 5);
   EXPECT_EQ(fake.link.sent, "prompt");
 }
@@ -188,20 +189,20 @@ class EditFieldTest : public KeyReaderTest {
   EditFieldTest() { UseAnsi(); }
   // Edits value at column 10, row 4 after the label "Name: " in colour 14.
   std::string Edit(std::string value, int maxLen) {
-    exitCode = -1;
-    returned = keys.EditField("Name: ", value, maxLen, 10, 4, 14, exitCode);
+    exitCode = FieldExit{};
+    returned = keys.EditField("Name: ", value, maxLen, Pos{10, 4}, PcColour::kYellow, exitCode);
     EXPECT_EQ(returned, value);  // the argument holds the result too
     return value;
   }
   std::string Field(int width) { return Row(4).substr(15, static_cast<std::size_t>(width)); }
-  int exitCode = -1;
+  FieldExit exitCode{};
   std::string returned;
 };
 
 TEST_F(EditFieldTest, TypingEchoesAndEnterEnds) {
   fake.link.CallerTypes("ab\r");
   EXPECT_EQ(Edit("", 5), "ab");
-  EXPECT_EQ(exitCode, field_exit::kEnter);
+  EXPECT_EQ(exitCode, FieldExit::kEnter);
   EXPECT_EQ(Row(4).substr(9, 12), "Name: ab    ");
   EXPECT_EQ(fake.screen.At(10, 4).attr, 0x0E);
   EXPECT_EQ(fake.screen.At(16, 4).attr, 0x0E);  // shown again in the label colour
@@ -217,12 +218,13 @@ TEST_F(EditFieldTest, ExitCodes) {
     const char* name;
     std::string callerBytes;
     std::uint8_t localScan;
-    int want;
+    FieldExit want;
   };
-  for (const Row& r : {Row{"caller up", Esc("[A"), 0, 1}, Row{"local up", "", scan::kUp, 1},
-                       Row{"caller down", Esc("[B"), 0, 2}, Row{"local down", "", scan::kDown, 2},
-                       Row{"enter", "\r", 0, 3}, Row{"ctrl-z", "\x1a", 0, 4}, Row{"ctrl-r", "\x12", 0, 5},
-                       Row{"ctrl-c", "\x03", 0, 6}, Row{"other keys go on", "\t" + Esc("[C") + "\r", 0, 3}}) {
+  using enum FieldExit;
+  for (const Row& r : {Row{"caller up", Esc("[A"), 0, kUp}, Row{"local up", "", scan::kUp, kUp},
+                       Row{"caller down", Esc("[B"), 0, kDown}, Row{"local down", "", scan::kDown, kDown},
+                       Row{"enter", "\r", 0, kEnter}, Row{"ctrl-z", "\x1a", 0, kCtrlZ}, Row{"ctrl-r", "\x12", 0, kCtrlR},
+                       Row{"ctrl-c", "\x03", 0, kCtrlC}, Row{"other keys go on", "\t" + Esc("[C") + "\r", 0, kEnter}}) {
     SCOPED_TRACE(r.name);
     fake.link.CallerTypes(r.callerBytes);
     if (r.localScan != 0) fake.keyboard.PressExtended(r.localScan);
@@ -245,7 +247,7 @@ TEST_F(EditFieldTest, KeysOutsidePrintableAsciiAreNotInserted) {
   fake.keyboard.PressExtended(scan::kDel);
   fake.keyboard.Type("\r");
   EXPECT_EQ(Edit("", 5), "");
-  EXPECT_EQ(exitCode, field_exit::kEnter);
+  EXPECT_EQ(exitCode, FieldExit::kEnter);
   fake.link.CallerTypes("\x7f\x80\xfe\x1f\r");
   EXPECT_EQ(Edit("", 5), "");
 }
@@ -258,15 +260,15 @@ TEST_F(EditFieldTest, FullFieldIgnoresKeys) {
 TEST_F(EditFieldTest, OneCharacterFieldTakesAKeyAtOnceWhenFull) {
   fake.link.CallerTypes("y");
   EXPECT_EQ(Edit("x", 1), "y");
-  EXPECT_EQ(exitCode, field_exit::kEnter);
+  EXPECT_EQ(exitCode, FieldExit::kEnter);
   EXPECT_EQ(Field(1), "y");
 }
 
 TEST_F(EditFieldTest, EmptyOneCharacterFieldWaitsAfterTheKey) {
   fake.link.CallerTypes("y");
   std::string value;
-  int code = -1;
-  EXPECT_THROW(keys.EditField("? ", value, 1, 1, 2, 7, code), InputExhausted);
+  FieldExit code{};
+  EXPECT_THROW(keys.EditField("? ", value, 1, Pos{1, 2}, PcColour::kLightGrey, code), InputExhausted);
   EXPECT_EQ(value, "y");
   EXPECT_EQ(Row(2).substr(0, 3), "? y");
 }

@@ -42,7 +42,7 @@ class RipTest : public ::testing::Test {
   RipTest() {
     fake.link.Open(LinkOpenSettings{.port = 1});
     terminal.SetGraphics("1");
-    terminal.SetEmulation(1);
+    terminal.SetEmulation(Emulation::kAnsi);
     terminal.SetHooks(&hooks);
   }
 

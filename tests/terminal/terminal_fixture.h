@@ -51,11 +51,11 @@ class TerminalTest : public ::testing::Test {
 
   void UseAnsi() {
     terminal.SetGraphics("1");
-    terminal.SetEmulation(1);
+    terminal.SetEmulation(Emulation::kAnsi);
   }
   void UsePlain() {
     terminal.SetGraphics("0");
-    terminal.SetEmulation(0);
+    terminal.SetEmulation(Emulation::kPlain);
   }
   void Supervise() { terminal.SetHooks(&hooks); }
   // Everything the caller has been sent, after a flush.

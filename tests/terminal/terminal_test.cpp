@@ -114,10 +114,10 @@ TEST_F(TerminalTest, ClearInPlainModeSendsFormFeedAndTurnsLocalTextCyan) {
 
 TEST_F(TerminalTest, GotoInAnsiModeReachesTheCallerUnchanged) {
   UseAnsi();
-  terminal.TerminalGotoXY(24, 1);
+  terminal.TerminalGotoXY(Pos{1, 24});
   EXPECT_EQ(Sent(), Esc("[24;1H"));
   EXPECT_EQ(terminal.Interpreter().Row(), 23);
-  terminal.TerminalGotoXY(5, 10);
+  terminal.TerminalGotoXY(Pos{10, 5});
   EXPECT_EQ(Sent(), Esc("[5;10H"));
   EXPECT_EQ(terminal.Interpreter().Row(), 5);
   EXPECT_EQ(terminal.Interpreter().Column(), 10);
@@ -127,21 +127,21 @@ TEST_F(TerminalTest, GotoInPlainModeUsesNewlinesAndSpaces) {
   UsePlain();
   terminal.TerminalNewLines(7);  // row 8, column 1
   Sent();
-  terminal.TerminalGotoXY(10, 5);
+  terminal.TerminalGotoXY(Pos{5, 10});
   EXPECT_EQ(Sent(), "\r\n\r\n     ");
   EXPECT_EQ(terminal.Interpreter().Column(), 6);  // one past the column asked for
 
   // Never up, and never more than one column left.
-  terminal.TerminalGotoXY(3, 6);
+  terminal.TerminalGotoXY(Pos{6, 3});
   EXPECT_EQ(Sent(), " ");
-  terminal.TerminalGotoXY(3, 1);
+  terminal.TerminalGotoXY(Pos{1, 3});
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(terminal.Interpreter().Row(), 10);
 }
 
 TEST_F(TerminalTest, LocalPutTextLeavesTheInterpreterAlone) {
   terminal.TerminalWrite(Esc("[1;31m") + "ab");
-  terminal.LocalPutText(70, 25, "Time: 12", 0x1F);
+  terminal.LocalPutText(Pos{70, 25}, "Time: 12", 0x1F);
   EXPECT_EQ(fake.screen.At(70, 25), (Cell{'T', 0x1F}));
   EXPECT_EQ(fake.screen.At(80, 25).ch, ' ');  // cut at the right edge
   EXPECT_EQ(terminal.Interpreter().Column(), 3);
@@ -222,7 +222,7 @@ TEST_F(TerminalTest, UnsupervisedTerminalRunsNoChecks) {
   // No hooks: writes and clears must not fail for want of a supervisor.
   UseAnsi();
   terminal.TerminalClear();
-  terminal.TerminalGotoXY(3, 3);
+  terminal.TerminalGotoXY(Pos{3, 3});
   terminal.TerminalWrite("ok");
   EXPECT_EQ(Sent(), Esc("[0m") + Esc("[2J") + Esc("[3;3H") + "ok");
 }
