@@ -65,7 +65,7 @@ void ErrorTrap::Handle(const RunTimeError& error) {
     ColourPrintAt(terminal_, "An ^Error #" + number + "^ has occured and has been logged!", 0, 10, kBrightWhite,
                   kBlack);
     ColourPrintAt(terminal_, "Shutting the door ^Immediately!^", 0, 12, kBrightWhite, kBlack);
-  } else if (!platform.presenter.HasConsole()) {
+  } else if (!platform.presenters.HasConsole()) {
     std::fprintf(stderr, "brelk: %s (%s)\n", message.c_str(), error.what());
   }
   terminal_.Pause(TicksForSeconds(5));

@@ -65,7 +65,7 @@ void Supervisor::LineLost() {
   comm_.StatusRowMessage("No Carrier, Communication Lost.");
   // The pause lets the sysop read the message; with no console nobody can, and the line is
   // given back at once.
-  if (terminal_.platform().presenter.HasConsole()) terminal_.Pause(supervision::kCarrierPauseTicks);
+  if (terminal_.platform().presenters.HasConsole()) terminal_.Pause(supervision::kCarrierPauseTicks);
   Leave(false);  // the carrier is gone already: no hang-up
 }
 

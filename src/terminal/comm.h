@@ -18,7 +18,7 @@ struct CommSettings {
   int irq = 0;
   int linkMode = 1;          // 0 try FOSSIL, 1 direct
   bool releaseTimeSlices = true;
-  LinkRoute route;
+  int handle = -1;           // DOOR32.SYS connection handle; -1 = none
 };
 
 class Comm {

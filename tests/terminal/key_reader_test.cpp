@@ -170,9 +170,7 @@ class KeyAfterReleases : public Multitasker {
 TEST(KeyReaderUnsupervised, WaitsByGivingUpTheProcessor) {
   FakePlatform fake;
   KeyAfterReleases multitasker(fake.keyboard, 5);
-  Platform platform = fake.platform();
-  Platform withMultitasker{platform.screen, platform.presenter, platform.keyboard, platform.clock, platform.link,
-                           multitasker,     platform.shell,     platform.files,    platform.signals};
+  Platform withMultitasker = fake.With(multitasker);
   fake.link.Open(LinkOpenSettings{.port = 1});
   Terminal terminal(withMultitasker);
   CallerRecord caller;

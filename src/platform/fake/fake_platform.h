@@ -119,11 +119,35 @@ class FakeSignals : public CallSignals {
   bool hangup = false;
 };
 
-// A whole fake platform; platform() hands out the bundle the program takes.
+// A whole fake platform; platform() hands out the bundle the program takes. The local console's
+// keyboard and presenter are attached from the start; AttachSecondConsole adds a second pair, as
+// a sysop console attached to the running call would.
 struct FakePlatform {
+  FakePlatform() {
+    presenters.Attach(presenter);
+    keyboards.Attach(keyboard, KeySource::kLocalConsole);
+    inputs.Add(link);
+  }
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  void AttachSecondConsole() {
+    presenters.Attach(secondPresenter);
+    keyboards.Attach(secondKeyboard, KeySource::kAttachedConsole);
+  }
+  void DetachSecondConsole() {
+    presenters.Detach(secondPresenter);
+    keyboards.Detach(secondKeyboard);
+  }
+
   LocalScreen screen;
+  InputSources inputs;
+  PresenterList presenters;
+  KeyboardList keyboards{inputs};
   RecordingPresenter presenter;
   FakeKeyboard keyboard;
+  RecordingPresenter secondPresenter;
+  FakeKeyboard secondKeyboard;
   FakeClock clock;
   FakeLink link;
   FakeMultitasker multitasker{clock};
@@ -132,7 +156,11 @@ struct FakePlatform {
   FakeSignals signals;
 
   Platform platform() {
-    return Platform{screen, presenter, keyboard, clock, link, multitasker, shell, files, signals};
+    return Platform{screen, presenters, keyboards, clock, link, multitasker, shell, files, signals, inputs};
+  }
+  // The same bundle with another multitasker (one that types keys or ends the test while waiting).
+  Platform With(Multitasker& otherMultitasker) {
+    return Platform{screen, presenters, keyboards, clock, link, otherMultitasker, shell, files, signals, inputs};
   }
 };
 
