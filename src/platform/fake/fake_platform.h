@@ -101,13 +101,14 @@ class FakeShell : public CommandInterpreter {
 
 class RecordingPresenter : public ScreenPresenter {
  public:
-  void Present(const LocalScreen&, bool force) override { ++presents, forced += force; }
+  void Present(const LocalScreen& screen, bool force) override { ++presents, forced += force, shown = &screen; }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
   bool HasConsole() const override { return console; }
   void Beep() override { ++beeps; }
   int presents = 0, forced = 0, suspends = 0, resumes = 0, beeps = 0;
   bool console = false;
+  const LocalScreen* shown = nullptr;  // the screen of the last Present
 };
 
 // Signals a test raises by setting the flags.
