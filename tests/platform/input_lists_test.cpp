@@ -25,7 +25,7 @@ class PipeKeyboard : public FakeKeyboard {
 };
 
 struct PipeSource : InputSource {
-  explicit PipeSource(int fd) : fd(fd) {}
+  explicit PipeSource(int descriptor) : fd(descriptor) {}
   int InputDescriptor() const override { return fd; }
   int fd;
 };
