@@ -78,7 +78,7 @@ void Supervisor::IdleWait() {
   for (;;) {
     if (keys_.KeyAvailable()) return;
     // Output must reach the caller before the door sleeps. On Linux the release blocks in
-    // poll() on the console and the link for at most a tick, whatever the node's setting says.
+    // poll() on every registered input source for at most a tick, whatever the node's setting says.
     terminal_.Flush();
     multitasker.ReleaseTimeSlice();
     IdleChecks();
