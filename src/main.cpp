@@ -13,8 +13,12 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  // Option S: the caller is on standard input and output, so they are not the sysop's console.
-  const bool callerOnStandardIo = brelk::ParseCommandTail(tail).optionLetter == 'S';
-  brelk::LinuxPlatform linuxPlatform(callerOnStandardIo);
+  // The option letter picks the Linux route of a remote call. S: the caller is on standard
+  // input and output, so they are not the sysop's console. T: a DOOR32.SYS handle is raw telnet.
+  const char optionLetter = brelk::ParseCommandTail(tail).optionLetter;
+  brelk::LinuxLinkOptions linkOptions;
+  linkOptions.standardIo = optionLetter == 'S';
+  linkOptions.rawTelnet = optionLetter == 'T';
+  brelk::LinuxPlatform linuxPlatform(linkOptions);
   return brelk::RunDoor(tail, linuxPlatform.platform());
 }

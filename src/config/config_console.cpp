@@ -29,10 +29,10 @@ void ConfigConsole::ClearRows(int top, int bottom) {
 void ConfigConsole::ShowCursor(bool visible) { platform_.screen.SetCursorVisible(visible); }
 
 LocalKey ConfigConsole::WaitForKey() {
-  platform_.presenter.Present(platform_.screen, true);
+  platform_.presenters.Present(platform_.screen, true);
   for (;;) {
-    if (platform_.keyboard.KeyWaiting()) {
-      if (auto key = platform_.keyboard.ReadKey()) return *key;
+    if (platform_.keyboards.KeyWaiting()) {
+      if (auto key = platform_.keyboards.ReadKey()) return *key;
     }
     CheckSignals();
     platform_.multitasker.ReleaseTimeSlice();
@@ -101,10 +101,10 @@ std::string ConfigConsole::FieldEditor(std::string_view stored, Pos at, int maxL
 }
 
 void ConfigConsole::Wait(int seconds) {
-  platform_.presenter.Present(platform_.screen, true);
+  platform_.presenters.Present(platform_.screen, true);
   WaitTicksUnless(platform_.clock, platform_.multitasker, TicksForSeconds(seconds), [&] {
-    if (platform_.keyboard.KeyWaiting()) {
-      platform_.keyboard.ReadKey();
+    if (platform_.keyboards.KeyWaiting()) {
+      platform_.keyboards.ReadKey();
       return true;
     }
     CheckSignals();
