@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NavCase{"DownOverSecondSeparator", "007", "2", {}, "09"},
                       NavCase{"LocalArrows", "001", "", {scan::kDown, scan::kDown, scan::kDown, scan::kUp}, "03"},
                       NavCase{"OtherExtendedKeysIgnored", "002", "\x1b[C", {scan::kLeft, scan::kF5}, "02"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(MenuTest, HotKeysAnswerInEitherCaseAndShowWithoutTheMarker) {
   struct Case {

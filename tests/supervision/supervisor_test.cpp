@@ -161,7 +161,7 @@ TEST_F(IdleWaitTest, CallAcrossMidnightEndsWhenItsTimeIsUp) {
   });
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(fp.link.sent.find("Time Limit Exceeded"), std::string::npos);
-  EXPECT_NEAR(ticks, 1799 * kTicksPerClockSecond, 2 * kTicksPerClockSecond);
+  EXPECT_NEAR(static_cast<double>(ticks), 1799 * kTicksPerClockSecond, 2 * kTicksPerClockSecond);
   EXPECT_EQ(fp.clock.Today().day, 16);
 }
 
