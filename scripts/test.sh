@@ -9,6 +9,8 @@ bash scripts/setup-machine.sh
 jobs=$(nproc)
 fuzz_seconds=${BRELK_FUZZ_SECONDS:-15}
 
+python3 scripts/check-layers.py
+
 cmake -S . -B build/release -DBRELK_WERROR=ON >/dev/null
 cmake --build build/release -j"$jobs"
 
