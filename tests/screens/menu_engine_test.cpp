@@ -150,7 +150,8 @@ TEST_P(MenuBoxTest, BoxGeometryAndColours) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, MenuBoxTest,
                          ::testing::Values(BoxCase{std::string(29, 'a'), 33},
-                                           BoxCase{"&" + std::string(39, 'b'), 44}));
+                                           BoxCase{"&" + std::string(39, 'b'), 44}),
+                         [](const auto& test) { return "InnerWidth" + std::to_string(test.param.inner); });
 
 // The bytes the caller receives for a small style-3 menu, written out sequence by sequence:
 // the order of the colour changes matters to terminals that the local picture cannot show.

@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     AnsiAndPlain, InactivityTest,
     ::testing::Values(Inactivity{true, kInactivityWarning, kInactivityTimeout},
                       Inactivity{false, "\a\a\a**** Warning - User inactivity timeout in 30 seconds.\r\n",
-                                 "**** User inactivity timeout, Hanging Up...\r\n"}));
+                                 "**** User inactivity timeout, Hanging Up...\r\n"}),
+    [](const auto& test) { return std::string(test.param.ansi ? "Ansi" : "Plain"); });
 
 TEST_F(IdleWaitTest, AKeyStartsTheInactivityCountAnew) {
   StartCall("60");
