@@ -59,7 +59,7 @@ char ConfigConsole::KeyChooser(std::string_view validKeys) {
 std::string ConfigConsole::FieldEditor(std::string_view stored, int col, int row, int maxLen, int fg) {
   std::string value = CleanField(stored);
 
-  // A stored value with ESC sequences took five more cells per ESC on the original console.
+  // The blank field runs five cells past the edit length for each ESC in the stored value.
   const auto escapes = static_cast<int>(std::count(value.begin(), value.end(), '\x1b'));
   std::string shown = value;
   const int width = maxLen + 5 * escapes;

@@ -1,5 +1,5 @@
 // Linux file access for the door. Every call that can be interrupted by a signal is restarted on
-// EINTR; every failure is thrown through ThrowErrno so it is logged under the error table's number.
+// EINTR; every failure is thrown through ThrowErrno so it is logged under its run-time error number.
 #include "platform/linux/linux_file_system.h"
 
 #include <fcntl.h>
