@@ -87,7 +87,7 @@ void BM_LinkWaitAtPrompt(benchmark::State& state) {
   close(callerEnd);
   close(doorEnd);
   state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
-  state.counters["passes_per_second"] = wall > 0 ? passes / wall : 0.0;
+  state.counters["passes_per_second"] = wall > 0 ? static_cast<double>(passes) / wall : 0.0;
 }
 
 // A full condensed-listing screen, each of 23 rows placed and printed in four colours, then the

@@ -59,7 +59,7 @@ std::string ConfigConsole::FieldEditor(std::string_view stored, Pos at, int maxL
   const int col = at.col, row = at.row;
   std::string value = CleanField(stored);
 
-  // A stored value with ESC sequences took five more cells per ESC on the original console.
+  // The blank field runs five cells past the edit length for each ESC in the stored value.
   const auto escapes = static_cast<int>(std::count(value.begin(), value.end(), '\x1b'));
   std::string shown = value;
   const int width = maxLen + 5 * escapes;

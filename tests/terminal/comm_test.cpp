@@ -223,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatusRow,
                          testing::Values(RowCase{" Hanging Up...", 33}, RowCase{"", 1},
                                          RowCase{"No Carrier, Communication Lost.", 24},
                                          RowCase{std::string(79, 'x'), 1}, RowCase{std::string(80, 'y'), 1},
-                                         RowCase{std::string(90, 'z'), 1}));
+                                         RowCase{std::string(90, 'z'), 1}),
+                         [](const auto& test) {
+                           return "Length" + std::to_string(test.param.text.size()) + "AtColumn" +
+                                  std::to_string(test.param.column);
+                         });
 
 TEST_F(CommTest, CarrierLostAsksTheLinkInARemoteCall) {
   comm_.CommStartup(Remote());
