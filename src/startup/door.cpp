@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "config/configuration_menu.h"
+#include "core/error_line.h"
 #include "config/settings_files.h"
 #include "startup/call_flow.h"
 #include "startup/command_line.h"
@@ -95,7 +96,7 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
 int RunDoor(const std::string& commandTail, Platform& platform) { return RunDoor(commandTail, platform, std::cerr); }
 
 int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& errors) {
-  Door door(platform);
+  Door door(platform, errors);
   try {
     try {
       return StartUp(door, commandTail, errors);
@@ -113,7 +114,7 @@ int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& er
     return end.exitCode;
   } catch (const RunTimeError& late) {
     // A failure inside the trap itself (closing the link, say): nothing is left to try.
-    errors << "brelk: " << late.what() << '\n';
+    WriteErrorLine(errors, late.what());
     return kStartupFailureExitCode;
   }
 }

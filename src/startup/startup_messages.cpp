@@ -1,6 +1,7 @@
 // The start-up failure screens, drawn through the local interpreter as lines of text.
 #include "startup/startup_messages.h"
 
+#include "core/error_line.h"
 #include "platform/clock.h"
 
 namespace brelk {
@@ -29,9 +30,7 @@ void StartupMessages::Lines(int fg, std::initializer_list<std::string_view> line
   }
 }
 
-void StartupMessages::Log(std::string_view line) {
-  if (noConsole_) errors_ << "brelk: " << line << '\n' << std::flush;
-}
+void StartupMessages::Log(std::string_view line) { WriteErrorLine(errors_, line); }
 
 // The pause lets the sysop read the screen; without a console nobody reads it, and the BBS would
 // only be kept waiting.

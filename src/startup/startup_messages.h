@@ -1,8 +1,10 @@
-// The start-up failure screens (empty command tail, a settings file missing, a node not set up,
-// no drop file), shown on the local screen before communications start. Without a console to
-// show them, each message also goes to standard error as one line, for the BBS's log.
+// The start-up failure screens (empty command tail, a settings file missing or damaged, a node
+// not set up, no drop file), shown on the local screen before communications start. Each
+// message also goes to standard error as one line: for the BBS's log, and for the sysop at a
+// terminal, where the console's screen is gone once the terminal is put back.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>

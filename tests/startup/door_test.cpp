@@ -94,13 +94,15 @@ TEST_F(DoorTest, AtAConsoleTheStartUpMessagesPause) {
   EXPECT_GE(fake.clock.Ticks(), TicksForSeconds(5));
 }
 
-TEST_F(DoorTest, StartUpPausesEndOnALocalKeyAndAConsoleGetsNoStandardError) {
+// The console's screen is gone once the terminal is put back, so the line goes to standard
+// error at a console too (the Linux platform holds it until then).
+TEST_F(DoorTest, StartUpPausesEndOnALocalKeyAndTheMessageStillReachesStandardError) {
   fake.presenter.console = true;
   fake.keyboard.Type(" ");
   const std::int32_t start = fake.clock.Ticks();
   EXPECT_NE(Run(""), 0);
   EXPECT_LT(fake.clock.Ticks() - start, 5);
-  EXPECT_EQ(errors.str(), "");
+  EXPECT_EQ(errors.str(), "brelk: Invalid Usage!  Proper Usage: BRELK <node>  or: BRELK /C\n");
 }
 
 TEST_F(DoorTest, MissingSettingsFiles) {
