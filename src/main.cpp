@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
   // Option S: the caller is on standard input and output, so they are not the sysop's console.
   const bool callerOnStandardIo = brelk::ParseCommandTail(tail).optionLetter == 'S';
   brelk::LinuxPlatform linuxPlatform(callerOnStandardIo);
-  return brelk::RunDoor(tail, linuxPlatform.platform());
+  return brelk::RunDoor(tail, linuxPlatform.platform(), linuxPlatform.errors());
 }

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "core/error_line.h"
 #include "platform/linux/telnet_filter.h"
 
 namespace brelk {
@@ -102,7 +104,13 @@ void LinuxCallerLink::PrepareTerminal(SavedLine& saved, int fd, bool eightBit, b
   t.c_cflag |= CREAD;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &t);
+  // The call goes on in the line's own mode (echo and line editing may get in the way), so the
+  // sysop is told once why the caller's keys may behave oddly.
+  if (tcsetattr(fd, TCSANOW, &t) == 0 || !options_.reports || setUpReported_) return;
+  const int e = errno;
+  setUpReported_ = true;
+  WriteErrorLine(*options_.reports,
+                 "cannot put the caller's line (descriptor " + std::to_string(fd) + ") in raw mode: " + std::strerror(e));
 }
 
 void LinuxCallerLink::OpenStandardIo() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/call_signals.h"
@@ -24,6 +25,8 @@ struct LinuxLinkOptions {
   // The descriptors option S uses (tests hand in pipes and pseudo-terminals).
   int standardInput = 0;
   int standardOutput = 1;
+  // Where a failed raw-mode set-up of the line is reported, once (standard error in brelk).
+  std::ostream* reports = nullptr;
 };
 
 class LinuxCallerLink : public CallerLink {
@@ -73,6 +76,7 @@ class LinuxCallerLink : public CallerLink {
   bool inSocket_ = false;    // and the input one
   bool modemLines_ = false;  // TIOCMGET works: a real serial line with DCD and DTR
   bool pipeIgnored_ = false; // SIGPIPE already ignored, no need to hold it off around writes
+  bool setUpReported_ = false;
   bool inputEnded_ = false;
   bool lost_ = false;
   int carrierWatch_ = 0;
