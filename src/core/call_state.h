@@ -24,6 +24,11 @@ struct LinkRoute {
   bool standardIo = false;  // option S
   bool rawTelnet = false;   // option T
   int descriptor = -1;      // DOOR32.SYS handle, when its comm type is 1 or 2
+  // Why DOOR32.SYS names no line the door can use (a comm type it does not know, a handle that is
+  // no descriptor number), with the error number to raise. Raised when the link is opened, not
+  // when the file is read: a caller on standard input and output (option S) needs no handle.
+  int unusableError = 0;
+  std::string unusable;
 };
 
 struct CallState {

@@ -74,9 +74,17 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
     }
     state.caller = read->caller;
     if (read->descriptor >= 0) state.route.descriptor = read->descriptor;
+    state.route.unusableError = read->unusableError;
+    state.route.unusable = read->unusable;
   }
   // A caller on standard input and output is remote, whatever port the drop file names.
   if (state.route.standardIo && NumericValue(state.caller.comPort) < 1) state.caller.comPort = "1";
+  // A local call is watched and answered at the console; with none, the idle wait would have
+  // nothing to wait on, and the call would sit silent until the inactivity limit.
+  if (noConsole && NumericValue(state.caller.comPort) == 0) {
+    messages.NoConsoleForLocalCall();
+    return kStartupFailureExitCode;
+  }
 
   StartCall(door);
 

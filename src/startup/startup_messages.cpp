@@ -79,6 +79,15 @@ void StartupMessages::DropFileNotFound(std::string_view path) {
   terminal_.Flush();
 }
 
+void StartupMessages::NoConsoleForLocalCall() {
+  const std::string error = "ERROR: A local call (com port 0) needs a console!";
+  const std::string detail = "Standard input and output must be a terminal.";
+  Clear();
+  Lines(kLightRed, {"", error, detail, ""});
+  Log(error + "  " + detail);
+  terminal_.Flush();
+}
+
 void StartupMessages::NoConsoleForLocalTest() {
   Log("ERROR!  Node Specified Not Valid.  Proper Syntax:  <Program> <node>  (local test mode needs a console)");
 }

@@ -29,6 +29,8 @@ class StartupMessages {
   void DropFileNotFound(std::string_view path);
   // The local test offer needs someone at the console to answer it.
   void NoConsoleForLocalTest();
+  // A local call (com port 0) needs the console to show it and to read its keys.
+  void NoConsoleForLocalCall();
 
  private:
   void Clear();

@@ -316,6 +316,7 @@ TEST_F(CallTest, EachDropFileStartsTheCallWithItsCaller) {
                         {9, "15"}, {10, "1"}, {11, "1"}})),
        "Harbour Guest", "38400", "20", "15", 2, 7},
   };
+  fake.presenter.console = true;  // the SFDOORS.DAT caller is local
   for (const Case& c : cases) {
     fake.files.files.clear();
     Settings(c.dropFileName, {"/bbs/node1/"});
@@ -352,6 +353,51 @@ TEST_F(CallTest, OptionTMarksTheDoor32DescriptorAsRawTelnet) {
   EXPECT_TRUE(fake.link.opened.rawTelnet);
   EXPECT_EQ(fake.link.opened.descriptor, 12);
   EXPECT_EQ(fake.link.opened.port, 2);  // a telnet rate of 0 does not make it local
+}
+
+// A DOOR32.SYS that names no usable line ends in the trap when the link would open, before
+// anything is sent; under option S the caller is on standard input and output and needs no
+// handle.
+TEST_F(CallTest, ADoor32LineTheDoorCannotUseIsRefusedWhenTheLinkOpens) {
+  struct Case {
+    const char* commType;
+    const char* handle;
+    const char* tail;
+    int error;  // 0: the call runs
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"2", "abc", "1", 52, "/bbs/DOOR32.SYS line 2: handle \"abc\" is not a descriptor number (0 to 2147483647)"},
+      {"1", "-1", "1/T", 52, "/bbs/DOOR32.SYS line 2: handle \"-1\" is not a descriptor number (0 to 2147483647)"},
+      {"2", "99999999999", "1", 52, "handle \"99999999999\" is not a descriptor number"},
+      {"9", "10", "1", 68, "/bbs/DOOR32.SYS line 1: comm type 9 is not 0 (local), 1 (serial) or 2 (telnet)"},
+      {"2", "abc", "1/S", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.commType) + " " + c.handle + " " + c.tail);
+    fake.files.files.clear();
+    fake.link = FakeLink();
+    errors.str("");
+    Settings("DOOR32.SYS", {"/bbs/"});
+    File("/bbs/DOOR32.SYS") =
+        CrLf(Filled(11, {{1, c.commType}, {2, c.handle}, {3, "0"}, {7, "Al"}, {8, "1"}, {9, "5"}, {10, "1"}}));
+    if (c.error == 0) {
+      EXPECT_EQ(Call(c.tail), 0) << errors.str();
+      EXPECT_TRUE(fake.link.opened.standardIo);
+      continue;
+    }
+    EXPECT_EQ(Call(c.tail), 1);
+    EXPECT_FALSE(fake.link.open) << "no link was opened";
+    EXPECT_EQ(fake.link.sendCalls, 0u);
+    EXPECT_NE(errors.str().find("An Error #" + std::to_string(c.error) +
+                                " has occured and has been logged! Procedure: Initialize. Reason: "),
+              std::string::npos)
+        << errors.str();
+    EXPECT_NE(errors.str().find(c.reason), std::string::npos) << errors.str();
+    EXPECT_NE(File("BRELK.Err").find("An Error  " + std::to_string(c.error) + "  occured in procedure Initialize\r\n"),
+              std::string::npos)
+        << File("BRELK.Err");
+  }
 }
 
 TEST_F(CallTest, LocalTestModeRunsACallWithoutAPort) {

@@ -16,6 +16,8 @@
 #include <cstring>
 
 #include "core/error_line.h"
+#include "core/run_time_error.h"
+#include "platform/linux/door32_handle.h"
 #include "platform/linux/telnet_filter.h"
 
 namespace brelk {
@@ -76,16 +78,26 @@ void LinuxCallerLink::Open(const LinkOpenSettings& settings) {
   struct sigaction current {};
   sigaction(SIGPIPE, nullptr, &current);
   pipeIgnored_ = current.sa_handler == SIG_IGN;
-  if (settings.standardIo)
+  if (settings.standardIo) {
     OpenStandardIo();
-  else if (settings.descriptor >= 0)
+  } else if (settings.descriptor >= 0) {
+    // The port number of a DOOR32.SYS call is its comm type: 1 serial, 2 telnet.
+    const std::string problem = Door32HandleProblem(settings.descriptor, settings.port);
+    if (!problem.empty())
+      throw RunTimeError(err::kBadFileNameOrNumber,
+                         "DOOR32.SYS handle " + std::to_string(settings.descriptor) + " " + problem);
     OpenDescriptor(settings.descriptor, settings.rawTelnet);
-  else if (settings.port == 0)
+  } else if (settings.port == 0) {
     kind_ = Kind::kNone;
-  else if (settings.port >= 1 && settings.port <= 4)
+  } else if (settings.port >= 1 && settings.port <= 4) {
     OpenSerialDevice(settings.port);
-  else
-    kind_ = Kind::kUnavailable;
+  } else {
+    // A line that cannot carry the call is refused: taken as open, it would swallow every write
+    // and never lose carrier, and the door would wait on nothing until the inactivity limit.
+    throw RunTimeError(err::kDeviceUnavailable, "COM" + std::to_string(settings.port) + ": no such port (COM1 to COM4 are " +
+                                                    options_.serialDevicePrefix + "0 to " +
+                                                    options_.serialDevicePrefix + "3)");
+  }
 }
 
 void LinuxCallerLink::PrepareTerminal(SavedLine& saved, int fd, bool eightBit, bool clearClocal) {
@@ -133,10 +145,7 @@ void LinuxCallerLink::OpenStandardIo() {
 
 void LinuxCallerLink::OpenDescriptor(int fd, bool rawTelnet) {
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) {
-    kind_ = Kind::kUnavailable;
-    return;
-  }
+  if (flags < 0) ThrowErrno("DOOR32.SYS handle " + std::to_string(fd));
   kind_ = Kind::kDescriptor;
   inFd_ = outFd_ = fd;
   ownsFd_ = true;
@@ -151,10 +160,10 @@ void LinuxCallerLink::OpenDescriptor(int fd, bool rawTelnet) {
 void LinuxCallerLink::OpenSerialDevice(int port) {
   const std::string path = options_.serialDevicePrefix + std::to_string(port - 1);
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 || !isatty(fd)) {
-    if (fd >= 0) close(fd);
-    kind_ = Kind::kUnavailable;
-    return;
+  if (fd < 0) throw RunTimeError(err::kDeviceUnavailable, "COM" + std::to_string(port) + ": " + path + ": " + std::strerror(errno));
+  if (!isatty(fd)) {
+    close(fd);
+    throw RunTimeError(err::kDeviceUnavailable, "COM" + std::to_string(port) + ": " + path + " is not a serial line");
   }
   kind_ = Kind::kSerialDevice;
   inFd_ = outFd_ = fd;
@@ -222,7 +231,7 @@ std::uint8_t LinuxCallerLink::ReadByte() {
 bool LinuxCallerLink::CarrierLost() {
   if (kind_ == Kind::kNone) return false;
   if (signals_.HangupSignalled()) lost_ = true;
-  if (kind_ == Kind::kUnavailable || lost_) return lost_;
+  if (lost_) return true;
   if (modemLines_ && !CarrierDetect()) lost_ = true;
   if (!lost_ && inputHead_ == input_.size()) {
     // Input already received is still the caller's; the line counts as lost once it is read.

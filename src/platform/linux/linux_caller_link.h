@@ -32,8 +32,7 @@ struct LinuxLinkOptions {
 class LinuxCallerLink : public CallerLink {
  public:
   enum class Kind {
-    kNone,         // no port: a local call
-    kUnavailable,  // a port that could not be opened: writes go nowhere, nothing arrives
+    kNone,  // no port: a local call
     kStandardIo,
     kDescriptor,
     kSerialDevice,
@@ -44,6 +43,8 @@ class LinuxCallerLink : public CallerLink {
   LinuxCallerLink(const LinuxCallerLink&) = delete;
   LinuxCallerLink& operator=(const LinuxCallerLink&) = delete;
 
+  // Throws RunTimeError when the line cannot carry the call: a DOOR32.SYS handle that is not
+  // open or not of its comm type's kind (52), a serial port that cannot be opened (68).
   void Open(const LinkOpenSettings& settings) override;
   void SetCarrierWatch(int mode) override { carrierWatch_ = mode; }
   void SendText(std::string_view bytes) override;
