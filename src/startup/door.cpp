@@ -45,17 +45,25 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
     messages.SettingsFileMissing(kProgramSettingsFile);
     return kStartupFailureExitCode;
   }
+  // A file shorter than its record would read as blank settings, and the call would fail later
+  // on a drop-file path built from them, blaming the drop file.
+  const std::int64_t settingsLength = RetryOnLock(door.trap, [&] { return ProgramSettingsFileLength(files); });
+  if (settingsLength < static_cast<std::int64_t>(ProgramSettings::kSize)) {
+    messages.SettingsFileDamaged(kProgramSettingsFile, settingsLength, ProgramSettings::kSize);
+    return kStartupFailureExitCode;
+  }
   door.settings = RetryOnLock(door.trap, [&] { return LoadProgramSettings(files); });
   if (!files.Exists(kNodeSettingsFile)) {
     messages.SettingsFileMissing(kNodeSettingsFile);
     return kStartupFailureExitCode;
   }
   const int nodeCount = RetryOnLock(door.trap, [&] { return CountNodeRecords(files); });
-  if (nodeCount < door.nodeNumber) {
+  // A negative node is no record of the node file either: not defined, rather than a bad record
+  // number for the trap.
+  if (nodeCount < door.nodeNumber || door.nodeNumber < 0) {
     messages.NodeNotDefined(door.nodeNumber);
     return kStartupFailureExitCode;
   }
-  // A negative node number is no record number: error 63, for the trap.
   if (door.nodeNumber != 0)
     door.node = RetryOnLock(door.trap, [&] { return LoadNodeSettings(files, door.nodeNumber); });
   door.dropFilePath = BuildDropFilePath(door.node.dropFilePath, door.settings.dropFileName, door.nodeNumber);

@@ -61,6 +61,18 @@ void StartupMessages::SettingsFileMissing(std::string_view fileName) {
   PauseSeconds(5);
 }
 
+void StartupMessages::SettingsFileDamaged(std::string_view fileName, std::int64_t length, std::size_t recordSize) {
+  const std::string error = "ERROR: " + std::string(fileName) + " Is Damaged!";
+  const std::string detail = "It holds " + std::to_string(length) + " bytes, less than one " +
+                             std::to_string(recordSize) + "-byte record.";
+  Clear();
+  Beeps(2);
+  Lines(kLightRed, {"", error, detail, ""});
+  Lines(kLightGreen, {"Run BRELK /C to create it."});
+  Log(error + "  " + detail + "  Run BRELK /C to create it.");
+  PauseSeconds(5);
+}
+
 void StartupMessages::NodeNotDefined(int node) {
   const std::string error = "ERROR: Node " + std::to_string(node) + " NOT Defined!";
   Clear();

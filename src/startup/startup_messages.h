@@ -25,6 +25,8 @@ class StartupMessages {
   void InvalidUsage();
   // "QOVCFG.DAT" or "QOVNODE.DAT".
   void SettingsFileMissing(std::string_view fileName);
+  // A settings file shorter than one record of recordSize bytes.
+  void SettingsFileDamaged(std::string_view fileName, std::int64_t length, std::size_t recordSize);
   void NodeNotDefined(int node);
   void DropFileNotFound(std::string_view path);
   // The local test offer needs someone at the console to answer it.

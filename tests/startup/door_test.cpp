@@ -188,12 +188,16 @@ TEST_F(DoorTest, LocalTestModeNeedsAConsole) {
   EXPECT_EQ(fake.keyboard.Pending(), 1u);
 }
 
-TEST_F(DoorTest, NegativeNodeIsErrorSixtyThreeInTheTrap) {
+TEST_F(DoorTest, ANegativeNodeIsNotDefined) {
   Settings("DOOR.SYS", {"/n1/"});
-  EXPECT_NE(Run("-1"), 0);
-  const std::string& log = File("BRELK.Err");
-  EXPECT_NE(log.find("An Error  63  occured in procedure \r\n"), std::string::npos) << log;
-  EXPECT_NE(Row(1).find("An Error #63 has occured and has been logged!"), std::string::npos);
+  for (const char* tail : {"-1", "-1/S", "-7"}) {
+    errors.str("");
+    EXPECT_NE(Run(tail), 0) << tail;
+    const std::string node = std::string(tail).substr(0, 2);
+    EXPECT_EQ(Row(2), "ERROR: Node " + node + " NOT Defined!") << tail;
+    EXPECT_EQ(errors.str(), "brelk: ERROR: Node " + node + " NOT Defined!  Run BRELK /C to set it up.\n");
+  }
+  EXPECT_FALSE(fake.files.files.count("BRELK.Err")) << File("BRELK.Err");
 }
 
 TEST_F(DoorTest, ShortDropFileIsErrorSixtyTwoInTheTrap) {
@@ -227,13 +231,47 @@ TEST_F(DoorTest, LibraryFaultsReachTheTrap) {
   }
 }
 
-TEST_F(DoorTest, DamagedSettingsFilesDoNotStopStartUp) {
-  // A program settings file of the wrong length, full of garbage, still reads as one record.
-  File(kProgramSettingsFile) = std::string(17, '\xff');
-  File(kNodeSettingsFile) = std::string(158 * 2 + 5, '\x00');
-  EXPECT_NE(Run("2"), 0);
-  // The garbage name holds no "#" and no known type: the drop-file error, not a crash.
-  EXPECT_NE(Row(2).find("not found or BBS type not recognized"), std::string::npos);
+// Shorter than its record, the file would read as blank settings and the drop file would be
+// blamed; longer, it still reads as its first record.
+TEST_F(DoorTest, AProgramSettingsFileShorterThanItsRecordIsDamaged) {
+  struct Case {
+    std::size_t length;
+    bool damaged;
+  };
+  for (const Case c : {Case{0, true}, Case{50, true}, Case{539, true}, Case{540, false}, Case{777, false}}) {
+    File(kProgramSettingsFile) = std::string(c.length, '\xff');
+    File(kNodeSettingsFile) = std::string(158 * 2 + 5, '\x00');  // a part record is still accepted
+    errors.str("");
+    EXPECT_NE(Run("2"), 0) << c.length;
+    if (c.damaged) {
+      EXPECT_EQ(Row(2), "ERROR: QOVCFG.DAT Is Damaged!") << c.length;
+      EXPECT_EQ(Row(3), "It holds " + std::to_string(c.length) + " bytes, less than one 540-byte record.");
+      EXPECT_EQ(Row(5), "Run BRELK /C to create it.");
+      EXPECT_EQ(errors.str(), "brelk: ERROR: QOVCFG.DAT Is Damaged!  It holds " + std::to_string(c.length) +
+                                  " bytes, less than one 540-byte record.  Run BRELK /C to create it.\n");
+    } else {
+      // The garbage name holds no "#" and no known type: the drop-file error, not a crash.
+      EXPECT_NE(Row(2).find("not found or BBS type not recognized"), std::string::npos) << c.length;
+    }
+  }
+}
+
+// Settings texts are bytes from a file: the console shows them as their glyphs, standard error
+// as \xNN, so no control byte or escape sequence reaches the BBS's log or terminal raw.
+TEST_F(DoorTest, ControlBytesOfTheSettingsReachStandardErrorEscaped) {
+  Settings("DOOR\x1b[2J.SYS", {"/n1/\x07\x9b"});
+  EXPECT_NE(Run("1"), 0);
+  EXPECT_EQ(errors.str(), "brelk: ERROR: /n1/\\x07\\x9bDOOR\\x1b[2J.SYS not found or BBS type not recognized\n");
+}
+
+TEST_F(DoorTest, ALocalCallWithoutAConsoleIsRefusedAtStartUp) {
+  Settings("DORINFO#.DEF", {"/bbs/"});
+  File("/bbs/DORINFO1.DEF") = CrLf({"BBS", "SYS", "OP", "COM0", "0", "0", "ANN", "LEE", "", "1", "5", "9"});
+  EXPECT_NE(Run("1"), 0);
+  EXPECT_EQ(errors.str(),
+            "brelk: ERROR: A local call (com port 0) needs a console!  Standard input and output must be a terminal.\n");
+  EXPECT_FALSE(fake.link.open);
+  EXPECT_EQ(multitasker.releases, 0) << "the idle wait never ran";
 }
 
 // Calls that start: the sysop ends each one with Alt-X as soon as the main menu's status bar is
