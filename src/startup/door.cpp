@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "config/configuration_menu.h"
-#include "core/error_line.h"
 #include "config/settings_files.h"
+#include "core/error_line.h"
 #include "startup/call_flow.h"
 #include "startup/command_line.h"
 #include "startup/data_file_checks.h"
