@@ -147,6 +147,21 @@ TEST_F(SocketLink, HangingUpShutsTheSocketDown) {
   EXPECT_TRUE(link_.CarrierLost());
 }
 
+// Something else took the descriptor over during the call (here a regular file, at its end):
+// the call ends as a lost carrier instead of waiting on a line nobody serves.
+TEST_F(SocketLink, ADescriptorThatStopsBeingUsableIsCarrierLost) {
+  Open();
+  EXPECT_FALSE(link_.CarrierLost());
+  char name[] = "/tmp/brelk-link-XXXXXX";
+  const int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  unlink(name);
+  ASSERT_EQ(dup2(file, door_), door_);
+  close(file);
+  EXPECT_TRUE(link_.CarrierLost());
+  EXPECT_EQ(link_.InputDescriptor(), -1);
+}
+
 TEST_F(SocketLink, SighupCountsAsCarrierLost) {
   Open();
   EXPECT_FALSE(link_.CarrierLost());
