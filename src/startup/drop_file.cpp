@@ -83,7 +83,8 @@ DropFileCaller FromDoor32(const std::vector<std::string>& l) {
   c.graphics = emulation >= 1 && emulation <= 4 ? "1" : "0";
   c.rip = emulation == 3;
   if (commType == 1 || commType == 2) {
-    // A handle line without a number names no descriptor (it must not become standard input).
+    // Only a plain number names a descriptor: a handle such as "abc" must not become 0, standard
+    // input; the call is refused when its link opens.
     if (const std::optional<int> handle = Door32Handle(Line(l, 2))) {
       d.descriptor = *handle;
     } else {

@@ -35,13 +35,13 @@ void Comm::CommStartup(const CommSettings& settings) {
     if (!p.link.FossilDriverPresent(portNumber_)) linkMode_ = 1;
   }
 
-  // Zero data bits, parity, rate and flow control leave the line as the BBS set it up. A local
-  // call opens port 0, which leaves the link closed whatever route start-up found.
   // A DOOR32.SYS that names no usable line is refused here, before anything is sent: a link
   // that cannot carry the call would leave the door waiting on nothing.
   const LinkRoute& route = settings.route;
   if (linkMode_ != -1 && !route.standardIo && route.unusableError != 0)
     throw RunTimeError(route.unusableError, route.unusable);
+  // Zero data bits, parity, rate and flow control leave the line as the BBS set it up. A local
+  // call opens port 0, which leaves the link closed whatever route start-up found.
   LinkOpenSettings open;
   if (linkMode_ != -1) {
     open.port = portNumber_;

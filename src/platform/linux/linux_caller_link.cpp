@@ -95,8 +95,8 @@ void LinuxCallerLink::Open(const LinkOpenSettings& settings) {
     // A line that cannot carry the call is refused: taken as open, it would swallow every write
     // and never lose carrier, and the door would wait on nothing until the inactivity limit.
     throw RunTimeError(err::kDeviceUnavailable, "COM" + std::to_string(settings.port) + ": no such port (COM1 to COM4 are " +
-                                                    options_.serialDevicePrefix + "0 to " +
-                                                    options_.serialDevicePrefix + "3)");
+                                                    options_.serialDevicePrefix + "0 to " + options_.serialDevicePrefix +
+                                                    "3)");
   }
 }
 
@@ -160,10 +160,14 @@ void LinuxCallerLink::OpenDescriptor(int fd, bool rawTelnet) {
 void LinuxCallerLink::OpenSerialDevice(int port) {
   const std::string path = options_.serialDevicePrefix + std::to_string(port - 1);
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw RunTimeError(err::kDeviceUnavailable, "COM" + std::to_string(port) + ": " + path + ": " + std::strerror(errno));
+  const std::string name = "COM" + std::to_string(port) + ": " + path;
+  if (fd < 0) {
+    const int e = errno;
+    throw RunTimeError(err::kDeviceUnavailable, name + ": " + std::strerror(e));
+  }
   if (!isatty(fd)) {
     close(fd);
-    throw RunTimeError(err::kDeviceUnavailable, "COM" + std::to_string(port) + ": " + path + " is not a serial line");
+    throw RunTimeError(err::kDeviceUnavailable, name + " is not a serial line");
   }
   kind_ = Kind::kSerialDevice;
   inFd_ = outFd_ = fd;

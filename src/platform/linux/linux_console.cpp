@@ -16,8 +16,8 @@
 #include <string>
 
 #include "core/colour.h"
-#include "core/error_line.h"
 #include "core/cp437.h"
+#include "core/error_line.h"
 #include "platform/linux/linux_signals.h"
 
 #include <ncursesw/curses.h>  // last: its macros stay out of the headers above
