@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
   linkOptions.standardIo = optionLetter == 'S';
   linkOptions.rawTelnet = optionLetter == 'T';
   brelk::LinuxPlatform linuxPlatform(linkOptions);
-  return brelk::RunDoor(tail, linuxPlatform.platform());
+  return brelk::RunDoor(tail, linuxPlatform.platform(), linuxPlatform.errors());
 }

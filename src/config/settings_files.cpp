@@ -23,6 +23,10 @@ ProgramSettings LoadProgramSettings(FileSystem& files) {
   return DecodeProgramSettings(std::span<const std::uint8_t>(rec.data(), got));
 }
 
+std::int64_t ProgramSettingsFileLength(FileSystem& files) {
+  return files.Open(kProgramSettingsFile, OpenMode::kRead)->Size();
+}
+
 void SaveProgramSettings(FileSystem& files, const ProgramSettings& settings) {
   auto file = files.Open(kProgramSettingsFile, OpenMode::kReadWrite);
   const ProgramSettingsBytes rec = EncodeProgramSettings(settings);

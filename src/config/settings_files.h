@@ -11,8 +11,11 @@ inline constexpr const char* kProgramSettingsFile = "QOVCFG.DAT";
 inline constexpr const char* kNodeSettingsFile = "QOVNODE.DAT";
 inline constexpr const char* kNodeWorkingCopyFile = "QOVNODE.BAK";
 
-// Record 1 of QOVCFG.DAT; a file shorter than a record reads the missing bytes as zero.
+// Record 1 of QOVCFG.DAT; a file shorter than a record reads the missing bytes as zero (start-up
+// refuses such a file first, by its length; the configuration editor reads it to mend it).
 ProgramSettings LoadProgramSettings(FileSystem& files);
+// The length of QOVCFG.DAT in bytes.
+std::int64_t ProgramSettingsFileLength(FileSystem& files);
 // Writes record 1 of QOVCFG.DAT, creating the file when it is missing.
 void SaveProgramSettings(FileSystem& files, const ProgramSettings& settings);
 

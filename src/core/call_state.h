@@ -18,6 +18,12 @@ struct CallerRecord {
   std::string graphics;     // "1" = ANSI
   bool rip = false;         // the RIP flag
   int handle = -1;          // DOOR32.SYS: the connection handle left open, when its comm type is 1 or 2
+  // Why DOOR32.SYS names no line the door can use (a comm type it does not know, a handle that is
+  // no descriptor number), with the error number to raise; 0 and empty when it names one. Raised
+  // when the link is opened, not when the file is read: a caller on standard input and output
+  // (option S) needs no handle.
+  int handleError = 0;
+  std::string handleProblem;
 };
 
 struct CallState {

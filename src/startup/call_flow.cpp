@@ -99,6 +99,8 @@ void StartCall(Door& door) {
   settings.linkMode = door.node.useFossil != 0 ? LinkMode::kFossil : LinkMode::kDirect;
   settings.releaseTimeSlices = door.node.runningNovell == 0;
   settings.handle = state.caller.handle;
+  settings.handleError = state.caller.handleError;
+  settings.handleProblem = state.caller.handleProblem;
   door.comm.CommStartup(settings);  // from here on state.commStarted is true
 
   if (caller.graphics != "1") {

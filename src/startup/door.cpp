@@ -8,6 +8,7 @@
 
 #include "config/configuration_menu.h"
 #include "config/settings_files.h"
+#include "core/error_line.h"
 #include "startup/call_flow.h"
 #include "startup/command_line.h"
 #include "startup/data_file_checks.h"
@@ -44,17 +45,25 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
     messages.SettingsFileMissing(kProgramSettingsFile);
     return kStartupFailureExitCode;
   }
+  // A file shorter than its record would read as blank settings, and the call would fail later
+  // on a drop-file path built from them, blaming the drop file.
+  const std::int64_t settingsLength = RetryOnLock(door.trap, [&] { return ProgramSettingsFileLength(files); });
+  if (settingsLength < static_cast<std::int64_t>(ProgramSettings::kSize)) {
+    messages.SettingsFileDamaged(kProgramSettingsFile, settingsLength, ProgramSettings::kSize);
+    return kStartupFailureExitCode;
+  }
   door.settings = RetryOnLock(door.trap, [&] { return LoadProgramSettings(files); });
   if (!files.Exists(kNodeSettingsFile)) {
     messages.SettingsFileMissing(kNodeSettingsFile);
     return kStartupFailureExitCode;
   }
   const int nodeCount = RetryOnLock(door.trap, [&] { return CountNodeRecords(files); });
-  if (nodeCount < door.nodeNumber) {
+  // A negative node is no record of the node file either: not defined, rather than a bad record
+  // number for the trap.
+  if (nodeCount < door.nodeNumber || door.nodeNumber < 0) {
     messages.NodeNotDefined(door.nodeNumber);
     return kStartupFailureExitCode;
   }
-  // A negative node number is no record number: error 63, for the trap.
   if (door.nodeNumber != 0)
     door.node = RetryOnLock(door.trap, [&] { return LoadNodeSettings(files, door.nodeNumber); });
   door.dropFilePath = BuildDropFilePath(door.node.dropFilePath, door.settings.dropFileName, door.nodeNumber);
@@ -73,9 +82,22 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
     }
     state.caller = read->caller;
     state.caller.handle = read->descriptor;
+    state.caller.handleError = read->unusableError;
+    state.caller.handleProblem = read->unusable;
   }
-  // A caller on standard input and output is remote, whatever port the drop file names.
-  if (callerOnStandardIo && NumericValue(state.caller.comPort) < 1) state.caller.comPort = "1";
+  // A caller on standard input and output is remote, whatever port the drop file names, and
+  // needs no DOOR32.SYS handle.
+  if (callerOnStandardIo) {
+    if (NumericValue(state.caller.comPort) < 1) state.caller.comPort = "1";
+    state.caller.handleError = 0;
+    state.caller.handleProblem.clear();
+  }
+  // A local call is watched and answered at the console; with none, the idle wait would have
+  // nothing to wait on, and the call would sit silent until the inactivity limit.
+  if (noConsole && NumericValue(state.caller.comPort) == 0) {
+    messages.NoConsoleForLocalCall();
+    return kStartupFailureExitCode;
+  }
 
   StartCall(door);
 
@@ -95,7 +117,7 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
 int RunDoor(const std::string& commandTail, Platform& platform) { return RunDoor(commandTail, platform, std::cerr); }
 
 int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& errors) {
-  Door door(platform);
+  Door door(platform, errors);
   try {
     try {
       return StartUp(door, commandTail, errors);
@@ -113,7 +135,7 @@ int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& er
     return end.exitCode;
   } catch (const RunTimeError& late) {
     // A failure inside the trap itself (closing the link, say): nothing is left to try.
-    errors << "brelk: " << late.what() << '\n';
+    WriteErrorLine(errors, late.what());
     return kStartupFailureExitCode;
   }
 }

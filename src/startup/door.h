@@ -2,6 +2,7 @@
 // settings, procedure label) and the subsystems that act on it. Tests build one on fakes.
 #pragma once
 
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -19,13 +20,14 @@
 namespace brelk {
 
 struct Door {
-  explicit Door(Platform& p)
+  // errors: standard error, for the one line each failure leaves there.
+  explicit Door(Platform& p, std::ostream& errors = std::cerr)
       : platform(p),
         terminal(p),
         keys(terminal, state.caller),
         comm(terminal, state),
         supervisor(terminal, keys, comm, state),
-        trap(terminal, state, comm, p.files),
+        trap(terminal, state, comm, p.files, errors),
         bbs(p.files, state, trap),
         screens{terminal, keys, supervisor, bbs, settings, state} {}
 
@@ -52,7 +54,7 @@ struct Door {
 
 // Runs the door for one command tail (the text after the program name) and returns the exit code.
 int RunDoor(const std::string& commandTail, Platform& platform);
-// The same, with the start-up failures that nobody sees on a console written to errors.
+// The same, with the one line of each failure written to errors (standard error in main).
 int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& errors);
 
 }  // namespace brelk

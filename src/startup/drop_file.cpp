@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <limits>
 #include <string>
 
 #include "config/settings_codec.h"
@@ -71,6 +72,7 @@ CallerRecord FromChainTxt(const std::vector<std::string>& l) {
 DropFileCaller FromDoor32(const std::vector<std::string>& l) {
   DropFileCaller d;
   CallerRecord& c = d.caller;
+  // A comm type that is no number counts as 0, a local call, as every numeric field does.
   const std::int32_t commType = NumericValue(Line(l, 1));
   c.comPort = std::to_string(commType);
   c.connectRate = Line(l, 3);
@@ -80,15 +82,37 @@ DropFileCaller FromDoor32(const std::vector<std::string>& l) {
   const std::int32_t emulation = NumericValue(Line(l, 10));
   c.graphics = emulation >= 1 && emulation <= 4 ? "1" : "0";
   c.rip = emulation == 3;
-  // A handle line without a number names no descriptor (it must not become standard input).
-  const std::string& handle = Line(l, 2);
-  const std::size_t digit = handle.find_first_not_of(" \t");
-  if ((commType == 1 || commType == 2) && digit != std::string::npos && std::isdigit(static_cast<unsigned char>(handle[digit])))
-    d.descriptor = NumericValue(handle);
+  if (commType == 1 || commType == 2) {
+    // Only a plain number names a descriptor: a handle such as "abc" must not become 0, standard
+    // input; the call is refused when its link opens.
+    if (const std::optional<int> handle = Door32Handle(Line(l, 2))) {
+      d.descriptor = *handle;
+    } else {
+      d.unusableError = err::kBadFileNameOrNumber;
+      d.unusable = "line 2: handle \"" + Line(l, 2) + "\" is not a descriptor number (0 to 2147483647)";
+    }
+  } else if (commType != 0) {
+    d.unusableError = err::kDeviceUnavailable;
+    d.unusable = "line 1: comm type " + std::to_string(commType) + " is not 0 (local), 1 (serial) or 2 (telnet)";
+  }
   return d;
 }
 
 }  // namespace
+
+std::optional<int> Door32Handle(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t last = line.find_last_not_of(" \t");
+  const std::string_view digits = line.substr(first, last - first + 1);
+  long long value = 0;
+  for (const char ch : digits) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + (ch - '0');
+    if (value > std::numeric_limits<int>::max()) return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
 
 std::string BuildDropFilePath(std::string_view dropFilePath, std::string_view dropFileName, int node) {
   std::string name = FieldText(dropFileName);
@@ -171,8 +195,7 @@ DropFileCaller CallerFromDropFile(DropFileType type, const std::vector<std::stri
   }
   // A connect rate of 0 means a local call, whatever port the file names. In DOOR32.SYS the comm
   // type says whether the call is remote; many packages write 0 as the rate of a telnet call.
-  if (LeadingNumber(d.caller.connectRate) == 0 && !(type == DropFileType::kDoor32 && d.descriptor >= 0))
-    d.caller.comPort = "0";
+  if (LeadingNumber(d.caller.connectRate) == 0 && type != DropFileType::kDoor32) d.caller.comPort = "0";
   return d;
 }
 
@@ -242,7 +265,9 @@ std::optional<DropFileCaller> ReadDropFile(FileSystem& files, const std::string&
   if (lines.size() < wanted)
     throw RunTimeError(err::kInputPastEnd, *found + " ends at line " + std::to_string(lines.size()) + " of " +
                                                std::to_string(wanted));
-  return CallerFromDropFile(type, lines);
+  DropFileCaller d = CallerFromDropFile(type, lines);
+  if (!d.unusable.empty()) d.unusable = *found + " " + d.unusable;
+  return d;
 }
 
 }  // namespace brelk

@@ -29,7 +29,14 @@ int LinesRead(DropFileType type);
 struct DropFileCaller {
   CallerRecord caller;
   int descriptor = -1;  // DOOR32.SYS comm type 1 or 2: the inherited handle of line 2
+  // DOOR32.SYS naming no usable line, as the caller record holds it (0 and empty when it names one).
+  int unusableError = 0;
+  std::string unusable;
 };
+
+// Line 2 of a DOOR32.SYS of comm type 1 or 2 as a descriptor number: decimal digits with blanks
+// around them, at most INT_MAX. Nothing when the line is anything else ("-1", "abc", "12x").
+std::optional<int> Door32Handle(std::string_view line);
 
 // Cuts text into lines at LF, CR LF or a lone CR, as a line-input statement reads them. Ctrl-Z
 // ends the text (DOS editors and some BBS packages put one at the end); a last line without an
@@ -55,7 +62,8 @@ class LineSplitter {
 };
 
 // The caller record from the lines of a layout; lines must hold at least LinesRead(type).
-// Applies the rule that a connect rate of 0 is a local call (com port "0").
+// Applies the rule that a connect rate of 0 is a local call (com port "0"), except in DOOR32.SYS,
+// whose comm type says whether the call is remote.
 DropFileCaller CallerFromDropFile(DropFileType type, const std::vector<std::string>& lines);
 
 // The first lines of text; throws RunTimeError 62 (input past end of file) when it ends sooner.

@@ -3,9 +3,10 @@
 // carrier check inside them must not end it before the failure is logged.
 #include "startup/error_trap.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
 
+#include "core/error_line.h"
 #include "terminal/display_helpers.h"
 
 namespace brelk {
@@ -37,6 +38,23 @@ std::string ErrorLogEntry(int errorNumber, const CalendarDate& date, const TimeO
   return entry;
 }
 
+std::string ErrorTrapLine(int errorNumber, std::string_view procedureLabel, std::string_view reason,
+                          std::string_view logProblem) {
+  std::string line = "An Error #" + std::to_string(errorNumber);
+  line += logProblem.empty() ? " has occured and has been logged!" : " has occured!";
+  line += " Procedure: ";
+  line += procedureLabel.empty() ? std::string_view("(none yet)") : procedureLabel;
+  line += ". Reason: ";
+  line += reason;
+  if (!logProblem.empty()) {
+    line += ". Not logged: cannot write ";
+    line += kErrorLogName;
+    line += ": ";
+    line += logProblem;
+  }
+  return line;
+}
+
 bool ErrorTrap::RetryAfterLock() {
   if (retryCount_ >= kMaxLockRetries) return false;
   ++retryCount_;
@@ -60,20 +78,30 @@ void ErrorTrap::Handle(const RunTimeError& error) {
     local.SetAttribute(kLightRedOnBlack);  // the clear reset the local colours
   }
   terminal_.LocalWrite(message + "\r\n");
+  // The reason, for the sysop alone, straight into the cells: a path's control bytes show as
+  // their glyphs and cannot act as escape sequences on the local screen.
+  const std::string_view reason = error.what();
+  terminal_.LocalPutText(Pos{1, 2}, reason.substr(0, std::min<std::size_t>(reason.size(), LocalScreen::kCols)), kLightRedOnBlack);
   if (state_.commStarted) {
-    ColourPrintAt(terminal_, "An ^Error #" + number + "^ has occured and has been logged!", Pos{0, 10}, PcColour::kBrightWhite, PcColour::kBlack);
+    ColourPrintAt(terminal_, "An ^Error #" + number + "^ has occured and has been logged!", Pos{0, 10},
+                  PcColour::kBrightWhite, PcColour::kBlack);
     ColourPrintAt(terminal_, "Shutting the door ^Immediately!^", Pos{0, 12}, PcColour::kBrightWhite, PcColour::kBlack);
-  } else if (!platform.presenters.HasConsole()) {
-    std::fprintf(stderr, "brelk: %s (%s)\n", message.c_str(), error.what());
   }
-  terminal_.Pause(TicksForSeconds(5));
+  // The pause lets the sysop or the caller read the screens; before communications start with
+  // no console nobody reads them, and the BBS would only be kept waiting.
+  if (state_.commStarted || platform.presenters.HasConsole())
+    terminal_.Pause(TicksForSeconds(5));
+  else
+    terminal_.Flush();
 
+  std::string logProblem;
   try {
     AppendLog(error.number());
   } catch (const RunTimeError& logError) {
     // A failure while logging ends the program at once, unlogged; the line is still given back.
-    std::fprintf(stderr, "brelk: cannot write %s: %s\n", kErrorLogName, logError.what());
+    logProblem = logError.what();
   }
+  WriteErrorLine(errors_, ErrorTrapLine(error.number(), state_.procedureLabel, reason, logProblem));
   // A door that failed says so to the BBS, whether or not the caller was connected.
   if (state_.commStarted) comm_.ExitToBbs(kErrorExitCode);
   throw EndOfCall{kErrorExitCode};

@@ -3,6 +3,7 @@
 // procedure label and the caller's name, and ends the call.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,17 @@ inline constexpr const char* kErrorLogName = "BRELK.Err";
 std::string ErrorLogEntry(int errorNumber, const CalendarDate& date, const TimeOfDay& time,
                           std::string_view procedureLabel, std::string_view userName);
 
+// The failure's line for standard error (without the "brelk: " prefix): the local screen's
+// message, the procedure label and the reason; logProblem, when not empty, says why BRELK.Err
+// could not be written.
+std::string ErrorTrapLine(int errorNumber, std::string_view procedureLabel, std::string_view reason,
+                          std::string_view logProblem);
+
 class ErrorTrap : public LockRetryGate {
  public:
-  ErrorTrap(Terminal& terminal, CallState& state, Comm& comm, FileSystem& files)
-      : terminal_(terminal), state_(state), comm_(comm), files_(files) {}
+  // errors: standard error as start-up has it, for the one line each failure leaves there.
+  ErrorTrap(Terminal& terminal, CallState& state, Comm& comm, FileSystem& files, std::ostream& errors)
+      : terminal_(terminal), state_(state), comm_(comm), files_(files), errors_(errors) {}
 
   // Error 70: while fewer than 10 retries have been made, counts one, pauses 2 seconds (a key
   // on a sysop keyboard ends the pause early) and answers true; then false.
@@ -33,8 +41,9 @@ class ErrorTrap : public LockRetryGate {
   int RetryCount() const { return retryCount_; }
 
   // Shows the failure, logs it and ends the call: through ExitToBbs once communications have
-  // started, otherwise by throwing EndOfCall with a non-zero code (the message also goes to
-  // standard error when there is no console to show it). Never returns.
+  // started, otherwise by throwing EndOfCall with a non-zero code. Every failure also leaves one
+  // line on standard error with the procedure label and the reason (the failing file and the
+  // system's word for it), and says so when BRELK.Err could not be written. Never returns.
   [[noreturn]] void Handle(const RunTimeError& error);
 
  private:
@@ -44,6 +53,7 @@ class ErrorTrap : public LockRetryGate {
   CallState& state_;
   Comm& comm_;
   FileSystem& files_;
+  std::ostream& errors_;
   int retryCount_ = 0;
 };
 

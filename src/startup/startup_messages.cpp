@@ -1,6 +1,7 @@
 // The start-up failure screens, drawn through the local interpreter as lines of text.
 #include "startup/startup_messages.h"
 
+#include "core/error_line.h"
 #include "platform/clock.h"
 
 namespace brelk {
@@ -29,9 +30,7 @@ void StartupMessages::Lines(PcColour fg, std::initializer_list<std::string_view>
   }
 }
 
-void StartupMessages::Log(std::string_view line) {
-  if (noConsole_) errors_ << "brelk: " << line << '\n' << std::flush;
-}
+void StartupMessages::Log(std::string_view line) { WriteErrorLine(errors_, line); }
 
 // The pause lets the sysop read the screen; without a console nobody reads it, and the BBS would
 // only be kept waiting.
@@ -62,6 +61,18 @@ void StartupMessages::SettingsFileMissing(std::string_view fileName) {
   PauseSeconds(5);
 }
 
+void StartupMessages::SettingsFileDamaged(std::string_view fileName, std::int64_t length, std::size_t recordSize) {
+  const std::string error = "ERROR: " + std::string(fileName) + " Is Damaged!";
+  const std::string detail = "It holds " + std::to_string(length) + " bytes, less than one " +
+                             std::to_string(recordSize) + "-byte record.";
+  Clear();
+  Beeps(2);
+  Lines(kLightRed, {"", error, detail, ""});
+  Lines(kLightGreen, {"Run BRELK /C to create it."});
+  Log(error + "  " + detail + "  Run BRELK /C to create it.");
+  PauseSeconds(5);
+}
+
 void StartupMessages::NodeNotDefined(int node) {
   const std::string error = "ERROR: Node " + std::to_string(node) + " NOT Defined!";
   Clear();
@@ -77,6 +88,15 @@ void StartupMessages::DropFileNotFound(std::string_view path) {
   Clear();
   Lines(kLightRed, {"", error, ""});
   Log(error);
+  terminal_.Flush();
+}
+
+void StartupMessages::NoConsoleForLocalCall() {
+  const std::string error = "ERROR: A local call (com port 0) needs a console!";
+  const std::string detail = "Standard input and output must be a terminal.";
+  Clear();
+  Lines(kLightRed, {"", error, detail, ""});
+  Log(error + "  " + detail);
   terminal_.Flush();
 }
 

@@ -1,8 +1,10 @@
-// The start-up failure screens (empty command tail, a settings file missing, a node not set up,
-// no drop file), shown on the local screen before communications start. Without a console to
-// show them, each message also goes to standard error as one line, for the BBS's log.
+// The start-up failure screens (empty command tail, a settings file missing or damaged, a node
+// not set up, no drop file), shown on the local screen before communications start. Each
+// message also goes to standard error as one line: for the BBS's log, and for the sysop at a
+// terminal, where the console's screen is gone once the terminal is put back.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -23,10 +25,14 @@ class StartupMessages {
   void InvalidUsage();
   // "QOVCFG.DAT" or "QOVNODE.DAT".
   void SettingsFileMissing(std::string_view fileName);
+  // A settings file shorter than one record of recordSize bytes.
+  void SettingsFileDamaged(std::string_view fileName, std::int64_t length, std::size_t recordSize);
   void NodeNotDefined(int node);
   void DropFileNotFound(std::string_view path);
   // The local test offer needs someone at the console to answer it.
   void NoConsoleForLocalTest();
+  // A local call (com port 0) needs the console to show it and to read its keys.
+  void NoConsoleForLocalCall();
 
  private:
   void Clear();

@@ -35,6 +35,10 @@ void Comm::CommStartup(const CommSettings& settings) {
     if (!p.link.FossilDriverPresent(portNumber_)) linkMode_ = LinkMode::kDirect;
   }
 
+  // A DOOR32.SYS that names no usable line is refused here, before anything is sent: a link
+  // that cannot carry the call would leave the door waiting on nothing.
+  if (linkMode_ != LinkMode::kNone && settings.handleError != 0)
+    throw RunTimeError(settings.handleError, settings.handleProblem);
   // Zero data bits, parity, rate and flow control leave the line as the BBS set it up. A local
   // call opens port 0, which leaves the link closed whatever handle the drop file named.
   LinkOpenSettings open;

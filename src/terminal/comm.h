@@ -22,6 +22,9 @@ struct CommSettings {
   LinkMode linkMode = LinkMode::kDirect;  // kFossil: try the FOSSIL driver first
   bool releaseTimeSlices = true;
   int handle = -1;           // DOOR32.SYS connection handle; -1 = none
+  // Why the drop file names no usable line (error number and text); 0 when it names one.
+  int handleError = 0;
+  std::string handleProblem;
 };
 
 class Comm {

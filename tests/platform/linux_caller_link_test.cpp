@@ -16,6 +16,7 @@
 #include <array>
 #include <string>
 
+#include "core/run_time_error.h"
 #include "platform/fake/fake_platform.h"
 
 namespace brelk {
@@ -144,6 +145,21 @@ TEST_F(SocketLink, HangingUpShutsTheSocketDown) {
   char c;
   EXPECT_EQ(read(caller_, &c, 1), 0);  // end of stream at the caller's end
   EXPECT_TRUE(link_.CarrierLost());
+}
+
+// Something else took the descriptor over during the call (here a regular file, at its end):
+// the call ends as a lost carrier instead of waiting on a line nobody serves.
+TEST_F(SocketLink, ADescriptorThatStopsBeingUsableIsCarrierLost) {
+  Open();
+  EXPECT_FALSE(link_.CarrierLost());
+  char name[] = "/tmp/brelk-link-XXXXXX";
+  const int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  unlink(name);
+  ASSERT_EQ(dup2(file, door_), door_);
+  close(file);
+  EXPECT_TRUE(link_.CarrierLost());
+  EXPECT_EQ(link_.InputDescriptor(), -1);
 }
 
 TEST_F(SocketLink, SighupCountsAsCarrierLost) {
@@ -321,16 +337,27 @@ TEST_F(SerialDevice, PortOneOpensTheFirstDeviceRawWithClocalOffAndItsFormatKept)
   EXPECT_EQ(pty_.Settings().c_lflag, before.c_lflag);
 }
 
-TEST_F(SerialDevice, APortThatCannotBeOpenedTakesWritesAndNeverLosesCarrier) {
-  for (int port : {2, 5, 0x3F8}) {
+// Taken as open, such a line would swallow every write and never lose carrier: the call would
+// wait on nothing until the inactivity limit and then report success.
+TEST_F(SerialDevice, APortThatCannotBeOpenedIsRefusedNamingIt) {
+  std::filesystem::create_symlink("/dev/null", dir_ + "/ttyS2");  // open, but no serial line
+  struct Case {
+    int port;
+    const char* says;
+  };
+  const Case cases[] = {{2, "COM2: " }, {3, "is not a serial line"}, {5, "COM5: no such port"}, {0x3F8, "COM1016"}};
+  for (const Case& c : cases) {
     LinuxCallerLink link(signals_, options_);
     LinkOpenSettings s;
-    s.port = port;
-    link.Open(s);
-    EXPECT_EQ(link.kind(), Kind::kUnavailable) << port;
-    link.SendText("nowhere");
-    EXPECT_FALSE(link.ByteReceived());
-    EXPECT_FALSE(link.CarrierLost());
+    s.port = c.port;
+    try {
+      link.Open(s);
+      ADD_FAILURE() << c.port << " opened";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), err::kDeviceUnavailable) << c.port;
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(link.kind(), Kind::kNone);
     EXPECT_EQ(link.InputDescriptor(), -1);
   }
 }
@@ -347,14 +374,20 @@ TEST(LocalLink, PortZeroIsNoLinkAtAll) {
   EXPECT_EQ(link.InputDescriptor(), -1);
 }
 
-TEST(LocalLink, ADoor32HandleThatIsNotOpenIsUnavailable) {
+TEST(LocalLink, ADoor32HandleThatCannotCarryTheCallIsRefused) {
   FakeSignals signals;
   LinuxCallerLink link(signals);
   LinkOpenSettings s;
-  s.port = 1;
+  s.port = 2;
   s.handle = 987;
-  link.Open(s);
-  EXPECT_EQ(link.kind(), Kind::kUnavailable);
+  try {
+    link.Open(s);
+    ADD_FAILURE() << "opened";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), err::kBadFileNameOrNumber);
+    EXPECT_EQ(std::string(e.what()), "DOOR32.SYS handle 987 is not open: Bad file descriptor");
+  }
+  EXPECT_EQ(link.kind(), Kind::kNone);
 }
 
 }  // namespace

@@ -93,13 +93,15 @@ TEST_F(DoorTest, AtAConsoleTheStartUpMessagesPause) {
   EXPECT_GE(fake.clock.Ticks(), TicksForSeconds(5));
 }
 
-TEST_F(DoorTest, StartUpPausesEndOnALocalKeyAndAConsoleGetsNoStandardError) {
+// The console's screen is gone once the terminal is put back, so the line goes to standard
+// error at a console too (the Linux platform holds it until then).
+TEST_F(DoorTest, StartUpPausesEndOnALocalKeyAndTheMessageStillReachesStandardError) {
   fake.presenter.console = true;
   fake.keyboard.Type(" ");
   const std::int32_t start = fake.clock.Ticks();
   EXPECT_NE(Run(""), 0);
   EXPECT_LT(fake.clock.Ticks() - start, 5);
-  EXPECT_EQ(errors.str(), "");
+  EXPECT_EQ(errors.str(), "brelk: Invalid Usage!  Proper Usage: BRELK <node>  or: BRELK /C\n");
 }
 
 TEST_F(DoorTest, MissingSettingsFiles) {
@@ -185,12 +187,16 @@ TEST_F(DoorTest, LocalTestModeNeedsAConsole) {
   EXPECT_EQ(fake.keyboard.Pending(), 1u);
 }
 
-TEST_F(DoorTest, NegativeNodeIsErrorSixtyThreeInTheTrap) {
+TEST_F(DoorTest, ANegativeNodeIsNotDefined) {
   Settings("DOOR.SYS", {"/n1/"});
-  EXPECT_NE(Run("-1"), 0);
-  const std::string& log = File("BRELK.Err");
-  EXPECT_NE(log.find("An Error  63  occured in procedure \r\n"), std::string::npos) << log;
-  EXPECT_NE(Row(1).find("An Error #63 has occured and has been logged!"), std::string::npos);
+  for (const char* tail : {"-1", "-1/S", "-7"}) {
+    errors.str("");
+    EXPECT_NE(Run(tail), 0) << tail;
+    const std::string node = std::string(tail).substr(0, 2);
+    EXPECT_EQ(Row(2), "ERROR: Node " + node + " NOT Defined!") << tail;
+    EXPECT_EQ(errors.str(), "brelk: ERROR: Node " + node + " NOT Defined!  Run BRELK /C to set it up.\n");
+  }
+  EXPECT_FALSE(fake.files.files.count("BRELK.Err")) << File("BRELK.Err");
 }
 
 TEST_F(DoorTest, ShortDropFileIsErrorSixtyTwoInTheTrap) {
@@ -224,13 +230,47 @@ TEST_F(DoorTest, LibraryFaultsReachTheTrap) {
   }
 }
 
-TEST_F(DoorTest, DamagedSettingsFilesDoNotStopStartUp) {
-  // A program settings file of the wrong length, full of garbage, still reads as one record.
-  File(kProgramSettingsFile) = std::string(17, '\xff');
-  File(kNodeSettingsFile) = std::string(158 * 2 + 5, '\x00');
-  EXPECT_NE(Run("2"), 0);
-  // The garbage name holds no "#" and no known type: the drop-file error, not a crash.
-  EXPECT_NE(Row(2).find("not found or BBS type not recognized"), std::string::npos);
+// Shorter than its record, the file would read as blank settings and the drop file would be
+// blamed; longer, it still reads as its first record.
+TEST_F(DoorTest, AProgramSettingsFileShorterThanItsRecordIsDamaged) {
+  struct Case {
+    std::size_t length;
+    bool damaged;
+  };
+  for (const Case c : {Case{0, true}, Case{50, true}, Case{539, true}, Case{540, false}, Case{777, false}}) {
+    File(kProgramSettingsFile) = std::string(c.length, '\xff');
+    File(kNodeSettingsFile) = std::string(158 * 2 + 5, '\x00');  // a part record is still accepted
+    errors.str("");
+    EXPECT_NE(Run("2"), 0) << c.length;
+    if (c.damaged) {
+      EXPECT_EQ(Row(2), "ERROR: QOVCFG.DAT Is Damaged!") << c.length;
+      EXPECT_EQ(Row(3), "It holds " + std::to_string(c.length) + " bytes, less than one 540-byte record.");
+      EXPECT_EQ(Row(5), "Run BRELK /C to create it.");
+      EXPECT_EQ(errors.str(), "brelk: ERROR: QOVCFG.DAT Is Damaged!  It holds " + std::to_string(c.length) +
+                                  " bytes, less than one 540-byte record.  Run BRELK /C to create it.\n");
+    } else {
+      // The garbage name holds no "#" and no known type: the drop-file error, not a crash.
+      EXPECT_NE(Row(2).find("not found or BBS type not recognized"), std::string::npos) << c.length;
+    }
+  }
+}
+
+// Settings texts are bytes from a file: the console shows them as their glyphs, standard error
+// as \xNN, so no control byte or escape sequence reaches the BBS's log or terminal raw.
+TEST_F(DoorTest, ControlBytesOfTheSettingsReachStandardErrorEscaped) {
+  Settings("DOOR\x1b[2J.SYS", {"/n1/\x07\x9b"});
+  EXPECT_NE(Run("1"), 0);
+  EXPECT_EQ(errors.str(), "brelk: ERROR: /n1/\\x07\\x9bDOOR\\x1b[2J.SYS not found or BBS type not recognized\n");
+}
+
+TEST_F(DoorTest, ALocalCallWithoutAConsoleIsRefusedAtStartUp) {
+  Settings("DORINFO#.DEF", {"/bbs/"});
+  File("/bbs/DORINFO1.DEF") = CrLf({"BBS", "SYS", "OP", "COM0", "0", "0", "ANN", "LEE", "", "1", "5", "9"});
+  EXPECT_NE(Run("1"), 0);
+  EXPECT_EQ(errors.str(),
+            "brelk: ERROR: A local call (com port 0) needs a console!  Standard input and output must be a terminal.\n");
+  EXPECT_FALSE(fake.link.open);
+  EXPECT_EQ(multitasker.releases, 0) << "the idle wait never ran";
 }
 
 // Calls that start: the sysop ends each one with Alt-X as soon as the main menu's status bar is
@@ -312,6 +352,7 @@ TEST_F(CallTest, EachDropFileStartsTheCallWithItsCaller) {
                         {9, "15"}, {10, "1"}, {11, "1"}})),
        "Harbour Guest", "38400", "20", "15", 2, 7},
   };
+  fake.presenter.console = true;  // the SFDOORS.DAT caller is local
   for (const Case& c : cases) {
     fake.files.files.clear();
     Settings(c.dropFileName, {"/bbs/node1/"});
@@ -347,6 +388,51 @@ TEST_F(CallTest, OptionTHandsTheDoor32HandleToTheLink) {
   EXPECT_EQ(Call("1/T"), 0) << errors.str();
   EXPECT_EQ(fake.link.opened.handle, 12);
   EXPECT_EQ(fake.link.opened.port, 2);  // a telnet rate of 0 does not make it local
+}
+
+// A DOOR32.SYS that names no usable line ends in the trap when the link would open, before
+// anything is sent; under option S the caller is on standard input and output and needs no
+// handle.
+TEST_F(CallTest, ADoor32LineTheDoorCannotUseIsRefusedWhenTheLinkOpens) {
+  struct Case {
+    const char* commType;
+    const char* handle;
+    const char* tail;
+    int error;  // 0: the call runs
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"2", "abc", "1", 52, "/bbs/DOOR32.SYS line 2: handle \"abc\" is not a descriptor number (0 to 2147483647)"},
+      {"1", "-1", "1/T", 52, "/bbs/DOOR32.SYS line 2: handle \"-1\" is not a descriptor number (0 to 2147483647)"},
+      {"2", "99999999999", "1", 52, "handle \"99999999999\" is not a descriptor number"},
+      {"9", "10", "1", 68, "/bbs/DOOR32.SYS line 1: comm type 9 is not 0 (local), 1 (serial) or 2 (telnet)"},
+      {"2", "abc", "1/S", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.commType) + " " + c.handle + " " + c.tail);
+    fake.files.files.clear();
+    fake.link = FakeLink();
+    errors.str("");
+    Settings("DOOR32.SYS", {"/bbs/"});
+    File("/bbs/DOOR32.SYS") =
+        CrLf(Filled(11, {{1, c.commType}, {2, c.handle}, {3, "0"}, {7, "Al"}, {8, "1"}, {9, "5"}, {10, "1"}}));
+    if (c.error == 0) {
+      EXPECT_EQ(Call(c.tail), 0) << errors.str();
+      EXPECT_EQ(fake.link.opened.port, 2);  // option S: the link opened, the handle not needed
+      continue;
+    }
+    EXPECT_EQ(Call(c.tail), 1);
+    EXPECT_FALSE(fake.link.open) << "no link was opened";
+    EXPECT_EQ(fake.link.sendCalls, 0u);
+    EXPECT_NE(errors.str().find("An Error #" + std::to_string(c.error) +
+                                " has occured and has been logged! Procedure: Initialize. Reason: "),
+              std::string::npos)
+        << errors.str();
+    EXPECT_NE(errors.str().find(c.reason), std::string::npos) << errors.str();
+    EXPECT_NE(File("BRELK.Err").find("An Error  " + std::to_string(c.error) + "  occured in procedure Initialize\r\n"),
+              std::string::npos)
+        << File("BRELK.Err");
+  }
 }
 
 TEST_F(CallTest, LocalTestModeRunsACallWithoutAPort) {

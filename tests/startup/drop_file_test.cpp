@@ -238,19 +238,27 @@ TEST(DropFileLayouts, Door32EdgeCases) {
     std::string user, port, graphics;
     bool rip;
     int descriptor;
+    int unusableError;  // 0: the file names a usable line (or none, in a local call)
   };
   const Case cases[] = {
       {"blank alias takes the real name", Lines(11, {{1, "1"}, {2, "4"}, {3, "9600"}, {6, "Real Name"}, {7, "  "}, {10, "0"}}),
-       "Real Name", "1", "0", false, 4},
-      {"local comm type", Lines(11, {{1, "0"}, {2, "0"}, {3, "0"}, {7, "Al"}, {10, "4"}}), "Al", "0", "1", false, -1},
-      {"RIP emulation", Lines(11, {{1, "2"}, {2, "9"}, {3, "38400"}, {7, "Al"}, {10, "3"}}), "Al", "2", "1", true, 9},
-      {"Avatar counts as ANSI", Lines(11, {{1, "2"}, {2, "9"}, {3, "1"}, {7, "Al"}, {10, "2"}}), "Al", "2", "1", false, 9},
-      {"unknown emulation", Lines(11, {{1, "2"}, {2, "9"}, {3, "1"}, {7, "Al"}, {10, "5"}}), "Al", "2", "0", false, 9},
+       "Real Name", "1", "0", false, 4, 0},
+      {"local comm type", Lines(11, {{1, "0"}, {2, "0"}, {3, "0"}, {7, "Al"}, {10, "4"}}), "Al", "0", "1", false, -1, 0},
+      {"RIP emulation", Lines(11, {{1, "2"}, {2, "9"}, {3, "38400"}, {7, "Al"}, {10, "3"}}), "Al", "2", "1", true, 9, 0},
+      {"Avatar counts as ANSI", Lines(11, {{1, "2"}, {2, "9"}, {3, "1"}, {7, "Al"}, {10, "2"}}), "Al", "2", "1", false, 9, 0},
+      {"unknown emulation", Lines(11, {{1, "2"}, {2, "9"}, {3, "1"}, {7, "Al"}, {10, "5"}}), "Al", "2", "0", false, 9, 0},
       // Telnet packages often write 0 as the rate; the comm type still makes the call remote.
-      {"telnet with rate 0", Lines(11, {{1, "2"}, {2, "5"}, {3, "0"}, {7, "Al"}, {10, "1"}}), "Al", "2", "1", false, 5},
-      {"no handle number", Lines(11, {{1, "2"}, {2, "socket"}, {3, "0"}, {7, "Al"}, {10, "1"}}), "Al", "0", "1", false, -1},
-      {"negative handle", Lines(11, {{1, "2"}, {2, "-3"}, {3, "2400"}, {7, "Al"}, {10, "1"}}), "Al", "2", "1", false, -1},
-      {"garbage comm type", Lines(11, {{1, "telnet"}, {2, "5"}, {3, "2400"}, {7, "Al"}, {10, "1"}}), "Al", "0", "1", false, -1},
+      {"telnet with rate 0", Lines(11, {{1, "2"}, {2, "5"}, {3, "0"}, {7, "Al"}, {10, "1"}}), "Al", "2", "1", false, 5, 0},
+      {"handle with blanks", Lines(11, {{1, "2"}, {2, " 12 "}, {3, "0"}, {7, "Al"}, {10, "1"}}), "Al", "2", "1", false, 12, 0},
+      // A remote call whose line cannot be named stays remote, so that opening it is refused
+      // rather than the caller left on a line nobody serves.
+      {"no handle number", Lines(11, {{1, "2"}, {2, "socket"}, {3, "0"}, {7, "Al"}, {10, "1"}}), "Al", "2", "1", false, -1, 52},
+      {"negative handle", Lines(11, {{1, "2"}, {2, "-3"}, {3, "2400"}, {7, "Al"}, {10, "1"}}), "Al", "2", "1", false, -1, 52},
+      {"handle too large", Lines(11, {{1, "1"}, {2, "99999999999"}, {3, "2400"}, {7, "Al"}, {10, "1"}}), "Al", "1", "1", false,
+       -1, 52},
+      {"unknown comm type", Lines(11, {{1, "9"}, {2, "5"}, {3, "2400"}, {7, "Al"}, {10, "1"}}), "Al", "9", "1", false, -1, 68},
+      {"garbage comm type", Lines(11, {{1, "telnet"}, {2, "5"}, {3, "2400"}, {7, "Al"}, {10, "1"}}), "Al", "0", "1", false, -1,
+       0},
   };
   for (const Case& c : cases) {
     const auto d = Parse(DropFileType::kDoor32, c.lines);
@@ -259,7 +267,17 @@ TEST(DropFileLayouts, Door32EdgeCases) {
     EXPECT_EQ(d.caller.graphics, c.graphics) << c.name;
     EXPECT_EQ(d.caller.rip, c.rip) << c.name;
     EXPECT_EQ(d.descriptor, c.descriptor) << c.name;
+    EXPECT_EQ(d.unusableError, c.unusableError) << c.name;
+    EXPECT_EQ(d.unusable.empty(), c.unusableError == 0) << c.name;
   }
+}
+
+TEST(Door32Handle, OnlyPlainDescriptorNumbers) {
+  EXPECT_EQ(Door32Handle("0"), 0);
+  EXPECT_EQ(Door32Handle("\t7  "), 7);
+  EXPECT_EQ(Door32Handle("2147483647"), 2147483647);
+  for (const char* bad : {"", "  ", "-1", "+3", "abc", "12x", "1 2", "3.0", "2147483648", "99999999999"})
+    EXPECT_EQ(Door32Handle(bad), std::nullopt) << bad;
 }
 
 struct ReadingDropFiles : ::testing::Test {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 
 #include "platform/fake/fake_platform.h"
 
@@ -25,19 +26,21 @@ class ErrorTrapTest : public ::testing::Test {
 
   std::optional<int> Handle(int number) {
     try {
-      trap.Handle(RunTimeError(number, "test failure"));
+      trap.Handle(RunTimeError(number, reason));
     } catch (const EndOfCall& end) {
       return end.exitCode;
     }
     return std::nullopt;  // unreachable: Handle never returns
   }
 
+  std::string reason = "test failure";
   FakePlatform fp;
   Platform platform = fp.platform();
   Terminal terminal{platform};
   CallState state;
   Comm comm{terminal, state};
-  ErrorTrap trap{terminal, state, comm, fp.files};
+  std::ostringstream errors;
+  ErrorTrap trap{terminal, state, comm, fp.files, errors};
 };
 
 TEST(ErrorLogEntryTest, FourLinesByteForByte) {
@@ -119,28 +122,47 @@ TEST_F(ErrorTrapTest, AfterCommStartTheCallerSeesTheMessageAndTheDoorCloses) {
   EXPECT_FALSE(fp.link.open) << "ExitToBbs gave the line back";
 }
 
-TEST_F(ErrorTrapTest, BeforeCommStartOnlyTheLocalScreenAndStandardErrorSeeIt) {
+TEST_F(ErrorTrapTest, BeforeCommStartOnlyTheLocalScreenAndStandardErrorSeeItAtOnce) {
   fp.presenter.console = false;
-  testing::internal::CaptureStderr();
+  reason = "/bbs/DOOR.SYS ends at line 2 of 20";
   const auto code = Handle(62);
-  const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(*code, 0);
-  EXPECT_NE(err.find("An Error #62 has occured and has been logged!"), std::string::npos);
+  EXPECT_EQ(errors.str(),
+            "brelk: An Error #62 has occured and has been logged! Procedure: (none yet). "
+            "Reason: /bbs/DOOR.SYS ends at line 2 of 20\n");
   EXPECT_EQ(fp.screen.RowText(1).substr(0, 45), "An Error #62 has occured and has been logged!");
+  EXPECT_EQ(fp.screen.RowText(2).substr(0, 34), "/bbs/DOOR.SYS ends at line 2 of 20");
   EXPECT_EQ(fp.link.sendCalls, 0u);
+  // Nobody reads the screen and the BBS waits for the door: no pause.
+  EXPECT_EQ(fp.clock.Ticks(), 0);
   const std::string log = fp.files.files[kErrorLogName];
   EXPECT_NE(log.find("An Error  62  occured in procedure \r\nUser: \r\n"), std::string::npos)
       << "empty label and user before the drop file";
 }
 
-TEST_F(ErrorTrapTest, WithAConsoleStandardErrorStaysQuiet) {
+// On a console the line is written too: the platform holds it until the console has put the
+// terminal back, where the sysop still sees it.
+TEST_F(ErrorTrapTest, EveryFailureLeavesOneLineWithItsLabelAndReason) {
   fp.presenter.console = true;
-  testing::internal::CaptureStderr();
-  const auto code = Handle(53);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_TRUE(code.has_value());
-  EXPECT_NE(*code, 0);
+  StartComm();
+  state.procedureLabel = "Check Version";
+  reason = "opening BRELK.DAT: Is a directory";
+  EXPECT_EQ(Handle(75), 1);
+  EXPECT_EQ(errors.str(),
+            "brelk: An Error #75 has occured and has been logged! Procedure: Check Version. "
+            "Reason: opening BRELK.DAT: Is a directory\n");
+}
+
+// A reason holds file names, and a file name any byte: the local screen shows the bytes as
+// their glyphs (no escape sequence acts), standard error as \xNN.
+TEST_F(ErrorTrapTest, BytesOfAReasonShowAsGlyphsLocallyAndEscapedOnStandardError) {
+  reason = "opening \x1b[2J\x07X.DAT: Is a directory";
+  Handle(75);
+  EXPECT_EQ(fp.screen.At(9, 2).ch, 0x1B);
+  EXPECT_EQ(fp.screen.At(13, 2).ch, 0x07);
+  EXPECT_NE(errors.str().find("Reason: opening \\x1b[2J\\x07X.DAT: Is a directory\n"), std::string::npos)
+      << errors.str();
 }
 
 TEST_F(ErrorTrapTest, TheFiveSecondPauseEndsOnALocalKey) {
@@ -167,16 +189,19 @@ TEST_F(ErrorTrapTest, TwoFailuresOnDifferentDaysAppendTwoEntries) {
   EXPECT_LT(log.find("  53  "), log.find("  76  "));
 }
 
-TEST_F(ErrorTrapTest, AFailureWhileLoggingStillEndsTheCall) {
+TEST_F(ErrorTrapTest, AFailureWhileLoggingStillEndsTheCallAndSaysWhatFailed) {
   StartComm();
+  state.procedureLabel = "Main";
+  reason = "reading BRELK.DAT: Input/output error";
   fp.files.beforeOp = [](const std::string& op, const std::string&) {
-    if (op == "append") throw RunTimeError(err::kDiskFull, "disk full");
+    if (op == "append") throw RunTimeError(err::kDiskFull, "writing BRELK.Err: No space left on device");
   };
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(Handle(75).has_value());
-  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Handle(57).has_value());
   EXPECT_FALSE(fp.files.files.contains(kErrorLogName));
   EXPECT_FALSE(fp.link.open);
+  EXPECT_EQ(errors.str(),
+            "brelk: An Error #57 has occured! Procedure: Main. Reason: reading BRELK.DAT: Input/output error. "
+            "Not logged: cannot write BRELK.Err: writing BRELK.Err: No space left on device\n");
 }
 
 // The call is ending: a time or carrier check inside the error screens must not end it first

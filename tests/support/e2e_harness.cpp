@@ -266,6 +266,7 @@ Door::Door(const TempDir& dir, DoorOptions options)
   if (errFd < 0) Fail("mkostemp");
   stderrPath_ = stderrName;
   const std::string workDir = dir.path();
+  const bool stderrOnConsole = options_.stderrOnConsole && options_.console;
 
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
@@ -281,7 +282,7 @@ Door::Door(const TempDir& dir, DoorOptions options)
     if (io < 0) _exit(126);
     dup2(io, 0);
     dup2(io, 1);
-    dup2(errFd, 2);
+    dup2(stderrOnConsole ? io : errFd, 2);
     if (childSocket >= 0) {
       if (childSocket == kCallerDescriptor)
         fcntl(childSocket, F_SETFD, 0);

@@ -118,6 +118,9 @@ struct DoorOptions {
   // and without kPty they are /dev/null.
   bool console = false;
   int consoleCols = 80, consoleRows = 25;
+  // Standard error on the console's terminal too, as when a sysop runs the door at a shell
+  // prompt (Stderr() is then empty); otherwise a file of its own.
+  bool stderrOnConsole = false;
   bool answerQueries = true;  // the emulators answer the door's queries, as a real terminal does
   std::string binary;         // empty: $BRELK_BINARY, which CTest sets
 };

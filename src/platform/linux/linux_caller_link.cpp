@@ -13,7 +13,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "core/error_line.h"
+#include "core/run_time_error.h"
+#include "platform/linux/door32_handle.h"
 #include "platform/linux/telnet_filter.h"
 
 namespace brelk {
@@ -75,16 +79,26 @@ void LinuxCallerLink::Open(const LinkOpenSettings& settings) {
   sigaction(SIGPIPE, nullptr, &current);
   pipeIgnored_ = current.sa_handler == SIG_IGN;
   // A local call (port 0) opens nothing, whatever route the options chose.
-  if (settings.port == 0)
+  if (settings.port == 0) {
     kind_ = Kind::kNone;
-  else if (options_.standardIo)
+  } else if (options_.standardIo) {
     OpenStandardIo();
-  else if (settings.handle >= 0)
+  } else if (settings.handle >= 0) {
+    // The port number of a DOOR32.SYS call is its comm type: 1 serial, 2 telnet.
+    const std::string problem = Door32HandleProblem(settings.handle, settings.port);
+    if (!problem.empty())
+      throw RunTimeError(err::kBadFileNameOrNumber,
+                         "DOOR32.SYS handle " + std::to_string(settings.handle) + " " + problem);
     OpenDescriptor(settings.handle, options_.rawTelnet);
-  else if (settings.port >= 1 && settings.port <= 4)
+  } else if (settings.port >= 1 && settings.port <= 4) {
     OpenSerialDevice(settings.port);
-  else
-    kind_ = Kind::kUnavailable;
+  } else {
+    // A line that cannot carry the call is refused: taken as open, it would swallow every write
+    // and never lose carrier, and the door would wait on nothing until the inactivity limit.
+    throw RunTimeError(err::kDeviceUnavailable, "COM" + std::to_string(settings.port) + ": no such port (COM1 to COM4 are " +
+                                                    options_.serialDevicePrefix + "0 to " + options_.serialDevicePrefix +
+                                                    "3)");
+  }
 }
 
 void LinuxCallerLink::PrepareTerminal(SavedLine& saved, int fd, bool eightBit, bool clearClocal) {
@@ -103,7 +117,13 @@ void LinuxCallerLink::PrepareTerminal(SavedLine& saved, int fd, bool eightBit, b
   t.c_cflag |= CREAD;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &t);
+  // The call goes on in the line's own mode (echo and line editing may get in the way), so the
+  // sysop is told once why the caller's keys may behave oddly.
+  if (tcsetattr(fd, TCSANOW, &t) == 0 || !options_.reports || setUpReported_) return;
+  const int e = errno;
+  setUpReported_ = true;
+  WriteErrorLine(*options_.reports,
+                 "cannot put the caller's line (descriptor " + std::to_string(fd) + ") in raw mode: " + std::strerror(e));
 }
 
 void LinuxCallerLink::OpenStandardIo() {
@@ -126,10 +146,7 @@ void LinuxCallerLink::OpenStandardIo() {
 
 void LinuxCallerLink::OpenDescriptor(int fd, bool rawTelnet) {
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) {
-    kind_ = Kind::kUnavailable;
-    return;
-  }
+  if (flags < 0) ThrowErrno("DOOR32.SYS handle " + std::to_string(fd));
   kind_ = Kind::kDescriptor;
   inFd_ = outFd_ = fd;
   ownsFd_ = true;
@@ -144,10 +161,14 @@ void LinuxCallerLink::OpenDescriptor(int fd, bool rawTelnet) {
 void LinuxCallerLink::OpenSerialDevice(int port) {
   const std::string path = options_.serialDevicePrefix + std::to_string(port - 1);
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 || !isatty(fd)) {
-    if (fd >= 0) close(fd);
-    kind_ = Kind::kUnavailable;
-    return;
+  const std::string name = "COM" + std::to_string(port) + ": " + path;
+  if (fd < 0) {
+    const int e = errno;
+    throw RunTimeError(err::kDeviceUnavailable, name + ": " + std::strerror(e));
+  }
+  if (!isatty(fd)) {
+    close(fd);
+    throw RunTimeError(err::kDeviceUnavailable, name + " is not a serial line");
   }
   kind_ = Kind::kSerialDevice;
   inFd_ = outFd_ = fd;
@@ -215,7 +236,7 @@ std::uint8_t LinuxCallerLink::ReadByte() {
 bool LinuxCallerLink::CarrierLost() {
   if (kind_ == Kind::kNone) return false;
   if (signals_.HangupSignalled()) lost_ = true;
-  if (kind_ == Kind::kUnavailable || lost_) return lost_;
+  if (lost_) return true;
   if (modemLines_ && !CarrierDetect()) lost_ = true;
   if (!lost_ && inputHead_ == input_.size()) {
     // Input already received is still the caller's; the line counts as lost once it is read.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/call_signals.h"
@@ -29,13 +30,14 @@ struct LinuxLinkOptions {
   // The descriptors option S uses (tests hand in pipes and pseudo-terminals).
   int standardInput = 0;
   int standardOutput = 1;
+  // Where a failed raw-mode set-up of the line is reported, once (standard error in brelk).
+  std::ostream* reports = nullptr;
 };
 
 class LinuxCallerLink : public CallerLink {
  public:
   enum class Kind {
-    kNone,         // no port: a local call
-    kUnavailable,  // a port that could not be opened: writes go nowhere, nothing arrives
+    kNone,  // no port: a local call
     kStandardIo,
     kDescriptor,
     kSerialDevice,
@@ -46,6 +48,8 @@ class LinuxCallerLink : public CallerLink {
   LinuxCallerLink(const LinuxCallerLink&) = delete;
   LinuxCallerLink& operator=(const LinuxCallerLink&) = delete;
 
+  // Throws RunTimeError when the line cannot carry the call: a DOOR32.SYS handle that is not
+  // open or not of its comm type's kind (52), a serial port that cannot be opened (68).
   void Open(const LinkOpenSettings& settings) override;
   void SetCarrierWatch(int mode) override { carrierWatch_ = mode; }
   void SendText(std::string_view bytes) override;
@@ -78,6 +82,7 @@ class LinuxCallerLink : public CallerLink {
   bool inSocket_ = false;    // and the input one
   bool modemLines_ = false;  // TIOCMGET works: a real serial line with DCD and DTR
   bool pipeIgnored_ = false; // SIGPIPE already ignored, no need to hold it off around writes
+  bool setUpReported_ = false;
   bool inputEnded_ = false;
   bool lost_ = false;
   int carrierWatch_ = 0;

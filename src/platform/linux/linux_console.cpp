@@ -11,11 +11,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "core/colour.h"
 #include "core/cp437.h"
+#include "core/error_line.h"
 #include "platform/linux/linux_signals.h"
 
 #include <ncursesw/curses.h>  // last: its macros stay out of the headers above
@@ -70,7 +72,7 @@ chtype AsciiGlyph(std::uint8_t b) {
 
 }  // namespace
 
-std::unique_ptr<LinuxConsole> LinuxConsole::Open(int inFd, int outFd) {
+std::unique_ptr<LinuxConsole> LinuxConsole::Open(int inFd, int outFd, std::ostream* reports) {
   if (!isatty(inFd) || !isatty(outFd)) return nullptr;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return nullptr;
@@ -78,14 +80,22 @@ std::unique_ptr<LinuxConsole> LinuxConsole::Open(int inFd, int outFd) {
   setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   std::unique_ptr<LinuxConsole> console(new LinuxConsole(inFd, outFd, utf8));
-  if (!console->Start()) return nullptr;
+  if (!console->Start(reports)) return nullptr;
   return console;
 }
 
 LinuxConsole::LinuxConsole(int inFd, int outFd, bool utf8)
     : inFd_(inFd), outFd_(outFd), utf8_(utf8), decoder_(utf8) {}
 
-bool LinuxConsole::Start() {
+bool LinuxConsole::Start(std::ostream* reports) {
+  // Keys still arrive without raw mode, but Ctrl-C may then end the door and typed keys echo,
+  // so the sysop is told once.
+  bool reported = false;
+  auto report = [&](const char* what, int e) {
+    if (!reports || reported) return;
+    reported = true;
+    WriteErrorLine(*reports, std::string("cannot put the console in raw mode: ") + what + ": " + std::strerror(e));
+  };
   // ncurses sets the modes of the output terminal; a separate input terminal is made raw here.
   savedOut_ = SavedLine::Save(outFd_);
   if (ttyname(inFd_) && ttyname(outFd_) && std::strcmp(ttyname(inFd_), ttyname(outFd_)) != 0) {
@@ -93,7 +103,7 @@ bool LinuxConsole::Start() {
     termios t = savedIn_.Original();
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON | ISTRIP | INLCR | IGNCR);
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-    tcsetattr(inFd_, TCSANOW, &t);
+    if (tcsetattr(inFd_, TCSANOW, &t) != 0) report("tcsetattr on the input terminal", errno);
   }
   const int outCopy = dup(outFd_), inCopy = dup(inFd_);
   out_ = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
@@ -102,9 +112,9 @@ bool LinuxConsole::Start() {
   screen_ = newterm(nullptr, out_, in_);
   if (!screen_) return false;
   set_term(screen_);
-  raw();  // Ctrl-C, Ctrl-Z, Ctrl-S are keys
-  noecho();
-  nonl();  // Enter reads as CR
+  errno = 0;
+  // Ctrl-C, Ctrl-Z, Ctrl-S are keys; Enter reads as CR. Each call sets the terminal's mode.
+  if (raw() == ERR || noecho() == ERR || nonl() == ERR) report("tcsetattr", errno != 0 ? errno : EIO);
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);
   SetUpColours();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "platform/linux/console_key_decoder.h"
 #include "platform/linux/saved_line.h"
@@ -22,8 +23,8 @@ namespace brelk {
 class LinuxConsole : public ScreenPresenter, public LocalKeyboard {
  public:
   // The console on the terminal at inFd and outFd; null when they are not a terminal, or one
-  // whose type ncurses does not know.
-  static std::unique_ptr<LinuxConsole> Open(int inFd = 0, int outFd = 1);
+  // whose type ncurses does not know. A raw-mode set-up that fails is reported once to reports.
+  static std::unique_ptr<LinuxConsole> Open(int inFd = 0, int outFd = 1, std::ostream* reports = nullptr);
   ~LinuxConsole() override;
   LinuxConsole(const LinuxConsole&) = delete;
   LinuxConsole& operator=(const LinuxConsole&) = delete;
@@ -45,7 +46,7 @@ class LinuxConsole : public ScreenPresenter, public LocalKeyboard {
 
  private:
   LinuxConsole(int inFd, int outFd, bool utf8);
-  bool Start();
+  bool Start(std::ostream* reports);
   void SetUpColours();
   short PairFor(int ansiFg, int ansiBg) const;
   void Draw(const LocalScreen& screen);

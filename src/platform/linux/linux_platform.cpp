@@ -6,15 +6,31 @@
 namespace brelk {
 
 namespace {
-std::unique_ptr<LinuxConsole> ConsoleFor(bool callerOnStandardIo) {
-  if (callerOnStandardIo) return nullptr;
-  return LinuxConsole::Open(STDIN_FILENO, STDOUT_FILENO);
+std::unique_ptr<LinuxConsole> ConsoleFor(bool callerOnStandardIo, LinuxErrorStream& errors) {
+  if (callerOnStandardIo) {
+    // A BBS may hand the door one socket as standard input, output and error: a line there
+    // would reach the caller, who must never see the door's own diagnostics.
+    if (SameOpenFile(STDERR_FILENO, STDIN_FILENO) || SameOpenFile(STDERR_FILENO, STDOUT_FILENO)) errors.Discard();
+    return nullptr;
+  }
+  // Held from before the console starts, so that not even its own set-up report is drawn over.
+  const bool shared = SameOpenFile(STDERR_FILENO, STDOUT_FILENO);
+  if (shared) errors.Hold();
+  std::unique_ptr<LinuxConsole> console = LinuxConsole::Open(STDIN_FILENO, STDOUT_FILENO, &errors);
+  if (!console && shared) errors.Release();
+  return console;
+}
+// The link reports a failed terminal set-up through the run's error stream.
+LinuxLinkOptions WithReports(LinuxLinkOptions options, LinuxErrorStream& errors) {
+  options.reports = &errors;
+  return options;
 }
 }  // namespace
 
 LinuxPlatform::LinuxPlatform(const LinuxLinkOptions& linkOptions)
-    : console_(ConsoleFor(linkOptions.standardIo)),
-      link_(signals_, linkOptions),
+    : errors_(STDERR_FILENO),
+      console_(ConsoleFor(linkOptions.standardIo, errors_)),
+      link_(signals_, WithReports(linkOptions, errors_)),
       multitasker_(inputs_),
       shell_(console_ ? STDOUT_FILENO : -1),
       platform_{screen_, presenters_, keyboards_, clock_, link_, multitasker_, shell_, files_, signals_, inputs_} {

@@ -8,6 +8,7 @@
 #include "platform/linux/linux_caller_link.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_console.h"
+#include "platform/linux/linux_error_stream.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_multitasker.h"
 #include "platform/linux/linux_shell.h"
@@ -25,11 +26,15 @@ class LinuxPlatform {
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
   Platform& platform() { return platform_; }
+  // Standard error for the door's failure lines (held while the console has the terminal).
+  std::ostream& errors() { return errors_; }
   bool HasConsole() const { return console_ != nullptr; }
 
  private:
   // Declared in the order they are needed; destroyed the other way round, so the link and the
-  // console put their terminals back before the signal handlers go.
+  // console put their terminals back before the signal handlers go, and before standard error
+  // writes the lines it held.
+  LinuxErrorStream errors_;
   LinuxSignals signals_;
   LocalScreen screen_;
   InputSources inputs_;
