@@ -3,6 +3,7 @@
 #include "browse/list_file.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "database/index_files.h"
 #include "core/text.h"
@@ -29,16 +30,39 @@ constexpr ListColours kPlainColours{};
 
 const ListColours& ColoursOf(ListKind kind) { return kind == ListKind::kAnsi ? kAnsiColours : kPlainColours; }
 
-// Exactly width bytes of text: cut, or padded with blanks; zero bytes become blanks.
-std::string Fixed(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, std::min(text.size(), width)));
-  std::replace(out.begin(), out.end(), '\0', ' ');
-  out.resize(width, ' ');
-  return out;
+// Exactly width bytes of text appended: cut, or padded with blanks; zero bytes become blanks.
+void AppendFixed(std::string& out, std::string_view text, std::size_t width) {
+  const std::size_t keep = std::min(text.size(), width);
+  const std::size_t at = out.size();
+  out.append(text.data(), keep);
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '\0', ' ');
+  out.append(width - keep, ' ');
 }
 
-std::string Rule(const ListColours& c) {
-  return std::string(c.black) + std::string(kRuleWidth, static_cast<char>(205)) + std::string(kCrLf);
+// An entry's line from the fields it shows, as stored. Built straight from those fields: a full
+// list is 32,767 lines and the call exit writes two lists.
+void AppendEntryLine(std::string& out, const ListColours& c, std::string_view name, std::string_view phone,
+                     std::int32_t maxBaud, std::int16_t flags) {
+  out += c.white;
+  AppendFixed(out, name, 30);
+  out += "  ";
+  out += c.magenta;
+  AppendFixed(out, phone, entry::kNode1PhoneWidth);
+  out += "  ";
+  out += c.green;
+  // The last five characters of five blanks and the number.
+  char speed[24];
+  const int n = std::snprintf(speed, sizeof speed, "     %d", static_cast<int>(maxBaud));
+  out.append(speed + (n - 5), 5);
+  out += "  ";
+  out += c.red;
+  out += FlagLetters(flags);
+}
+
+void AppendRule(std::string& out, const ListColours& c) {
+  out += c.black;
+  out.append(kRuleWidth, static_cast<char>(205));
+  out += kCrLf;
 }
 
 std::string Footer() {
@@ -48,6 +72,30 @@ std::string Footer() {
   line.append(side, ' ');
   line.resize(kFooterWidth, ' ');
   return line;
+}
+
+void AppendHead(std::string& out, const ListColours& c) {
+  out += c.bright;
+  out += c.yellow;
+  out += kHeading;
+  out += kCrLf;
+  AppendRule(out, c);
+}
+
+void AppendTail(std::string& out, const ListColours& c, std::string_view pauseCode) {
+  AppendRule(out, c);
+  out += c.blue;
+  out += kLegend;
+  out += kCrLf;
+  AppendRule(out, c);
+  out += c.white;
+  out += ' ';
+  out += Footer();
+  out += kCrLf;
+  out += FieldText(pauseCode);
+  out += kCrLf;
+  out += c.reset;
+  out += kCrLf;
 }
 
 }  // namespace
@@ -61,21 +109,9 @@ std::string FlagLetters(std::int16_t flags) {
 }
 
 std::string ListEntryLine(const BbsEntry& entry, ListKind kind) {
-  const ListColours& c = ColoursOf(kind);
-  const std::string speed = "     " + std::to_string(entry.maxBaud);
   std::string line;
   line.reserve(96);
-  line += c.white;
-  line += Fixed(entry.bbsName, 30);
-  line += "  ";
-  line += c.magenta;
-  line += Fixed(entry.node1Phone, entry::kNode1PhoneWidth);
-  line += "  ";
-  line += c.green;
-  line += speed.substr(speed.size() - 5);
-  line += "  ";
-  line += c.red;
-  line += FlagLetters(entry.flags);
+  AppendEntryLine(line, ColoursOf(kind), entry.bbsName, entry.node1Phone, entry.maxBaud, entry.flags);
   return line;
 }
 
@@ -98,34 +134,42 @@ std::string ListFileBytesFor(std::span<const BbsEntry> ordered, ListKind kind, s
   const ListColours& c = ColoursOf(kind);
   std::string out;
   out.reserve(1024 + ordered.size() * 100);
-  out += c.bright;
-  out += c.yellow;
-  out += kHeading;
-  out += kCrLf;
-  out += Rule(c);
+  AppendHead(out, c);
   for (const BbsEntry& e : ordered) {
-    out += ListEntryLine(e, kind);
+    AppendEntryLine(out, c, e.bbsName, e.node1Phone, e.maxBaud, e.flags);
     out += kCrLf;
   }
-  out += Rule(c);
-  out += c.blue;
-  out += kLegend;
-  out += kCrLf;
-  out += Rule(c);
-  out += c.white;
-  out += ' ';
-  out += Footer();
-  out += kCrLf;
-  out += FieldText(pauseCode);
-  out += kCrLf;
-  out += c.reset;
-  out += kCrLf;
+  AppendTail(out, c, pauseCode);
   return out;
 }
 
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode) {
-  const std::vector<BbsEntry> ordered = EntriesInIndexOrder(data, ListIndexFileName(sortOrder));
-  return ListFileBytesFor(ordered, kind, pauseCode);
+  // The data file read once into memory; each line is made from its record's bytes, so no entry
+  // is decoded whole.
+  std::string records;
+  records.reserve(static_cast<std::size_t>(data.RecordCount()) * kEntrySize);
+  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+    records.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+  });
+  const std::size_t count = std::min<std::size_t>(records.size() / kEntrySize, kMaxEntries);
+  const std::vector<std::int16_t> order =
+      LoadIndex(data.files(), ListIndexFileName(sortOrder), static_cast<std::int32_t>(count));
+  const ListColours& c = ColoursOf(kind);
+  std::string out;
+  out.reserve(1024 + order.size() * 100);
+  AppendHead(out, c);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
+  for (std::int16_t r : order) {
+    const std::size_t at = static_cast<std::size_t>(r - 1) * kEntrySize;
+    const codec::Bytes rec(bytes + at, kEntrySize);
+    const std::string_view text(records.data() + at, kEntrySize);
+    AppendEntryLine(out, c, text.substr(entry::kBbsNameOffset, entry::kBbsNameWidth),
+                    text.substr(entry::kNode1PhoneOffset, entry::kNode1PhoneWidth),
+                    codec::GetInt32(rec, entry::kMaxBaudOffset), codec::GetInt16(rec, entry::kFlagsOffset));
+    out += kCrLf;
+  }
+  AppendTail(out, c, pauseCode);
+  return out;
 }
 
 void WriteListFile(BbsDataFile& data, const std::string& path, ListKind kind, int sortOrder,
