@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browse/entry_table.h"
+#include "core/text.h"
 #include "database/bbs_entry.h"
 #include "screens/form_engine.h"
 #include "terminal/display_helpers.h"
@@ -104,7 +105,10 @@ std::string SearchKey(std::string_view typed) {
   return key;
 }
 
-bool RecordMatches(codec::Bytes record, std::string_view key) {
+namespace {
+
+// The rule as stated: each field cleaned, trimmed and folded, then searched.
+bool MatchesTrimmed(codec::Bytes record, std::string_view key) {
   std::array<char, entry::kCommentWidth> folded;
   for (const SearchedField& f : kSearchedFields) {
     const std::uint8_t* bytes = record.data() + f.offset;
@@ -119,11 +123,46 @@ bool RecordMatches(codec::Bytes record, std::string_view key) {
   return false;
 }
 
+// The same answer for a key that neither starts nor ends with a blank: such a match cannot reach
+// into a field's leading or trailing blanks, so each field is searched as stored, folding only
+// the bytes that are compared. The first byte is found with memchr in both letter cases.
+bool MatchesAsStored(codec::Bytes record, std::string_view key) {
+  const char first = key.front();
+  const char other = LowerAscii(first) != first ? LowerAscii(first) : first;
+  const std::size_t rest = key.size() - 1;
+  for (const SearchedField& f : kSearchedFields) {
+    if (f.width < key.size()) continue;
+    const char* field = reinterpret_cast<const char*>(record.data()) + f.offset;
+    const char* last = field + (f.width - key.size());  // the last place a match can start
+    for (const char* at = field; at <= last; ++at) {
+      const auto span = static_cast<std::size_t>(last - at) + 1;
+      const void* upper = std::memchr(at, first, span);
+      const void* lower = other != first ? std::memchr(at, other, span) : nullptr;
+      if (upper == nullptr && lower == nullptr) break;
+      at = static_cast<const char*>(upper == nullptr ? lower : lower == nullptr || upper < lower ? upper : lower);
+      std::size_t j = 0;
+      while (j < rest && kFold[static_cast<unsigned char>(at[1 + j])] == key[1 + j]) ++j;
+      if (j == rest) return true;
+    }
+  }
+  return false;
+}
+
+bool FastPathFits(std::string_view key) { return !key.empty() && key.front() != ' ' && key.back() != ' '; }
+
+}  // namespace
+
+bool RecordMatches(codec::Bytes record, std::string_view key) {
+  return FastPathFits(key) ? MatchesAsStored(record, key) : MatchesTrimmed(record, key);
+}
+
 std::vector<std::int16_t> FindMatches(BbsDataFile& data, std::string_view typed) {
   const std::string key = SearchKey(typed);
+  const bool asStored = FastPathFits(key);
   std::vector<std::int16_t> matches;
   data.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
-    if (r <= kMaxEntries && RecordMatches(rec, key)) matches.push_back(static_cast<std::int16_t>(r));
+    if (r <= kMaxEntries && (asStored ? MatchesAsStored(rec, key) : MatchesTrimmed(rec, key)))
+      matches.push_back(static_cast<std::int16_t>(r));
   });
   return matches;
 }

@@ -19,6 +19,10 @@ TEST(RecordMatchesTest, FieldRules) {
   BbsEntry zeros;
   zeros.netAddress = std::string("1:234\0/5\0\0", 10);
   EntryBytes nul = Record(zeros);
+  BbsEntry full;
+  full.bbsName = std::string(39, 'n') + "Z";  // the whole width, up against the location
+  full.location = "Austin, TX";
+  const EntryBytes packed = Record(full);
   // Never-written fields hold zero bytes, which count as blanks.
   std::fill(nul.begin() + entry::kSysopOffset, nul.begin() + entry::kSysopOffset + entry::kSysopWidth, 0);
 
@@ -40,6 +44,10 @@ TEST(RecordMatchesTest, FieldRules) {
            Case{&nul, "234 /5", true},       // a zero byte inside the field is a blank
            Case{&nul, "", true},
            Case{&some, std::string(30, 'x'), false},
+           Case{&some, "files", true},       // the field's last word, up to its trailing blanks
+           Case{&packed, "nZ", true},        // the last byte of a full-width field
+           Case{&packed, "ZA", false},       // never across two fields
+           Case{&packed, "tx", true},
        }) {
     EXPECT_EQ(RecordMatches(codec::Bytes(c.record->data(), kEntrySize), SearchKey(c.typed)), c.matches)
         << "'" << c.typed << "'";
