@@ -228,7 +228,7 @@ TEST_P(BrowseE2eTest, ViewListSearchAndBothListFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionSAndDoor32, BrowseE2eTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Door32" : "OptionS"; });
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Door32" : "OptionS"; });
 
 class ListFileE2eTest : public BrowseE2eTest {};
 
