@@ -63,7 +63,8 @@ std::vector<BbsEntry> RealisticEntries(std::size_t n) {
     e.sysop = kSysops[pick(8)];
     e.software = kSoftware[pick(8)];
     char phone[48];
-    const unsigned area = 200 + random() % 700, exchange = 200 + random() % 800, line = random() % 10000;
+    const auto area = static_cast<unsigned>(200 + random() % 700), exchange = static_cast<unsigned>(200 + random() % 800),
+               line = static_cast<unsigned>(random() % 10000);
     std::snprintf(phone, sizeof phone, random() % 2 ? "(%03u) %03u-%04u" : "%03u-%03u-%04u", area, exchange, line);
     e.node1Phone = phone;
     if (random() % 10 < 3) {
