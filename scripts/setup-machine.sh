@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ make cmake pkg-config
   libncurses-dev libtelnet-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libsqlite3-dev
   clang libclang-rt-14-dev faketime python3
 )
 

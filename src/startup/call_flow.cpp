@@ -7,6 +7,10 @@
 #include <span>
 #include <string>
 
+#include "browse/condensed_listing.h"
+#include "browse/entry_viewer.h"
+#include "browse/list_file_writer.h"
+#include "browse/text_search.h"
 #include "screens/menu_engine.h"
 #include "startup/door.h"
 #include "terminal/display_helpers.h"
@@ -77,7 +81,13 @@ bool RipMenuChoice(Door& door, int& choice) {
 // The screens of the choices are connected here as they are built: 1 ClearEntry then
 // AddOrEditEntry with record number 0, 2 EditFoundEntry, 3 KillEntry, 5 the text search,
 // 6 the entry viewer, 7 the condensed listing.
-MainMenuActions DefaultMainMenuActions() { return MainMenuActions{}; }
+MainMenuActions DefaultMainMenuActions() {
+  MainMenuActions actions;
+  actions.byCode[5] = TextSearch;
+  actions.byCode[6] = ViewEntries;
+  actions.byCode[7] = CondensedListing;
+  return actions;
+}
 
 void StartCall(Door& door) {
   CallState& state = door.state;
@@ -146,8 +156,8 @@ void CallExit(Door& door) {
   door.state.procedureLabel = "Normal Exit";
   if (door.state.caller.rip) SendRipScene(door.keys, "PRE", door.supervisor);
 
-  // The list files (ANSI when ansiListFile is set, then plain when asciiListFile is set) are
-  // rebuilt here by the list-file writer once it is connected.
+  // A list that cannot be written is left out; the good-bye follows all the same.
+  WriteListFilesAtCallExit(door.screens);
 
   door.supervisor.ClearScreenWithHeader(false);
   Terminal& t = door.terminal;

@@ -1,0 +1,247 @@
+// What a caller waits on when browsing a full list, beside SQLite doing the same work in the same
+// run: the text search's one pass over BRELK.DAT against a LIKE search over the ten text columns
+// (the same matches counted), and each list file written in name order against a name-ordered
+// export of the same columns to a file. 32,767 entries on disk, in the directory $TMPDIR names.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "browse/list_file.h"
+#include "browse/text_search.h"
+#include "database/data_file.h"
+#include "database/index_files.h"
+#include "platform/linux/linux_file_system.h"
+
+namespace brelk {
+namespace {
+
+constexpr std::size_t kEntries = 32767;
+// Found in names, sysop names and comments of about one entry in fourteen.
+constexpr const char* kSearchText = "castle";
+
+class NoRetry : public LockRetryGate {
+ public:
+  bool RetryAfterLock() override { return false; }
+};
+
+// Entries as a real list holds them: every text field filled in the forms callers type, some
+// left short or blank, names shared by several entries.
+std::vector<BbsEntry> RealisticEntries(std::size_t n) {
+  static const char* const kFirst[] = {"Night", "Dark", "Silver", "The", "Lost", "Crystal", "Midnight", "Iron",
+                                       "PC", "Dragon's", "Phantom", "Electric", "Blue", "Northern", "Cyber"};
+  static const char* const kSecond[] = {"Owl", "Realm", "Dungeon", "Castle", "Connection", "Exchange", "Lair",
+                                        "Outpost", "Board", "Link", "Nexus", "Tower", "Cafe", "Station"};
+  static const char* const kCities[] = {"Portland, OR", "Springfield, IL", "Austin, TX", "Boston, MA",
+                                        "Tampa, FL", "Denver, CO", "Toronto, ON", "Seattle, WA", "Columbus, OH"};
+  static const char* const kSysops[] = {"John Smith", "Mary Ann Jones", "The Wizard", "Castle Keeper", "Dave Brown",
+                                        "Night Hawk", "Sue Miller", "Captain Crunch"};
+  static const char* const kSoftware[] = {"PCBoard 15.2", "Wildcat! 4", "RemoteAccess 2", "Maximus 3", "WWIV 4.24",
+                                          "Renegade", "Spitfire 3.5", "TBBS 2.3"};
+  static const char* const kComments[] = {"Files, doors and message networks", "Over 40 CD-ROMs on line",
+                                          "FidoNet and RIME echoes", "Adult section for verified callers",
+                                          "Online games: LORD, TradeWars, BRE", "", "Free access for all callers"};
+  static const std::int32_t kSpeeds[] = {300, 1200, 2400, 9600, 14400, 16800, 19200, 21600, 28800, 33600};
+  std::mt19937 random(1);
+  auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  std::vector<BbsEntry> entries(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    BbsEntry& e = entries[i];
+    e.entryId = static_cast<std::int16_t>(i + 1);
+    e.enteredBy = "Caller " + std::to_string(random() % 400);
+    e.updated = 34000 + static_cast<std::int32_t>(random() % 2500);
+    e.bbsName = std::string(kFirst[pick(15)]) + " " + kSecond[pick(14)];
+    if (random() % 4 != 0) e.bbsName += " " + std::to_string(random() % 90);
+    e.location = kCities[pick(9)];
+    e.sysop = kSysops[pick(8)];
+    e.software = kSoftware[pick(8)];
+    char phone[48];
+    const auto area = static_cast<unsigned>(200 + random() % 700), exchange = static_cast<unsigned>(200 + random() % 800),
+               line = static_cast<unsigned>(random() % 10000);
+    std::snprintf(phone, sizeof phone, random() % 2 ? "(%03u) %03u-%04u" : "%03u-%03u-%04u", area, exchange, line);
+    e.node1Phone = phone;
+    if (random() % 10 < 3) {
+      std::snprintf(phone, sizeof phone, "%03u-%03u-%04u", area, exchange, (line + 1) % 10000);
+      e.node2Phone = phone;
+    }
+    if (random() % 2) e.netAddress = "1:" + std::to_string(100 + random() % 300) + "/" + std::to_string(random() % 999);
+    e.hdMegs = static_cast<std::int16_t>(random() % 9000);
+    e.cdRoms = static_cast<std::int16_t>(random() % 14);
+    e.maxBaud = kSpeeds[pick(10)];
+    e.comment1 = kComments[pick(7)];
+    e.comment2 = kComments[pick(7)];
+    e.flags = static_cast<std::int16_t>(random() % 256);
+  }
+  return entries;
+}
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+// BRELK.DAT with its index files, and the same entries in an SQLite table with an index on the
+// name, both in one scratch directory for the whole run.
+class Lists {
+ public:
+  static Lists& Get() {
+    static Lists lists;
+    return lists;
+  }
+  ~Lists() {
+    sqlite3_close(db_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  BbsDataFile& data() { return *data_; }
+  sqlite3* db() { return db_; }
+  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  Lists() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/brelk-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    dir_ = pattern;
+    files_ = std::make_unique<LinuxFileSystem>(dir_);
+    data_ = std::make_unique<BbsDataFile>(*files_, state_, gate_);
+    const std::vector<BbsEntry> entries = RealisticEntries(kEntries);
+    std::string bytes;
+    for (const BbsEntry& e : entries) {
+      const EntryBytes record = EncodeEntry(e);
+      bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    files_->ReplaceWhole(kDataFileName, bytes);
+    RebuildIndexes(*data_);
+
+    Check(sqlite3_open((dir_ + "/bbs.sqlite").c_str(), &db_), db_, "open");
+    Check(sqlite3_exec(db_,
+                       "CREATE TABLE bbs(rec INTEGER PRIMARY KEY, name TEXT, location TEXT, sysop TEXT, "
+                       "software TEXT, phone1 TEXT, phone2 TEXT, netaddr TEXT, comment1 TEXT, comment2 TEXT, "
+                       "comment3 TEXT, maxbaud INTEGER, flags INTEGER);"
+                       "CREATE INDEX bbs_name ON bbs(name); BEGIN;",
+                       nullptr, nullptr, nullptr),
+          db_, "create");
+    sqlite3_stmt* insert = nullptr;
+    Check(sqlite3_prepare_v2(db_, "INSERT INTO bbs VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), db_,
+          "prepare insert");
+    int rec = 0;
+    for (const BbsEntry& stored : entries) {
+      const BbsEntry e = DecodeEntry(EncodeEntry(stored));
+      sqlite3_bind_int(insert, 1, ++rec);
+      int column = 2;
+      for (const std::string* text : {&e.bbsName, &e.location, &e.sysop, &e.software, &e.node1Phone, &e.node2Phone,
+                                      &e.netAddress, &e.comment1, &e.comment2, &e.comment3}) {
+        const std::string visible = VisibleText(*text);
+        sqlite3_bind_text(insert, column++, visible.c_str(), static_cast<int>(visible.size()), SQLITE_TRANSIENT);
+      }
+      sqlite3_bind_int(insert, 12, e.maxBaud);
+      sqlite3_bind_int(insert, 13, e.flags);
+      Check(sqlite3_step(insert), db_, "insert");
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Check(sqlite3_exec(db_, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr), db_, "commit");
+  }
+
+  std::string dir_;
+  std::unique_ptr<LinuxFileSystem> files_;
+  CallState state_;
+  NoRetry gate_;
+  std::unique_ptr<BbsDataFile> data_;
+  sqlite3* db_ = nullptr;
+};
+
+void BM_TextSearch(benchmark::State& state) {
+  Lists& lists = Lists::Get();
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    matches = FindMatches(lists.data(), kSearchText).size();
+    benchmark::DoNotOptimize(matches);
+  }
+  state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK(BM_TextSearch)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteLikeSearch(benchmark::State& state) {
+  Lists& lists = Lists::Get();
+  sqlite3* db = lists.db();
+  sqlite3_stmt* query = nullptr;
+  Check(sqlite3_prepare_v2(db,
+                           "SELECT count(*) FROM bbs WHERE name LIKE ?1 OR location LIKE ?1 OR sysop LIKE ?1 OR "
+                           "software LIKE ?1 OR phone1 LIKE ?1 OR phone2 LIKE ?1 OR netaddr LIKE ?1 OR "
+                           "comment1 LIKE ?1 OR comment2 LIKE ?1 OR comment3 LIKE ?1",
+                           -1, &query, nullptr),
+        db, "prepare search");
+  const std::string pattern = std::string("%") + kSearchText + "%";
+  sqlite3_bind_text(query, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+  std::int64_t matches = 0;
+  for (auto _ : state) {
+    Check(sqlite3_step(query), db, "search");
+    matches = sqlite3_column_int64(query, 0);
+    sqlite3_reset(query);
+  }
+  sqlite3_finalize(query);
+  if (static_cast<std::size_t>(matches) != FindMatches(lists.data(), kSearchText).size())
+    state.SkipWithError("SQLite counted other matches than the door's search");
+  state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK(BM_SqliteLikeSearch)->Unit(benchmark::kMillisecond);
+
+// The list file as the call exit writes it: name order, the whole file under a temporary name,
+// synced and renamed into place.
+void BM_ListFile(benchmark::State& state) {
+  Lists& lists = Lists::Get();
+  const auto kind = static_cast<ListKind>(state.range(0));
+  const std::string name = kind == ListKind::kAnsi ? "BBSLIST.ANS" : "BBSLIST.TXT";
+  for (auto _ : state) WriteListFile(lists.data(), name, kind, 1, "@PAUSE@");
+  state.SetLabel(kind == ListKind::kAnsi ? "ansi" : "plain");
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(lists.PathOf(name)));
+}
+BENCHMARK(BM_ListFile)->Arg(static_cast<int>(ListKind::kPlain))->Arg(static_cast<int>(ListKind::kAnsi))
+    ->Unit(benchmark::kMillisecond);
+
+// The list's bytes alone, without the file: how much of the above is the disk.
+void BM_ListFileBytes(benchmark::State& state) {
+  Lists& lists = Lists::Get();
+  for (auto _ : state) benchmark::DoNotOptimize(ListFileBytes(lists.data(), ListKind::kPlain, 1, "@PAUSE@"));
+}
+BENCHMARK(BM_ListFileBytes)->Unit(benchmark::kMillisecond);
+
+// SQLite's export of the same columns in name order to a file, written with stdio and closed
+// (no sync: the export's own cost, the door's list pays for its sync on top).
+void BM_SqliteExport(benchmark::State& state) {
+  Lists& lists = Lists::Get();
+  sqlite3* db = lists.db();
+  sqlite3_stmt* query = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT name, phone1, maxbaud, flags FROM bbs ORDER BY name", -1, &query, nullptr), db,
+        "prepare export");
+  const std::string path = lists.PathOf("export.txt");
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) throw std::runtime_error("fopen");
+    while (sqlite3_step(query) == SQLITE_ROW) {
+      const std::string flags = FlagLetters(static_cast<std::int16_t>(sqlite3_column_int(query, 3)));
+      std::fprintf(out, "%-30.30s  %-20.20s  %5.5d  %s\r\n", reinterpret_cast<const char*>(sqlite3_column_text(query, 0)),
+                   reinterpret_cast<const char*>(sqlite3_column_text(query, 1)), sqlite3_column_int(query, 2),
+                   flags.c_str());
+    }
+    sqlite3_reset(query);
+    std::fclose(out);
+  }
+  sqlite3_finalize(query);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+BENCHMARK(BM_SqliteExport)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brelk
+
+BENCHMARK_MAIN();

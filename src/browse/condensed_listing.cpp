@@ -1,0 +1,120 @@
+// The listing's passes (a pass reads the count and the index once and ends at a zoom) and pages
+// within a pass: a page is drawn only when its top moved or after a zoom. Each line reads its one
+// entry; a number another node's kill took away leaves its line empty.
+#include "browse/condensed_listing.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "browse/entry_table.h"
+#include "browse/sort_menu.h"
+#include "database/index_files.h"
+#include "screens/form_engine.h"
+#include "terminal/display_helpers.h"
+#include "terminal/rip_graphics.h"
+
+namespace brelk {
+
+namespace {
+
+constexpr int kPromptRow = 22;
+constexpr Pos kZoomCounterAt{59, 6};
+constexpr std::int32_t kStep = 15;
+
+void DrawPage(ScreenContext& ctx, const std::vector<std::int16_t>& order, std::int32_t top) {
+  DrawTablePage(ctx);
+  const auto count = static_cast<std::int32_t>(order.size());
+  const std::int32_t last = std::min(count, top + kTableRows - 1);
+  for (std::int32_t k = top; k <= last; ++k) {
+    const std::int16_t r = order[static_cast<std::size_t>(k - 1)];
+    if (const std::optional<BbsEntry> entry = LoadEntryIfPresent(ctx.data, r)) {
+      ctx.terminal.TerminalGotoXY(Pos{1, k - top + kTableFirstRow});
+      ctx.terminal.TerminalWrite(TableLine(ctx.terminal, r, *entry));
+    }
+  }
+  if (!ctx.state.caller.rip)
+    ColourPrintAt(ctx.terminal, "(^N^)ext   (^P^)rev   (^F^)irst   (^L^)ast   (^Z^)oom   (^Q^)uit",
+                  Pos{0, kPromptRow}, PcColour::kYellow, PcColour::kBlack);
+}
+
+// The zoom prompt until a record is shown (answers true: the page is to be drawn again) or the
+// answer is 0 (false).
+bool Zoom(ScreenContext& ctx) {
+  Terminal& t = ctx.terminal;
+  for (;;) {
+    EraseRow(t, kPromptRow);
+    ColourPrintAt(t, "Enter The Record Number To View:", Pos{1, kPromptRow}, PcColour::kYellow, PcColour::kBlack);
+    const std::int32_t count = ctx.data.CountEntries();
+    std::string answer;
+    FieldExit exit{};
+    ctx.keys.EditField("", answer, RecordNumberLength(count), Pos{34, kPromptRow}, PcColour::kBrightWhite, exit);
+    const std::int32_t r = NumericValue(answer);
+    if (r == 0) return false;
+    const std::optional<BbsEntry> entry = r > 0 ? LoadEntryIfPresent(ctx.data, r) : std::nullopt;
+    if (!entry) {
+      EraseRow(t, kPromptRow);
+      ColourPrintAt(t, "No Such Record!", Pos{40, kPromptRow}, PcColour::kLightRed, PcColour::kBlack);
+      t.Pause(TicksForSeconds(3));
+      continue;
+    }
+    ShowForm(ctx, FormMode::kShow);
+    PrintCounter(t, r, std::max(count, r), kZoomCounterAt);
+    FillForm(ctx, *entry);
+    PausePrompt(ctx.keys);
+    return true;
+  }
+}
+
+}  // namespace
+
+std::int32_t ListingTop(std::int32_t top, int key, std::int32_t count) {
+  switch (key) {
+    case 'N': top += kStep; break;
+    case 'P': top -= kStep; break;
+    case 'L': top = count - kStep; break;
+    case 'F': top = 1; break;
+    default: break;
+  }
+  if (top + kStep > count) top = count - kStep;
+  if (top < 1) top = 1;
+  return top;
+}
+
+void CondensedListing(ScreenContext& ctx) {
+  const SortChoice choice = SortOptionsMenu(ctx);
+  if (choice == SortChoice::kReturn) return;
+  const char* indexFile = SortIndexFileName(choice);
+
+  std::int32_t top = 1;
+  std::int32_t drawnTop = 0;
+  bool redraw = false;
+  for (;;) {  // one pass
+    if (ctx.state.caller.rip) SendRipScene(ctx.keys, "COND", ctx.screens);
+    const std::vector<std::int16_t> order = LoadIndex(ctx.data.files(), indexFile, ctx.data.CountEntries());
+    if (order.empty()) {
+      ctx.screens.ClearScreenWithHeader(false);
+      ColourPrintAt(ctx.terminal, "There are no entries in the database.", Pos{0, 13}, PcColour::kLightRed,
+                    PcColour::kBlack);
+      PausePrompt(ctx.keys);
+      return;
+    }
+    const auto count = static_cast<std::int32_t>(order.size());
+    // The list may have shrunk since the last pass.
+    top = ListingTop(top, 0, count);
+    for (;;) {  // pages
+      if (top != drawnTop || redraw) {
+        redraw = false;
+        drawnTop = top;
+        DrawPage(ctx, order, top);
+      }
+      const int k = ctx.keys.GetKey(KeyCase::kUpper);
+      if (k == 'Q') return;
+      if (k == 'Z') break;
+      top = ListingTop(top, k, count);
+    }
+    if (Zoom(ctx)) redraw = true;
+  }
+}
+
+}  // namespace brelk

@@ -1,0 +1,84 @@
+// The table line, the table page's frame and the small pieces the browsing screens share.
+#include "browse/entry_table.h"
+
+#include <algorithm>
+
+#include "browse/list_file.h"
+#include "screens/menu_engine.h"
+#include "terminal/display_helpers.h"
+
+namespace brelk {
+
+namespace {
+
+constexpr std::string_view kTableLegend =
+    "Flags:  Call|B|ack    |F|ree    |V|.SysOp    |R|IP    V.|3|2    |H|ST    |Z|yxel    V.3|4|";
+constexpr int kRuleWidth = 76;
+
+// Exactly width bytes: cut or blank-padded, zero bytes as blanks.
+std::string Fixed(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, std::min(text.size(), width)));
+  std::replace(out.begin(), out.end(), '\0', ' ');
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+std::string TableLine(const Terminal& terminal, std::int32_t recordNumber, const BbsEntry& entry) {
+  const std::string speed = "     " + std::to_string(entry.maxBaud);
+  std::string line;
+  line.reserve(128);
+  line += terminal.ColourSequence(PcColour::kLightRed, PcColour::kBlack);
+  line += ZeroPad(recordNumber, 3);
+  line += "  ";
+  line += terminal.ColourSequence(PcColour::kBrightWhite, PcColour::kBlack);
+  line += Fixed(entry.bbsName, 30);
+  line += "  ";
+  line += terminal.ColourSequence(PcColour::kLightMagenta, PcColour::kBlack);
+  line += Fixed(entry.node1Phone, entry::kNode1PhoneWidth);
+  line += "  ";
+  line += terminal.ColourSequence(PcColour::kLightGreen, PcColour::kBlack);
+  line += speed.substr(speed.size() - 5);
+  line += "  ";
+  line += terminal.ColourSequence(PcColour::kLightRed, PcColour::kBlack);
+  line += FlagLetters(entry.flags);
+  return line;
+}
+
+void DrawTablePage(ScreenContext& ctx) {
+  Terminal& t = ctx.terminal;
+  ctx.screens.ClearScreenWithHeader(false);
+  ColourPrintAt(t, kTableHeading, Pos{1, 1}, PcColour::kYellow, PcColour::kBlack);
+  const std::string rule(kRuleWidth, static_cast<char>(205));
+  ColourPrintAt(t, rule, Pos{1, 2}, PcColour::kDarkGrey, PcColour::kBlack);
+  ColourPrintAt(t, rule, Pos{1, 20}, PcColour::kDarkGrey, PcColour::kBlack);
+  ColourPrintAt(t, kTableLegend, Pos{1, 21}, PcColour::kLightBlue, PcColour::kBlack);
+}
+
+std::optional<BbsEntry> LoadEntryIfPresent(BbsDataFile& data, std::int32_t r) {
+  try {
+    // GetBBS measures and reads through one open file, so the record is whole and from one
+    // version of BRELK.DAT even while a kill renames a new file into place.
+    return data.GetBBS(r);
+  } catch (const RunTimeError& e) {
+    if (e.number() == err::kBadRecordNumber || e.number() == err::kInputPastEnd) return std::nullopt;
+    throw;
+  }
+}
+
+void PrintCounter(Terminal& terminal, std::int32_t position, std::int32_t count, Pos at) {
+  std::string text = std::to_string(position) + "/" + std::to_string(count);
+  if (text.size() < 8) text.resize(8, ' ');
+  ColourPrintAt(terminal, text, at, PcColour::kBrightWhite, PcColour::kBlack);
+}
+
+void EraseRow(Terminal& terminal, int row) {
+  ColourPrintAt(terminal, terminal.Ansi().ansiClearEol, Pos{1, row}, PcColour::kBrightWhite, PcColour::kBlack);
+}
+
+int RecordNumberLength(std::int32_t count) {
+  return std::max(3, static_cast<int>(std::to_string(std::max<std::int32_t>(count, 0)).size()));
+}
+
+}  // namespace brelk

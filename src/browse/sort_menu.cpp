@@ -1,0 +1,49 @@
+// The sort options menu: five items at column 42, row 11 (the fourth a separator), started on
+// the first; the RIP caller's scene keys map the same way.
+#include "browse/sort_menu.h"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "database/index_files.h"
+#include "screens/menu_engine.h"
+#include "terminal/rip_graphics.h"
+
+namespace brelk {
+
+SortChoice SortOptionsMenu(ScreenContext& ctx) {
+  if (ctx.state.caller.rip) {
+    SendRipScene(ctx.keys, "SORT", ctx.screens);
+    switch (ctx.keys.GetKey(KeyCase::kUpper)) {
+      case 'B': return SortChoice::kName;
+      case 'N': return SortChoice::kPhone;
+      case 'M': return SortChoice::kBaud;
+      default: return SortChoice::kReturn;
+    }
+  }
+  // Rebuilt on each call: DoMenu turns the hot-key markers into colour sequences in place.
+  std::array<std::string, 6> items{"Sort Options", "&BBS Name", "&Node1 Phone Number", "&Maximum Baud Rate", "",
+                                   "&Return to Main Menu"};
+  int choice = 1;
+  DoMenu(ctx.terminal, ctx.keys, ctx.state, Pos{42, 11}, 5, std::span<std::string>(items), MenuStyle::kBoxOnly,
+         choice);
+  switch (choice) {
+    case 1: return SortChoice::kName;
+    case 2: return SortChoice::kPhone;
+    case 3: return SortChoice::kBaud;
+    default: return SortChoice::kReturn;  // item 5, or "~"
+  }
+}
+
+const char* SortIndexFileName(SortChoice choice) {
+  switch (choice) {
+    case SortChoice::kName: return kNamesIndexFileName;
+    case SortChoice::kPhone: return kPhoneIndexFileName;
+    case SortChoice::kBaud: return kBaudIndexFileName;
+    case SortChoice::kReturn: break;
+  }
+  return nullptr;
+}
+
+}  // namespace brelk

@@ -1,0 +1,161 @@
+// The text search: the field rules as a table over stored records, the one pass over BRELK.DAT,
+// and the result pages as the local screen shows them (17 and 18 matches, the view prompt that
+// opens any record, no matches).
+#include "browse/text_search.h"
+
+#include "browse_fixture.h"
+
+namespace brelk::browse_test {
+namespace {
+
+EntryBytes Record(const BbsEntry& e) { return EncodeEntry(e); }
+
+TEST(RecordMatchesTest, FieldRules) {
+  BbsEntry e;  // every text field blank
+  const EntryBytes blank = Record(e);
+  e.software = "Wildcat! 4";
+  e.comment3 = "  Doors and Files  ";
+  const EntryBytes some = Record(e);
+  BbsEntry zeros;
+  zeros.netAddress = std::string("1:234\0/5\0\0", 10);
+  EntryBytes nul = Record(zeros);
+  BbsEntry full;
+  full.bbsName = std::string(39, 'n') + "Z";  // the whole width, up against the location
+  full.location = "Austin, TX";
+  const EntryBytes packed = Record(full);
+  // Never-written fields hold zero bytes, which count as blanks.
+  std::fill(nul.begin() + entry::kSysopOffset, nul.begin() + entry::kSysopOffset + entry::kSysopWidth, 0);
+
+  struct Case {
+    const EntryBytes* record;
+    std::string typed;
+    bool matches;
+  };
+  for (const Case& c : {
+           Case{&some, "wildcat", true},     // case does not matter
+           Case{&some, "WILDCAT! 4", true},
+           Case{&some, "cat! 4 ", false},    // a trailing blank never matches at a field's end
+           Case{&some, "doors and", true},
+           Case{&some, " Doors", false},     // leading blanks of the field are gone too
+           Case{&some, "and ", true},        // inside the field a blank is an ordinary byte
+           Case{&some, "", true},            // empty text: any field that is not blank
+           Case{&blank, "", false},
+           Case{&blank, " ", false},
+           Case{&nul, "234 /5", true},       // a zero byte inside the field is a blank
+           Case{&nul, "", true},
+           Case{&some, std::string(30, 'x'), false},
+           Case{&some, "files", true},       // the field's last word, up to its trailing blanks
+           Case{&packed, "nZ", true},        // the last byte of a full-width field
+           Case{&packed, "ZA", false},       // never across two fields
+           Case{&packed, "tx", true},
+       }) {
+    EXPECT_EQ(RecordMatches(codec::Bytes(c.record->data(), kEntrySize), SearchKey(c.typed)), c.matches)
+        << "'" << c.typed << "'";
+  }
+}
+
+TEST(RecordMatchesTest, EveryOneOfTheTenFieldsIsSearched) {
+  std::vector<std::string BbsEntry::*> fields{&BbsEntry::bbsName,    &BbsEntry::location,   &BbsEntry::sysop,
+                                               &BbsEntry::software,   &BbsEntry::node1Phone, &BbsEntry::node2Phone,
+                                               &BbsEntry::netAddress, &BbsEntry::comment1,   &BbsEntry::comment2,
+                                               &BbsEntry::comment3};
+  for (auto field : fields) {
+    BbsEntry e;
+    e.*field = "xyzzy";
+    const EntryBytes bytes = Record(e);
+    EXPECT_TRUE(RecordMatches(codec::Bytes(bytes.data(), kEntrySize), SearchKey("XyZ")));
+  }
+  BbsEntry owner;
+  owner.enteredBy = "xyzzy";  // not a searched field
+  const EntryBytes bytes = Record(owner);
+  EXPECT_FALSE(RecordMatches(codec::Bytes(bytes.data(), kEntrySize), SearchKey("xyz")));
+}
+
+class TextSearchTest : public BrowseTest {
+ protected:
+  // n entries whose names hold "match" when the record number is in matching.
+  void StoreWithMatches(int n, const std::vector<int>& matching) {
+    std::vector<BbsEntry> entries;
+    for (int r = 1; r <= n; ++r) {
+      const bool hit = std::find(matching.begin(), matching.end(), r) != matching.end();
+      entries.push_back(Named((hit ? "Match " : "Other ") + std::to_string(r)));
+    }
+    Store(entries);
+  }
+};
+
+TEST_F(TextSearchTest, ScanReadsTheFileOnceInOrder) {
+  StoreWithMatches(600, {3, 299, 300, 599});
+  const int readsBefore = fake.files.counts["read"];
+  EXPECT_EQ(FindMatches(data, "match"), (std::vector<std::int16_t>{3, 299, 300, 599}));
+  // ForEachRecord's blocks of 256 records: three reads for 600, none per record.
+  EXPECT_EQ(fake.files.counts["read"] - readsBefore, 3);
+  EXPECT_EQ(fake.files.counts["lock"], 0);
+}
+
+TEST_F(TextSearchTest, SeventeenMatchesGiveAnEmptySecondPage) {
+  std::vector<int> matching;
+  for (int r = 1; r <= 17; ++r) matching.push_back(2 * r);
+  StoreWithMatches(40, matching);
+  Run(TextSearch, "match\r");
+  EXPECT_EQ(Trimmed(3).substr(0, 13), "002  Match 2 ");
+  EXPECT_EQ(Trimmed(19).substr(0, 14), "034  Match 34 ");
+  EXPECT_NE(Row(23).find("(V)iew Entry, (N)ext Page, or (E)xit"), std::string::npos);
+  Run(TextSearch, "match\rx");
+  for (int row = 3; row <= 19; ++row) EXPECT_EQ(Trimmed(row), "") << row;
+  EXPECT_EQ(Trimmed(1).substr(0, 12), "Rec  BBS Nam");
+  EXPECT_NE(Row(23).find("(V)iew Entry in Detail or (E)xit to Main Menu"), std::string::npos);
+}
+
+TEST_F(TextSearchTest, EighteenthMatchOpensTheSecondPage) {
+  std::vector<int> matching;
+  for (int r = 1; r <= 18; ++r) matching.push_back(r + 2);
+  StoreWithMatches(25, matching);
+  Run(TextSearch, "MATCH\r ");
+  EXPECT_EQ(Trimmed(3).substr(0, 14), "020  Match 20 ");
+  EXPECT_EQ(Trimmed(4), "");
+  Run(TextSearch, "MATCH\r e");
+  EXPECT_FALSE(exhausted) << "E returns to the main menu";
+}
+
+TEST_F(TextSearchTest, ViewPromptOpensAnyRecordAndShowsThePageAgain) {
+  StoreWithMatches(30, {5, 6});
+  // Record 1 did not match; it is opened all the same.
+  Run(TextSearch, "match\rv1\r");
+  EXPECT_NE(Row(6).find("Other 1"), std::string::npos) << Row(6);
+  EXPECT_EQ(ColumnOf(6, "1/30    "), 60);
+  Run(TextSearch, "match\rv1\r\r");
+  EXPECT_EQ(Trimmed(3).substr(0, 12), "005  Match 5");
+  EXPECT_EQ(Trimmed(4).substr(0, 12), "006  Match 6");
+  Sent();
+  Run(TextSearch, "match\rv31\r");
+  EXPECT_NE(Sent().find("No Such Record!"), std::string::npos);
+  EXPECT_EQ(ColumnOf(23, "Enter The Record Number To View:"), 2);
+  Run(TextSearch, "match\rv0\r");
+  EXPECT_FALSE(exhausted);
+}
+
+TEST_F(TextSearchTest, NoMatchesSaysSoForThreeSeconds) {
+  StoreWithMatches(5, {});
+  const std::int32_t before = fake.clock.Ticks();
+  Run(TextSearch, "zebra\r");
+  EXPECT_FALSE(exhausted);
+  EXPECT_EQ(ColumnOf(13, "No Matches Found!"), 40 - 17 / 2);
+  EXPECT_GE(fake.clock.Ticks() - before, TicksForSeconds(3));
+  EXPECT_EQ(Trimmed(1).find("Enter the text"), std::string::npos);
+}
+
+TEST_F(TextSearchTest, AKillBetweenScanAndPageLeavesItsLineEmpty) {
+  StoreWithMatches(10, {2, 10});
+  // Another node kills record 10 after the scan found it, as the page reads its first line.
+  fake.files.beforeOp = [&](const std::string& op, const std::string& path) {
+    if (op == "read" && path == kDataFileName && fake.files.counts["read"] == 2)
+      fake.files.files[kDataFileName].resize(9 * kEntrySize);
+  };
+  Run(TextSearch, "match\r");
+  EXPECT_EQ(Trimmed(3).substr(0, 12), "002  Match 2");
+  EXPECT_EQ(Trimmed(4), "");
+}
+
+}  // namespace
+}  // namespace brelk::browse_test
