@@ -1,0 +1,108 @@
+// A ScreenContext on the fake platform for the screens' tests: an ANSI caller on a fake link, a
+// header clearer that clears the terminal and counts, and the BBS list in a MemoryFileSystem.
+// A screen that waits for a key the test never typed ends the test (InputExhausted) instead of
+// hanging.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/settings_records.h"
+#include "database/bbs_entry.h"
+#include "database/data_file.h"
+#include "platform/fake/fake_platform.h"
+#include "screens/screen_context.h"
+#include "terminal/key_reader.h"
+#include "terminal/screen_clearer.h"
+#include "terminal/terminal.h"
+
+namespace brelk::screen_test {
+
+struct InputExhausted {};
+
+class ScriptedHooks : public SupervisionHooks {
+ public:
+  explicit ScriptedHooks(FakePlatform& fake) : fake_(fake) {}
+  void TimeCheck() override {}
+  void IdleChecks() override {}
+  void IdleWait() override {
+    if (!fake_.keyboard.KeyWaiting() && !fake_.link.ByteReceived()) throw InputExhausted{};
+  }
+  int SysopFunctionKey(int code) override { return code; }
+  void StartClock(std::string_view) override {}
+
+ private:
+  FakePlatform& fake_;
+};
+
+class CountingClearer : public ScreenClearer {
+ public:
+  explicit CountingClearer(Terminal& terminal) : terminal_(terminal) {}
+  void ClearScreenWithHeader(bool) override {
+    ++clears;
+    terminal_.TerminalClear();
+  }
+  int clears = 0;
+
+ private:
+  Terminal& terminal_;
+};
+
+class AlwaysRetry : public LockRetryGate {
+ public:
+  bool RetryAfterLock() override { return false; }
+};
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  ScreenTest() {
+    fake.link.Open(LinkOpenSettings{.port = 1});
+    terminal.SetGraphics("1");
+    terminal.SetEmulation(Emulation::kAnsi);
+    terminal.SetHooks(&hooks);
+    state.caller.userName = "Jane Caller";
+    state.caller.securityLevel = "10";
+    settings.sysopSecLevel = 100;
+    fake.clock.SetDate(CalendarDate{1996, 12, 25});
+  }
+
+  // What the caller types, as bytes on the link (arrows as ESC [ A and so on).
+  void Type(std::string_view bytes) { fake.link.CallerTypes(bytes); }
+  std::string Row(int row) { return fake.screen.RowText(row); }
+  std::string Sent() {
+    terminal.Flush();
+    return fake.link.TakeSent();
+  }
+
+  void Store(const std::vector<BbsEntry>& entries) {
+    std::string out;
+    for (const BbsEntry& e : entries) {
+      const EntryBytes bytes = EncodeEntry(e);
+      out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    fake.files.files[kDataFileName] = out;
+  }
+  std::vector<BbsEntry> Stored() {
+    std::vector<BbsEntry> out;
+    const std::string& bytes = fake.files.files[kDataFileName];
+    for (std::size_t at = 0; at + kEntrySize <= bytes.size(); at += kEntrySize)
+      out.push_back(DecodeEntry(codec::Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, kEntrySize)));
+    return out;
+  }
+
+  FakePlatform fake;
+  Platform platform = fake.platform();
+  Terminal terminal{platform};
+  CallState state;
+  KeyReader keys{terminal, state.caller};
+  ScriptedHooks hooks{fake};
+  CountingClearer clearer{terminal};
+  AlwaysRetry gate;
+  BbsDataFile data{fake.files, state, gate};
+  ProgramSettings settings;
+  ScreenContext ctx{terminal, keys, clearer, data, settings, state};
+};
+
+}  // namespace brelk::screen_test
