@@ -135,7 +135,7 @@ TEST_P(EditEntryTest, LeavesTheExpectedEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditEntryTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 class EditEntryScreenTest : public ScreenTest {};
 

@@ -37,6 +37,10 @@ inline void PrintTo(const BbsEntry& e, std::ostream* os) {
 
 namespace brelk::screen_test {
 
+inline codec::Bytes AsBytes(const std::string& s) {
+  return codec::Bytes(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
 // The entry as a record stores it: text fields at full width.
 inline BbsEntry AsStored(const BbsEntry& e) { return DecodeEntry(EncodeEntry(e)); }
 
