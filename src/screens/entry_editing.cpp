@@ -60,6 +60,45 @@ bool MayChangeEntry(const CallState& state, const ProgramSettings& settings, std
   return NumericValue(state.caller.securityLevel) >= settings.sysopSecLevel;
 }
 
+SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber,
+                         const std::function<void()>& beforeRebuild) {
+  return data.WithDataLock([&](const DataFileLock& lock) {
+    if (data.RecordCount() >= kMaxEntries) return SaveOutcome::kFull;
+    const EntryBytes candidate = EncodeEntry(entry);
+    bool duplicate = false;
+    data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
+    if (duplicate) return SaveOutcome::kDuplicate;
+    recordNumber = data.AppendEntry(lock, entry);
+    if (beforeRebuild) beforeRebuild();
+    RebuildIndexes(data, lock);
+    return SaveOutcome::kSaved;
+  });
+}
+
+SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber,
+                             const std::function<void()>& beforeRebuild) {
+  return data.WithDataLock([&](const DataFileLock& lock) {
+    const std::int16_t id = entry.entryId;
+    if (!data.RewriteEntryIfSame(lock, recordNumber, id, entry)) {
+      const std::int32_t now = data.FindEntryId(lock, id);
+      if (now == 0 || !data.RewriteEntryIfSame(lock, now, id, entry)) return SaveOutcome::kGone;
+      recordNumber = static_cast<std::int16_t>(now);
+    }
+    if (beforeRebuild) beforeRebuild();
+    RebuildIndexes(data, lock);
+    return SaveOutcome::kSaved;
+  });
+}
+
+SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, const std::function<void()>& beforeRebuild) {
+  return data.WithDataLock([&](const DataFileLock& lock) {
+    if (!data.DeleteEntryById(lock, entryId)) return SaveOutcome::kGone;
+    if (beforeRebuild) beforeRebuild();
+    RebuildIndexes(data, lock);
+    return SaveOutcome::kSaved;
+  });
+}
+
 void EntryEditing::ShowFor3Seconds(std::string_view text) {
   ColourPrintAt(ctx_.terminal, text, Pos{0, 13}, PcColour::kLightRed, kBg);
   ctx_.terminal.Pause(TicksForSeconds(3));
@@ -92,40 +131,21 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   ctx_.screens.ClearScreenWithHeader(true);
   ColourPrintAt(t, "Adding Entry to Database", Pos{0, 12}, PcColour::kLightBlue, kBg);
 
-  enum class Outcome { kSaved, kDuplicate, kFull, kGone };
-  const Outcome outcome = data.WithDataLock([&](const DataFileLock& lock) {
-    if (adding) {
-      if (data.RecordCount() >= kMaxEntries) return Outcome::kFull;
-      const EntryBytes candidate = EncodeEntry(working_);
-      bool duplicate = false;
-      data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
-      if (duplicate) return Outcome::kDuplicate;
-      recordNumber = data.AppendEntry(lock, working_);
-    } else {
-      // Another node's kill of an earlier entry moves this one up; it is found again by its id.
-      const std::int16_t id = working_.entryId;
-      if (!data.RewriteEntryIfSame(lock, recordNumber, id, working_)) {
-        const std::int32_t now = data.FindEntryId(lock, id);
-        if (now == 0 || !data.RewriteEntryIfSame(lock, now, id, working_)) return Outcome::kGone;
-        recordNumber = static_cast<std::int16_t>(now);
-      }
-    }
-    ColourPrintAt(t, "Updating Index Files", Pos{0, 13}, PcColour::kYellow, kBg);
-    RebuildIndexes(data, lock);
-    return Outcome::kSaved;
-  });
+  const auto updating = [&] { ColourPrintAt(t, "Updating Index Files", Pos{0, 13}, PcColour::kYellow, kBg); };
+  const SaveOutcome outcome = adding ? SaveNewEntry(data, working_, recordNumber, updating)
+                                     : SaveChangedEntry(data, working_, recordNumber, updating);
 
   // Messages that keep the caller waiting are shown after the lock is given back.
   switch (outcome) {
-    case Outcome::kSaved: break;
-    case Outcome::kDuplicate:
+    case SaveOutcome::kSaved: break;
+    case SaveOutcome::kDuplicate:
       ctx_.screens.ClearScreenWithHeader(true);
       ColourPrintAt(t, "Found Entry With Duplicate Phone Number!", Pos{0, 13}, PcColour::kLightRed, kBg);
       ColourPrintAt(t, "This Entry Was Not Added!", Pos{0, 14}, PcColour::kLightRed, kBg);
       t.Pause(TicksForSeconds(4));
       break;
-    case Outcome::kFull: ShowFor3Seconds("The BBS List Is Full!"); break;
-    case Outcome::kGone: ShowFor3Seconds("That Entry Was Just Deleted On Another Node!"); break;
+    case SaveOutcome::kFull: ShowFor3Seconds("The BBS List Is Full!"); break;
+    case SaveOutcome::kGone: ShowFor3Seconds("That Entry Was Just Deleted On Another Node!"); break;
   }
 }
 
@@ -190,14 +210,10 @@ void EntryEditing::KillEntry() {
   ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
   if (ctx_.keys.GetKey(KeyCase::kUpper) != 'Y') return;
 
-  BbsDataFile& data = ctx_.data;
-  const bool deleted = data.WithDataLock([&](const DataFileLock& lock) {
-    if (!data.DeleteEntryById(lock, working_.entryId)) return false;
+  const SaveOutcome outcome = DeleteEntry(ctx_.data, working_.entryId, [&] {
     ColourPrintAt(t, "Updating Index Files", Pos{0, 17}, PcColour::kYellow, kBg);
-    RebuildIndexes(data, lock);
-    return true;
   });
-  if (!deleted) ShowFor3Seconds("That Entry Was Just Deleted On Another Node!");
+  if (outcome == SaveOutcome::kGone) ShowFor3Seconds("That Entry Was Just Deleted On Another Node!");
 }
 
 }  // namespace brelk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "database/bbs_entry.h"
@@ -39,6 +40,21 @@ class EntryEditing {
   BbsEntry working_;
   std::int16_t lookupDenied_ = 0;
 };
+
+// The writes of the three flows, each made whole under the data lock against BRELK.DAT as it
+// stands, ending with the index rebuild; beforeRebuild runs (still under the lock) once the data
+// file has changed, for the screen's "Updating Index Files".
+enum class SaveOutcome { kSaved, kDuplicate, kFull, kGone };
+// Appends entry behind the last record unless a stored entry shares a phone number or the list
+// is full; entry receives its new entryId and recordNumber the record it went to.
+SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber,
+                         const std::function<void()>& beforeRebuild);
+// Rewrites the record now holding entry.entryId (recordNumber first, where it was read; then a
+// search, since another node's kill may have moved it). kGone when no record holds it.
+SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber,
+                             const std::function<void()>& beforeRebuild);
+// Deletes the record holding entryId; kGone when none does.
+SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, const std::function<void()>& beforeRebuild);
 
 // The duplicate rule of a new entry against one stored record, both as 481-byte records: the
 // phone fields compared exactly as stored (all 20 bytes), a blank second phone never matching.
