@@ -46,7 +46,8 @@ inline std::vector<BbsEntry> RealisticEntries(std::size_t n, std::uint32_t seed)
     e.location = "Springfield, ST";
     e.sysop = "Sysop " + std::to_string(random() % 5000);
     e.software = kSoftware[pick(8)];
-    const unsigned area = 200 + random() % 700, exchange = 200 + random() % 800, line = random() % 10000;
+    const auto area = static_cast<unsigned>(200 + random() % 700), exchange = static_cast<unsigned>(200 + random() % 800),
+               line = static_cast<unsigned>(random() % 10000);
     char phone[48];
     if (random() % 2)
       std::snprintf(phone, sizeof phone, "(%03u) %03u-%04u", area, exchange, line);
