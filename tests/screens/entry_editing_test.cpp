@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 #include "database/index_files.h"
@@ -166,6 +167,40 @@ TEST_F(EntryScreensTest, ListFilledByAnotherNodeWhileTypingIsReported) {
   flows.AddNewEntry();
   EXPECT_NE(Row(13).find("The BBS List Is Full!"), std::string::npos);
   EXPECT_EQ(fake.files.files[kDataFileName].size(), static_cast<std::size_t>(kMaxEntries) * kEntrySize);
+}
+
+// A disk fault in the middle of a save reaches the caller (the error trap) with the label of the
+// step it happened in, and the data lock is given back, so the next writer is not shut out.
+TEST_F(EntryScreensTest, FileFaultsLeaveTheLockFree) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    const char* failingOp;
+    const char* label;
+    std::function<void(EntryEditing&)> run;
+  } cases[] = {
+      {"add", NewEntryKeys("555-1234"), "write", "ShowForm", [](EntryEditing& f) { f.AddNewEntry(); }},
+      {"edit", std::string("alpha\rY!") + kCtrlZ + "Y", "write", "ShowForm", [](EntryEditing& f) { f.EditFoundEntry(); }},
+      {"kill", "alpha\rYY", "rename", "Get BBS", [](EntryEditing& f) { f.KillEntry(); }},
+  };
+  for (const Case& c : cases) {
+    StoreAndIndex({Entry(1, "Alpha", "1")});
+    const std::string before = fake.files.files[kDataFileName];
+    fake.files.beforeOp = [&](const std::string& op, const std::string&) {
+      if (op == c.failingOp) throw RunTimeError(err::kDiskFull, "disk full");
+    };
+    Type(c.keys);
+    try {
+      c.run(flows);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), err::kDiskFull) << c.what;
+    }
+    EXPECT_EQ(state.procedureLabel, c.label) << c.what;
+    fake.files.beforeOp = nullptr;
+    EXPECT_EQ(fake.files.files[kDataFileName], before) << c.what;
+    EXPECT_NO_THROW(data.WithDataLock([](const DataFileLock&) {})) << c.what << ": the lock was left held";
+  }
 }
 
 // ---- Lookup -------------------------------------------------------------------------------
