@@ -98,9 +98,13 @@ TEST(KillCrashSafety, DataFileIsOldOrNewWhereverTheKillStops) {
   const std::size_t doomedAt = static_cast<std::size_t>(kDoomedId - 1) * kEntrySize;
   const std::string after = before.substr(0, doomedAt) + before.substr(doomedAt + kEntrySize);
 
-  int stops = 0, oldSeen = 0, newSeen = 0;
+  int stops = 0, oldSeen = 0, newSeen = 0, totalSteps = 0;
   for (KillMode mode : {KillMode::kBeforeStep, KillMode::kDuringStep}) {
     for (int stopAt = 0;; ++stopAt) {
+      // Letting a step start before the kill differs from stopping before the next one only at
+      // the flushes and renames, which come last: inside the block writes of BRELK.NEW every
+      // eighth is enough there.
+      if (mode == KillMode::kDuringStep && stopAt % 8 != 0 && stopAt < totalSteps - 30) continue;
       dir.Clear();
       dir.Write(kDataFileName, before);
       int steps = 0;
@@ -111,6 +115,7 @@ TEST(KillCrashSafety, DataFileIsOldOrNewWhereverTheKillStops) {
       ASSERT_TRUE(data == before || data == after) << where << ": data file of " << data.size() << " bytes";
       (data == before ? oldSeen : newSeen)++;
       if (finished) {
+        totalSteps = steps;
         EXPECT_EQ(data, after);
         EXPECT_FALSE(dir.Has(kNewDataFileName));
         break;
