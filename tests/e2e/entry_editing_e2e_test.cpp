@@ -207,3 +207,58 @@ INSTANTIATE_TEST_SUITE_P(Links, EntryEditingE2eTest,
 
 }  // namespace
 }  // namespace brelk
+
+namespace brelk {
+namespace {
+
+// A RIP caller reaches the same screens from the RIP main menu's keys, each screen's scene first.
+TEST(EntryEditingRipE2eTest, RipMenuKeysOpenTheEntryScreensWithTheirScenes) {
+  e2e::TempDir dir;
+  ProgramSettings settings;
+  settings.boardName = "Harbor Light BBS";
+  settings.nodeCount = 1;
+  settings.dropFileName = "DORINFO#.DEF";
+  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
+  dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(NodeSettings{})));
+  dir.Write("DORINFO1.DEF", Lines({"HARBOR LIGHT BBS", "SYSOP", "SMITH", "COM1", "19200 BAUD,N,8,1", "0", "MARY", "ANN",
+                                   "TOWN", "1", "50", "60"}));
+  dir.Write("QOVMAIN.RIP", "!|main scene\r\n");
+  dir.Write("QOVADD.RIP", "!|add scene\r\n");
+  dir.Write("QOVPRE.RIP", "!|pre scene\r\n");
+  e2e::DoorOptions options;
+  options.args = {"1/S"};
+  e2e::Door door(dir, options);
+  auto count = [&](std::string_view text) {
+    std::size_t n = 0;
+    const std::string& bytes = door.CallerBytes();
+    for (std::size_t p = bytes.find(text); p != std::string::npos; p = bytes.find(text, p + 1)) ++n;
+    return n;
+  };
+  auto waitCount = [&](std::string_view text, std::size_t n) {
+    return door.WaitFor([&] { return count(text) >= n; }, 10s);
+  };
+  ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().find("\x1b[!") != std::string::npos; }, 10s));
+  door.SendCaller("RIPSCRIP015400");
+  ASSERT_TRUE(waitCount("!|main scene", 1)) << door.CallerBytes();
+
+  door.SendCaller("A");
+  ASSERT_TRUE(waitCount("!|add scene", 1)) << door.CallerBytes();
+  ASSERT_TRUE(door.WaitCaller("Ctrl-Z = Save/Exit")) << door.caller().Text();
+  door.SendCaller("\x03");  // cancelled: nothing written, the menu scene again
+  ASSERT_TRUE(waitCount("!|main scene", 2)) << door.CallerBytes();
+  EXPECT_EQ(dir.Read("BRELK.DAT"), "");
+
+  door.SendCaller("K");
+  ASSERT_TRUE(waitCount("!|pre scene", 1)) << door.CallerBytes();
+  ASSERT_TRUE(door.WaitCaller("Enter BBS Name or Search Text:")) << door.caller().Text();
+  door.SendCaller("\r");
+  ASSERT_TRUE(waitCount("!|main scene", 3)) << door.CallerBytes();
+
+  door.SendCaller("Q");
+  const std::optional<int> code = door.WaitExit(10s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
+}  // namespace brelk
