@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "database/index_sort.h"
 
@@ -62,18 +63,35 @@ std::vector<std::uint32_t> TextRanks(const std::vector<std::uint8_t>& keys, std:
       });
 }
 
-struct NumberItem {
-  std::int64_t value;
-  std::uint32_t position;
-};
-
-template <class T>
-std::vector<std::uint32_t> NumberRanks(const std::vector<T>& keys) {
-  std::vector<NumberItem> items(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) items[i] = {static_cast<std::int64_t>(keys[i]), static_cast<std::uint32_t>(i)};
-  return DenseRanks(
-      items, [](const NumberItem& a, const NumberItem& b) { return a.value < b.value; },
-      [](const NumberItem& a, const NumberItem& b) { return a.value == b.value; });
+// The number keys (biased day numbers, speed keys) ranked by a least-significant-digit radix
+// sort, 11 bits a pass, in place of a comparison sort; a digit every key shares costs one
+// counting pass and no move, so the 40-bit speed keys, whose high bytes are all "0", take
+// few passes.
+std::vector<std::uint32_t> UnsignedRanks(const std::vector<std::uint64_t>& keys) {
+  const std::size_t n = keys.size();
+  std::vector<std::uint32_t> order(n), scratch(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::uint64_t any = 0;
+  for (std::uint64_t k : keys) any |= k;
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+  std::vector<std::size_t> count(kBuckets);
+  for (int shift = 0; shift < 64 && (any >> shift) != 0; shift += kDigitBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) ++count[(keys[order[i]] >> shift) & (kBuckets - 1)];
+    if (std::find(count.begin(), count.end(), n) != count.end()) continue;
+    std::size_t sum = 0;
+    for (std::size_t& c : count) sum += std::exchange(c, sum);
+    for (std::size_t i = 0; i < n; ++i) scratch[count[(keys[order[i]] >> shift) & (kBuckets - 1)]++] = order[i];
+    order.swap(scratch);
+  }
+  std::vector<std::uint32_t> ranks(n);
+  std::uint32_t rank = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && keys[order[k - 1]] != keys[order[k]]) ++rank;
+    ranks[order[k]] = rank;
+  }
+  return ranks;
 }
 
 // The five-character speed key as a number with the same order: its bytes big-endian (40 bits,
@@ -115,21 +133,21 @@ class KeyLists {
                   rec.begin() + entry::kBbsNameOffset + entry::kBbsNameWidth);
     phones_.insert(phones_.end(), rec.begin() + entry::kNode1PhoneOffset,
                    rec.begin() + entry::kNode1PhoneOffset + entry::kNode1PhoneWidth);
-    // The biased decimal key orders exactly as the signed day number does.
-    updated_.push_back(codec::GetInt32(rec, entry::kUpdatedOffset));
+    // Biased as the decimal key is, so unsigned order is the signed day number's order.
+    updated_.push_back(static_cast<std::uint32_t>(codec::GetInt32(rec, entry::kUpdatedOffset)) ^ 0x80000000u);
     bauds_.push_back(BaudKeyNumber(codec::GetInt32(rec, entry::kMaxBaudOffset)));
   }
   std::array<std::string, 4> Build() const {
     return {IndexBytes(TextRanks(names_, entry::kBbsNameWidth), kIndexFiles[0].ascending),
             IndexBytes(TextRanks(phones_, entry::kNode1PhoneWidth), kIndexFiles[1].ascending),
-            IndexBytes(NumberRanks(updated_), kIndexFiles[2].ascending),
-            IndexBytes(NumberRanks(bauds_), kIndexFiles[3].ascending)};
+            IndexBytes(UnsignedRanks(updated_), kIndexFiles[2].ascending),
+            IndexBytes(UnsignedRanks(bauds_), kIndexFiles[3].ascending)};
   }
 
  private:
   std::vector<std::uint8_t> names_;
   std::vector<std::uint8_t> phones_;
-  std::vector<std::int32_t> updated_;
+  std::vector<std::uint64_t> updated_;
   std::vector<std::uint64_t> bauds_;
 };
 

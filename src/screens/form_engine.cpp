@@ -3,7 +3,12 @@
 #include "screens/form_engine.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <utility>
 
+#include "core/clock_time.h"
+#include "core/text.h"
 #include "database/day_number.h"
 #include "terminal/display_helpers.h"
 #include "terminal/rip_graphics.h"
@@ -133,6 +138,160 @@ void FillForm(ScreenContext& ctx, const BbsEntry& entry) {
   }
   ColourPrintAt(t, FormatDayNumber(entry.updated), kFormUpdatedAt, fg, bg);
   ColourPrintAt(t, Shown(entry.enteredBy, kFormEnteredByWidth), kFormEnteredByAt, fg, bg);
+}
+
+// ---- The field editor -------------------------------------------------------------------
+
+namespace {
+
+using EditTexts = std::array<std::string, kFormFieldCount>;
+
+const FormField& Field(int n) { return kFormFields[static_cast<std::size_t>(n - 1)]; }
+std::string& Text(EditTexts& texts, int n) { return texts[static_cast<std::size_t>(n - 1)]; }
+
+EditTexts LoadEditTexts(const BbsEntry& entry) {
+  EditTexts texts;
+  for (int n = 1; n <= kFormFieldCount; ++n) {
+    const FormField& f = Field(n);
+    std::string& text = Text(texts, n);
+    switch (f.kind) {
+      case FormFieldKind::kText:
+        text = CleanField(entry.*f.text);
+        if (n == form_field::kLocation && text.size() > 35) text.resize(35);
+        break;
+      case FormFieldKind::kNumber: {
+        const std::int32_t value = FormNumber(entry, n);
+        if (value > 0) text = std::to_string(value);
+        break;
+      }
+      case FormFieldKind::kFeature:
+        if ((entry.flags & f.featureBit) != 0) text = "Y";
+        break;
+    }
+  }
+  return texts;
+}
+
+// The system date text: mm-dd-yyyy.
+std::string SystemDateText(const CalendarDate& d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", d.month, d.day, d.year);
+  return text;
+}
+
+// The caller's name as an entry stores it.
+std::string OwnerName(const CallState& state) { return state.caller.userName.substr(0, entry::kEnteredByWidth); }
+
+void DrawEditForm(ScreenContext& ctx, const EditTexts& texts) {
+  ShowForm(ctx, FormMode::kAdd);
+  Terminal& t = ctx.terminal;
+  constexpr PcColour fg = PcColour::kBrightWhite, bg = PcColour::kBlack;
+  ColourPrintAt(t, PadField(ctx.state.caller.userName, kFormEnteredByWidth), kFormEnteredByAt, fg, bg);
+  ColourPrintAt(t, SystemDateText(t.platform().clock.Today()), kFormUpdatedAt, fg, bg);
+  for (int n = 1; n <= kFormFieldCount; ++n) ColourPrintAt(t, texts[static_cast<std::size_t>(n - 1)], Field(n).at, fg, bg);
+}
+
+void ShowOnHelpRow(Terminal& t, std::string_view text, PcColour fg) {
+  t.TerminalGotoXY(Pos{1, kFormHelpRow});
+  t.TerminalWrite(t.ColourSequence(PcColour::kBrightWhite, PcColour::kBlack) + t.Ansi().ansiClearEol);
+  ColourPrintAt(t, text, Pos{0, kFormHelpRow}, fg, PcColour::kBlack);
+}
+
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The rules applied as a field is left. False when the text is refused and the field must be
+// edited again.
+bool AfterEdit(int n, std::string& text) {
+  if (n == form_field::kMaxBaud) {
+    // Callers give modem speeds in kilobits; the list keeps bits per second.
+    static constexpr std::array<std::pair<double, const char*>, 4> kShortSpeeds{
+        {{14.4, "14400"}, {28.8, "28800"}, {33.6, "33600"}, {21.6, "21600"}}};
+    const double value = LeadingNumber(text);
+    for (const auto& [kilo, full] : kShortSpeeds)
+      if (value == kilo) text = full;
+  } else if (n == form_field::kHdMegs) {
+    if (!AllDigits(text)) return false;
+    if (!text.empty() && std::stol(text) > 32767) return false;
+  } else if (n >= form_field::kFirstFeature) {
+    text = UpperAscii(text);
+  }
+  return true;
+}
+
+// The required fields in the order the cursor is sent to them.
+constexpr std::array<int, 6> kRequiredFields{form_field::kBbsName, form_field::kLocation, form_field::kSysop,
+                                             form_field::kSoftware, form_field::kNode1Phone, form_field::kMaxBaud};
+
+std::int16_t ToInt16(std::int32_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                                            std::numeric_limits<std::int16_t>::max()));
+}
+
+void StoreEditTexts(ScreenContext& ctx, const EditTexts& texts, BbsEntry& working) {
+  BbsEntry e = working;
+  for (int n = 1; n <= kFormFieldCount; ++n) {
+    const FormField& f = Field(n);
+    const std::string& text = texts[static_cast<std::size_t>(n - 1)];
+    switch (f.kind) {
+      case FormFieldKind::kText: SetVisibleText(e.*f.text, text); break;
+      case FormFieldKind::kNumber: break;
+      case FormFieldKind::kFeature:
+        if (!text.empty() && text != "N")
+          e.flags = static_cast<std::int16_t>(e.flags | f.featureBit);
+        else
+          e.flags = static_cast<std::int16_t>(e.flags & ~f.featureBit);
+        break;
+    }
+  }
+  e.maxBaud = NumericValue(texts[form_field::kMaxBaud - 1]);
+  e.hdMegs = ToInt16(NumericValue(texts[form_field::kHdMegs - 1]));
+  e.cdRoms = ToInt16(NumericValue(texts[form_field::kCdRoms - 1]));
+  e.enteredBy = OwnerName(ctx.state);
+  e.updated = TodayDayNumber(ctx.terminal.platform().clock);
+  working = std::move(e);
+}
+
+}  // namespace
+
+bool EditEntry(ScreenContext& ctx, BbsEntry& working) {
+  Terminal& t = ctx.terminal;
+  EditTexts texts = LoadEditTexts(working);
+  DrawEditForm(ctx, texts);
+  int current = 1;
+  for (;;) {
+    const FormField& f = Field(current);
+    ShowOnHelpRow(t, f.help, PcColour::kLightRed);
+    FieldExit exit = FieldExit::kEnter;
+    std::string& text = Text(texts, current);
+    ctx.keys.EditField("", text, f.editLength, f.at, PcColour::kBrightWhite, exit);
+    if (!AfterEdit(current, text)) continue;
+
+    switch (exit) {
+      case FieldExit::kUp: current = current == 1 ? kFormFieldCount : current - 1; break;
+      case FieldExit::kDown:
+      case FieldExit::kEnter: current = current == kFormFieldCount ? 1 : current + 1; break;
+      case FieldExit::kCtrlR: DrawEditForm(ctx, texts); break;
+      case FieldExit::kCtrlC: return false;
+      case FieldExit::kCtrlZ: {
+        // A text of blanks only counts as blank: such a name could never be found again by the
+        // name lookup, so the entry could be neither changed nor deleted.
+        const auto blank = std::find_if(kRequiredFields.begin(), kRequiredFields.end(),
+                                        [&](int n) { return CleanField(Text(texts, n)).empty(); });
+        if (blank != kRequiredFields.end()) {
+          ShowOnHelpRow(t, "!!! Required Field Left Blank !!!", PcColour::kLightRed);
+          t.Pause(TicksForSeconds(2));
+          current = *blank;
+          break;
+        }
+        ShowOnHelpRow(t, "Save This Entry (Y/N)?", PcColour::kLightMagenta);
+        if (ctx.keys.GetKey(KeyCase::kUpper) != 'Y') return false;
+        StoreEditTexts(ctx, texts, working);
+        return true;
+      }
+    }
+  }
 }
 
 }  // namespace brelk

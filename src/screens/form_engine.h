@@ -61,4 +61,11 @@ void FillForm(ScreenContext& ctx, const BbsEntry& entry);
 // The number a kNumber field shows and edits.
 std::int32_t FormNumber(const BbsEntry& entry, int fieldNumber);
 
+// Runs the field-by-field editor over the entry's values, on the form drawn in its add mode.
+// True when the caller saved ("Y" to the save question): then working holds the edited values,
+// enteredBy the caller's name as the call holds it (cut to 25) and updated today's day number;
+// entryId and the reserved bytes are never touched. False after Ctrl-C or any other answer,
+// with working exactly as it was.
+bool EditEntry(ScreenContext& ctx, BbsEntry& working);
+
 }  // namespace brelk

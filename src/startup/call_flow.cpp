@@ -11,6 +11,7 @@
 #include "browse/entry_viewer.h"
 #include "browse/list_file_writer.h"
 #include "browse/text_search.h"
+#include "screens/entry_editing.h"
 #include "screens/menu_engine.h"
 #include "startup/door.h"
 #include "terminal/display_helpers.h"
@@ -80,9 +81,12 @@ bool RipMenuChoice(Door& door, int& choice) {
 
 // The screens of the choices are connected here as they are built: 1 ClearEntry then
 // AddOrEditEntry with record number 0, 2 EditFoundEntry, 3 KillEntry, 5 the text search,
-// 6 the entry viewer, 7 the condensed listing.
+// 6 the entry viewer, 7 the condensed listing. Each choice's flow holds its own working entry.
 MainMenuActions DefaultMainMenuActions() {
   MainMenuActions actions;
+  actions.byCode[1] = [](ScreenContext& ctx) { EntryEditing(ctx).AddNewEntry(); };
+  actions.byCode[2] = [](ScreenContext& ctx) { EntryEditing(ctx).EditFoundEntry(); };
+  actions.byCode[3] = [](ScreenContext& ctx) { EntryEditing(ctx).KillEntry(); };
   actions.byCode[5] = TextSearch;
   actions.byCode[6] = ViewEntries;
   actions.byCode[7] = CondensedListing;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,27 @@
 namespace brelk::screen_test {
 
 struct InputExhausted {};
+
+}  // namespace brelk::screen_test
+
+namespace brelk {
+// Failures name the fields that tell entries apart.
+inline void PrintTo(const BbsEntry& e, std::ostream* os) {
+  *os << "{id " << e.entryId << ", name \"" << VisibleText(e.bbsName) << "\", location \"" << VisibleText(e.location)
+      << "\", phones \"" << VisibleText(e.node1Phone) << "\"/\"" << VisibleText(e.node2Phone) << "\", baud " << e.maxBaud
+      << ", megs " << e.hdMegs << ", flags " << e.flags << ", by \"" << VisibleText(e.enteredBy) << "\", updated "
+      << e.updated << "}";
+}
+}  // namespace brelk
+
+namespace brelk::screen_test {
+
+inline codec::Bytes AsBytes(const std::string& s) {
+  return codec::Bytes(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+// The entry as a record stores it: text fields at full width.
+inline BbsEntry AsStored(const BbsEntry& e) { return DecodeEntry(EncodeEntry(e)); }
 
 class ScriptedHooks : public SupervisionHooks {
  public:
@@ -84,7 +106,7 @@ class ScreenTest : public ::testing::Test {
     }
     fake.files.files[kDataFileName] = out;
   }
-  std::vector<BbsEntry> Stored() {
+  std::vector<BbsEntry> StoredEntries() {
     std::vector<BbsEntry> out;
     const std::string& bytes = fake.files.files[kDataFileName];
     for (std::size_t at = 0; at + kEntrySize <= bytes.size(); at += kEntrySize)

@@ -1,0 +1,219 @@
+// Add, lookup with edit, and kill. The form and the questions run without the data lock; every
+// check that decides what is written (duplicates, the list's size, where the entry now stands)
+// runs under it, against BRELK.DAT as it is at that moment, so nodes working at once never
+// overwrite, duplicate or lose each other's entries.
+#include "screens/entry_editing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "core/clock_time.h"
+#include "core/text.h"
+#include "database/index_files.h"
+#include "screens/form_engine.h"
+#include "terminal/display_helpers.h"
+#include "terminal/rip_graphics.h"
+
+namespace brelk {
+
+namespace {
+
+constexpr PcColour kBg = PcColour::kBlack;
+
+bool FieldEquals(codec::Bytes a, codec::Bytes b, std::size_t offset, std::size_t width) {
+  return std::memcmp(a.data() + offset, b.data() + offset, width) == 0;
+}
+
+bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
+  return HasText(std::string_view(reinterpret_cast<const char*>(rec.data() + offset), width));
+}
+
+void ClearRow(Terminal& t, int row) {
+  t.TerminalGotoXY(Pos{1, row});
+  t.TerminalWrite(t.Ansi().ansiClearEol);
+}
+
+}  // namespace
+
+bool IsDuplicatePhone(codec::Bytes stored, codec::Bytes candidate) {
+  using namespace entry;
+  constexpr std::size_t w = kNode1PhoneWidth;
+  static_assert(kNode2PhoneWidth == w);
+  // The candidate's primary phone against the stored primary, and against a stored second one.
+  if (FieldEquals(stored, candidate, kNode1PhoneOffset, w)) return true;
+  if (FieldHasText(stored, kNode2PhoneOffset, w) &&
+      std::memcmp(stored.data() + kNode2PhoneOffset, candidate.data() + kNode1PhoneOffset, w) == 0)
+    return true;
+  // The candidate's second phone, when it has one, against both stored phones.
+  if (!FieldHasText(candidate, kNode2PhoneOffset, w)) return false;
+  return std::memcmp(stored.data() + kNode1PhoneOffset, candidate.data() + kNode2PhoneOffset, w) == 0 ||
+         FieldEquals(stored, candidate, kNode2PhoneOffset, w);
+}
+
+bool MayChangeEntry(const CallState& state, const ProgramSettings& settings, std::string_view enteredBy) {
+  // The entry holds the caller's name cut to its 25 bytes, so that is what the owner is held
+  // against: a longer name would otherwise never own anything it added.
+  const std::string self = CleanField(std::string_view(state.caller.userName).substr(0, entry::kEnteredByWidth));
+  if (CleanField(enteredBy) == self) return true;
+  return NumericValue(state.caller.securityLevel) >= settings.sysopSecLevel;
+}
+
+SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber,
+                         const std::function<void()>& beforeRebuild) {
+  return data.WithDataLock([&](const DataFileLock& lock) {
+    if (data.RecordCount() >= kMaxEntries) return SaveOutcome::kFull;
+    const EntryBytes candidate = EncodeEntry(entry);
+    bool duplicate = false;
+    data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
+    if (duplicate) return SaveOutcome::kDuplicate;
+    recordNumber = data.AppendEntry(lock, entry);
+    if (beforeRebuild) beforeRebuild();
+    RebuildIndexes(data, lock);
+    return SaveOutcome::kSaved;
+  });
+}
+
+SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber,
+                             const std::function<void()>& beforeRebuild) {
+  return data.WithDataLock([&](const DataFileLock& lock) {
+    const std::int16_t id = entry.entryId;
+    if (!data.RewriteEntryIfSame(lock, recordNumber, id, entry)) {
+      const std::int32_t now = data.FindEntryId(lock, id);
+      if (now == 0 || !data.RewriteEntryIfSame(lock, now, id, entry)) return SaveOutcome::kGone;
+      recordNumber = static_cast<std::int16_t>(now);
+    }
+    if (beforeRebuild) beforeRebuild();
+    RebuildIndexes(data, lock);
+    return SaveOutcome::kSaved;
+  });
+}
+
+SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, const std::function<void()>& beforeRebuild) {
+  return data.WithDataLock([&](const DataFileLock& lock) {
+    if (!data.DeleteEntryById(lock, entryId)) return SaveOutcome::kGone;
+    if (beforeRebuild) beforeRebuild();
+    RebuildIndexes(data, lock);
+    return SaveOutcome::kSaved;
+  });
+}
+
+void EntryEditing::ShowFor3Seconds(std::string_view text) {
+  ColourPrintAt(ctx_.terminal, text, Pos{0, 13}, PcColour::kLightRed, kBg);
+  ctx_.terminal.Pause(TicksForSeconds(3));
+}
+
+void EntryEditing::AddNewEntry() {
+  ClearEntry(working_, ctx_.state.caller.userName);
+  std::int16_t recordNumber = 0;
+  AddOrEditEntry(recordNumber);
+}
+
+void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
+  Terminal& t = ctx_.terminal;
+  BbsDataFile& data = ctx_.data;
+  const bool adding = recordNumber == 0;
+  if (adding) {
+    const std::int64_t count = data.RecordCount();
+    if (count >= kMaxEntries) {
+      ctx_.screens.ClearScreenWithHeader(true);
+      ShowFor3Seconds("The BBS List Is Full!");
+      return;
+    }
+    // Only where the entry would go if nothing changed meanwhile; the save appends it at the end
+    // of the file as it stands then, with an id taken then.
+    recordNumber = static_cast<std::int16_t>(count + 1);
+  }
+
+  if (!EditEntry(ctx_, working_)) return;
+
+  ctx_.screens.ClearScreenWithHeader(true);
+  ColourPrintAt(t, "Adding Entry to Database", Pos{0, 12}, PcColour::kLightBlue, kBg);
+
+  const auto updating = [&] { ColourPrintAt(t, "Updating Index Files", Pos{0, 13}, PcColour::kYellow, kBg); };
+  const SaveOutcome outcome = adding ? SaveNewEntry(data, working_, recordNumber, updating)
+                                     : SaveChangedEntry(data, working_, recordNumber, updating);
+
+  // Messages that keep the caller waiting are shown after the lock is given back.
+  switch (outcome) {
+    case SaveOutcome::kSaved: break;
+    case SaveOutcome::kDuplicate:
+      ctx_.screens.ClearScreenWithHeader(true);
+      ColourPrintAt(t, "Found Entry With Duplicate Phone Number!", Pos{0, 13}, PcColour::kLightRed, kBg);
+      ColourPrintAt(t, "This Entry Was Not Added!", Pos{0, 14}, PcColour::kLightRed, kBg);
+      t.Pause(TicksForSeconds(4));
+      break;
+    case SaveOutcome::kFull: ShowFor3Seconds("The BBS List Is Full!"); break;
+    case SaveOutcome::kGone: ShowFor3Seconds("That Entry Was Just Deleted On Another Node!"); break;
+  }
+}
+
+std::int16_t EntryEditing::FindEntryByName() {
+  Terminal& t = ctx_.terminal;
+  lookupDenied_ = 0;
+  for (;;) {
+    if (ctx_.state.caller.rip) SendRipScene(ctx_.keys, "PRE", ctx_.screens);
+    ctx_.screens.ClearScreenWithHeader(true);
+    ColourPrintAt(t, "Enter BBS Name or Search Text:", Pos{1, 5}, PcColour::kYellow, kBg);
+    std::string search;
+    FieldExit exit = FieldExit::kEnter;
+    ctx_.keys.EditField("", search, 40, Pos{31, 5}, PcColour::kBrightWhite, exit);
+    if (CleanField(search).empty()) return 0;
+
+    // The matches in file order, read in one pass; the offers are made from these copies.
+    ctx_.state.procedureLabel = "Get BBS";
+    const std::string wanted = UpperAscii(search);
+    std::vector<std::pair<std::int32_t, BbsEntry>> matches;
+    ctx_.data.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
+      const std::string_view name(reinterpret_cast<const char*>(rec.data() + entry::kBbsNameOffset), entry::kBbsNameWidth);
+      if (UpperAscii(name).find(wanted) != std::string::npos) matches.emplace_back(r, DecodeEntry(rec));
+    });
+
+    bool again = false;
+    for (auto& [r, entry] : matches) {
+      ColourPrintAt(t, t.Ansi().ansiClearEol + "Do you mean |" + CleanField(entry.bbsName) + "|? (^Y^es, ^N^o, ^A^bort)",
+                    Pos{1, 7}, PcColour::kBrightWhite, kBg);
+      const int k = ctx_.keys.GetKey(KeyCase::kUpper);
+      if (k == 'A') {
+        again = true;
+        break;
+      }
+      if (k != 'Y') continue;
+      working_ = std::move(entry);
+      if (!MayChangeEntry(ctx_.state, ctx_.settings, working_.enteredBy)) {
+        ColourPrintAt(t, "Sorry, you did not enter this BBS.", Pos{1, 9}, PcColour::kLightRed, kBg);
+        lookupDenied_ = -1;
+        PausePrompt(ctx_.keys);
+        return 0;
+      }
+      return static_cast<std::int16_t>(r);
+    }
+    if (again) continue;
+
+    ColourPrintAt(t, "No Match Found!", Pos{0, 12}, PcColour::kLightRed, kBg);
+    t.Pause(TicksForSeconds(2));
+    ClearRow(t, 12);
+  }
+}
+
+void EntryEditing::EditFoundEntry() {
+  std::int16_t r = FindEntryByName();
+  if (lookupDenied_ != 0 || r == 0) return;
+  AddOrEditEntry(r);
+}
+
+void EntryEditing::KillEntry() {
+  Terminal& t = ctx_.terminal;
+  const std::int16_t r = FindEntryByName();
+  if (r == 0) return;
+  ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
+  if (ctx_.keys.GetKey(KeyCase::kUpper) != 'Y') return;
+
+  const SaveOutcome outcome = DeleteEntry(ctx_.data, working_.entryId, [&] {
+    ColourPrintAt(t, "Updating Index Files", Pos{0, 17}, PcColour::kYellow, kBg);
+  });
+  if (outcome == SaveOutcome::kGone) ShowFor3Seconds("That Entry Was Just Deleted On Another Node!");
+}
+
+}  // namespace brelk

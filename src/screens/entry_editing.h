@@ -1,0 +1,66 @@
+// The caller's add, edit and kill screens: the lookup by name with its permission rule, and the
+// saves into BRELK.DAT, each made under the data lock against the file as it stands then (a new
+// entry appended at its end, a change or a deletion aimed at the record holding the entry's id).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "database/bbs_entry.h"
+#include "screens/screen_context.h"
+
+namespace brelk {
+
+// One call's entry flows and the working entry they share.
+class EntryEditing {
+ public:
+  explicit EntryEditing(ScreenContext& ctx) : ctx_(ctx) {}
+
+  // Main menu choice 1: a blank entry stamped with the caller's name, then AddOrEditEntry(0).
+  void AddNewEntry();
+  // recordNumber 0 adds the working entry as a new one (and receives the record number it got);
+  // from 1 up it saves the working entry, read from that record, back over the same entry.
+  void AddOrEditEntry(std::int16_t& recordNumber);
+  // The record number of the entry the caller accepted and may change (then in the working
+  // entry), or 0 when nothing was typed or the caller was refused (lookupDenied() then true).
+  std::int16_t FindEntryByName();
+  // Main menu choice 2.
+  void EditFoundEntry();
+  // Main menu choice 3.
+  void KillEntry();
+
+  BbsEntry& working() { return working_; }
+  bool lookupDenied() const { return lookupDenied_ != 0; }
+
+ private:
+  void ShowFor3Seconds(std::string_view text);
+
+  ScreenContext& ctx_;
+  BbsEntry working_;
+  std::int16_t lookupDenied_ = 0;
+};
+
+// The writes of the three flows, each made whole under the data lock against BRELK.DAT as it
+// stands, ending with the index rebuild; beforeRebuild runs (still under the lock) once the data
+// file has changed, for the screen's "Updating Index Files".
+enum class SaveOutcome { kSaved, kDuplicate, kFull, kGone };
+// Appends entry behind the last record unless a stored entry shares a phone number or the list
+// is full; entry receives its new entryId and recordNumber the record it went to.
+SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber,
+                         const std::function<void()>& beforeRebuild);
+// Rewrites the record now holding entry.entryId (recordNumber first, where it was read; then a
+// search, since another node's kill may have moved it). kGone when no record holds it.
+SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber,
+                             const std::function<void()>& beforeRebuild);
+// Deletes the record holding entryId; kGone when none does.
+SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, const std::function<void()>& beforeRebuild);
+
+// The duplicate rule of a new entry against one stored record, both as 481-byte records: the
+// phone fields compared exactly as stored (all 20 bytes), a blank second phone never matching.
+bool IsDuplicatePhone(codec::Bytes stored, codec::Bytes candidate);
+
+// May this caller change an entry owned by enteredBy?
+bool MayChangeEntry(const CallState& state, const ProgramSettings& settings, std::string_view enteredBy);
+
+}  // namespace brelk

@@ -1,0 +1,152 @@
+// Crash safety of a kill on real files: a child runs what the kill screen runs under the lock
+// (the whole-file replace of BRELK.DAT through BRELK.NEW, then the index rebuild) on a list of
+// 20,000 entries, and the parent kills it (SIGKILL) before or just after each file-changing
+// system call in turn. Wherever it stops, BRELK.DAT holds every old record or every record but
+// the deleted one, in order and whole; the next kill replaces the BRELK.NEW left behind.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "database/index_files.h"
+#include "database_fixture.h"
+#include "platform/linux/linux_file_system.h"
+#include "temp_directory.h"
+
+namespace brelk {
+namespace {
+
+using testing::MakeEntry;
+
+class NeverRetry : public LockRetryGate {
+ public:
+  bool RetryAfterLock() override { return false; }
+};
+
+constexpr int kEntries = 20000;
+constexpr std::int16_t kDoomedId = 7321;
+
+// What the kill screen does under the data lock once the caller has confirmed.
+void KillEntryById(LinuxFileSystem& files, std::int16_t id) {
+  CallState state;
+  NeverRetry gate;
+  BbsDataFile data(files, state, gate);
+  data.WithDataLock([&](const DataFileLock& lock) {
+    if (!data.DeleteEntryById(lock, id)) throw std::runtime_error("entry missing");
+    RebuildIndexes(data, lock);
+  });
+}
+
+enum class KillMode { kBeforeStep, kDuringStep };
+
+// Runs the kill in a child that announces each file-changing step and waits for a go-ahead, so
+// the parent picks the exact point of the SIGKILL. True when the child ran to its end first.
+bool RunKillAndStopAt(const std::string& dir, int stopAt, KillMode mode, int& steps) {
+  int progress[2], go[2];
+  if (::pipe(progress) != 0 || ::pipe(go) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(progress[0]);
+    ::close(go[1]);
+    LinuxFileSystem files(dir);
+    files.beforeStep = [&](const char*, const std::string&) {
+      const char step = 's';
+      char ahead;
+      if (::write(progress[1], &step, 1) != 1 || ::read(go[0], &ahead, 1) != 1) ::_exit(3);
+    };
+    try {
+      KillEntryById(files, kDoomedId);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  ::close(progress[1]);
+  ::close(go[0]);
+  steps = 0;
+  char step;
+  const char ahead = 'g';
+  while (::read(progress[0], &step, 1) == 1) {
+    if (steps++ == stopAt) {
+      if (mode == KillMode::kDuringStep) (void)!::write(go[1], &ahead, 1);
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (::write(go[1], &ahead, 1) != 1) break;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(progress[0]);
+  ::close(go[1]);
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return true;
+  }
+  return false;
+}
+
+TEST(KillCrashSafety, DataFileIsOldOrNewWhereverTheKillStops) {
+  testing::TempDirectory dir;
+  std::vector<BbsEntry> entries;
+  for (int i = 0; i < kEntries; ++i)
+    entries.push_back(MakeEntry("BBS " + std::to_string(i * 7919 % kEntries), "555-" + std::to_string(i), 35000 + i % 400,
+                                i % 2 ? 28800 : 14400, static_cast<std::int16_t>(i + 1)));
+  const std::string before = testing::EncodeAll(entries);
+  const std::size_t doomedAt = static_cast<std::size_t>(kDoomedId - 1) * kEntrySize;
+  const std::string after = before.substr(0, doomedAt) + before.substr(doomedAt + kEntrySize);
+
+  int stops = 0, oldSeen = 0, newSeen = 0, totalSteps = 0;
+  for (KillMode mode : {KillMode::kBeforeStep, KillMode::kDuringStep}) {
+    for (int stopAt = 0;; ++stopAt) {
+      // Letting a step start before the kill differs from stopping before the next one only at
+      // the flushes and renames, which come last: inside the block writes of BRELK.NEW every
+      // eighth is enough there.
+      if (mode == KillMode::kDuringStep && stopAt % 8 != 0 && stopAt < totalSteps - 30) continue;
+      dir.Clear();
+      dir.Write(kDataFileName, before);
+      int steps = 0;
+      const bool finished = RunKillAndStopAt(dir.path(), stopAt, mode, steps);
+      const std::string where = "stop at step " + std::to_string(stopAt) + (mode == KillMode::kDuringStep ? " (during)" : "");
+      const std::string data = dir.Read(kDataFileName);
+      // Compared whole: every record in its place, none cut short.
+      ASSERT_TRUE(data == before || data == after) << where << ": data file of " << data.size() << " bytes";
+      (data == before ? oldSeen : newSeen)++;
+      if (finished) {
+        totalSteps = steps;
+        EXPECT_EQ(data, after);
+        EXPECT_FALSE(dir.Has(kNewDataFileName));
+        break;
+      }
+      ++stops;
+    }
+  }
+  // Both outcomes occur: the stops fall before and after the rename.
+  EXPECT_GT(oldSeen, 0);
+  EXPECT_GT(newSeen, 0);
+  // The replace writes BRELK.NEW in blocks of records, so there are dozens of points inside it.
+  EXPECT_GE(stops, 100);
+  RecordProperty("stop_points", stops);
+}
+
+TEST(KillCrashSafety, LeftOverNewFileIsReplaced) {
+  testing::TempDirectory dir;
+  std::vector<BbsEntry> entries;
+  for (int i = 0; i < 5; ++i)
+    entries.push_back(MakeEntry("BBS " + std::to_string(i), "555-" + std::to_string(i), 35000, 2400,
+                                static_cast<std::int16_t>(i + 1)));
+  dir.Write(kDataFileName, testing::EncodeAll(entries));
+  dir.Write(kNewDataFileName, std::string(10 * kEntrySize + 17, 'x'));
+  LinuxFileSystem files(dir.path());
+  KillEntryById(files, 3);
+  entries.erase(entries.begin() + 2);
+  EXPECT_EQ(dir.Read(kDataFileName), testing::EncodeAll(entries));
+  EXPECT_FALSE(dir.Has(kNewDataFileName));
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_EQ(dir.Read(kIndexFiles[k].fileName), IndexFileContents(testing::AsBytes(dir.Read(kDataFileName)))[k]);
+}
+
+}  // namespace
+}  // namespace brelk
