@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     tail += argv[i];
   }
   // Option S: the caller is on standard input and output, so they are not the sysop's console.
-  const bool callerOnStandardIo = brelk::ParseCommandTail(tail).optionLetter == 'S';
+  const bool callerOnStandardIo = brelk::ParseCommandTail(tail).standardIo;
   brelk::LinuxPlatform linuxPlatform(callerOnStandardIo);
   return brelk::RunDoor(tail, linuxPlatform.platform());
 }

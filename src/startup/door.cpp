@@ -28,8 +28,11 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
   const CommandLine line = ParseCommandTail(commandTail);
   door.nodeNumber = line.nodeNumber;
   door.optionLetter = line.optionLetter;
-  state.route.standardIo = line.optionLetter == 'S';
-  state.route.rawTelnet = line.optionLetter == 'T';
+  state.route.standardIo = line.standardIo;
+  state.route.rawTelnet = line.rawTelnet;
+  // U says the BBS knows the terminal is UTF-8; D is only needed without it.
+  state.charset.charset = line.utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437;
+  state.charset.detect = line.detectCharset && !line.utf8;
   // With the caller on standard input and output nobody watches the local screen.
   const bool noConsole = state.route.standardIo || !platform.presenter.HasConsole();
   StartupMessages messages(door.terminal, errors, noConsole);
@@ -38,7 +41,7 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
     messages.InvalidUsage();
     return kStartupFailureExitCode;
   }
-  if (line.optionLetter == 'C') return RunConfigurationMode(platform, errors);
+  if (line.Configuration()) return RunConfigurationMode(platform, errors);
 
   if (!files.Exists(kProgramSettingsFile)) {
     messages.SettingsFileMissing(kProgramSettingsFile);

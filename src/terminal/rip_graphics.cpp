@@ -3,6 +3,7 @@
 #include "terminal/rip_graphics.h"
 
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 #include "terminal/display_helpers.h"
@@ -23,13 +24,25 @@ std::string RipSceneFileName(std::string_view sceneName) {
   return name;
 }
 
-void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens) {
+void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens, bool probeCharset) {
   Terminal& terminal = keys.terminal();
   Platform& platform = terminal.platform();
   terminal.TerminalWriteLine("");
   terminal.TerminalWriteLine("\x1b[!");
   screens.ClearScreenWithHeader(false);
   ColourPrintAt(terminal, "Detecting RIP.....", Pos{1, 1}, PcColour::kLightRed, PcColour::kBlack);
+  if (probeCharset) {
+    // Caller only, after the text, where the local cursor says the caller's stands; the erase
+    // puts the cursor back there, so both screens go on alike.
+    const Pos at{terminal.Interpreter().Column(), terminal.Interpreter().Row()};
+    const std::string back = "\x1b[" + std::to_string(at.row) + ";" + std::to_string(at.col) + "H";
+    terminal.CallerInput().ExpectCursorReports(2);
+    std::string probe(kCursorReportQuery);
+    probe += kUtf8ProbeCharacter;
+    probe += kCursorReportQuery;
+    probe += back + "\x1b[K";
+    terminal.RemoteWriteRip(probe);  // the character must leave as these three bytes
+  }
   terminal.Flush();
 
   // Only the last two bytes of what came before can start a "RIP" that a new byte completes,
@@ -54,6 +67,11 @@ void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens) {
   }
   terminal.Pause(TicksForSeconds(1));
   for (int i = 0; i < kRipDiscardReads; ++i) keys.PollKey();
+  // Reports that come later still leave the input (the link keeps expecting them), but no
+  // longer count: the wait is over, and the call stays CP437.
+  if (probeCharset && !caller.rip &&
+      CharsetFromCursorReports(terminal.CallerInput().CursorReports()) == CallerCharset::kUtf8)
+    terminal.SetCharset(CallerCharset::kUtf8);
 }
 
 void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& screens) {
@@ -79,12 +97,12 @@ void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& sc
     if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
     std::string line = text.substr(pos, end - pos);
     line += "\r\n";
-    terminal.RemoteWrite(line);
+    terminal.RemoteWriteRip(line);
     pos = next;
   }
-  terminal.RemoteWrite(kRipSceneFooter);
+  terminal.RemoteWriteRip(kRipSceneFooter);
 }
 
-void ResetRipScreen(Terminal& terminal) { terminal.RemoteWrite(kRipScreenReset); }
+void ResetRipScreen(Terminal& terminal) { terminal.RemoteWriteRip(kRipScreenReset); }
 
 }  // namespace brelk
