@@ -13,8 +13,12 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  // Option S: the caller is on standard input and output, so they are not the sysop's console.
-  const bool callerOnStandardIo = brelk::ParseCommandTail(tail).standardIo;
-  brelk::LinuxPlatform linuxPlatform(callerOnStandardIo);
+  // The option letters pick the Linux route of a remote call. S: the caller is on standard
+  // input and output, so they are not the sysop's console. T: a DOOR32.SYS handle is raw telnet.
+  const brelk::CommandLine line = brelk::ParseCommandTail(tail);
+  brelk::LinuxLinkOptions linkOptions;
+  linkOptions.standardIo = line.standardIo;
+  linkOptions.rawTelnet = line.rawTelnet;
+  brelk::LinuxPlatform linuxPlatform(linkOptions);
   return brelk::RunDoor(tail, linuxPlatform.platform());
 }

@@ -98,7 +98,7 @@ void StartCall(Door& door) {
   settings.irq = door.node.irq;
   settings.linkMode = door.node.useFossil != 0 ? LinkMode::kFossil : LinkMode::kDirect;
   settings.releaseTimeSlices = door.node.runningNovell == 0;
-  settings.route = state.route;
+  settings.handle = state.caller.handle;
   // Before the first byte reaches the caller; detection may switch to UTF-8 later.
   door.terminal.SetCharset(state.charset.charset);
   door.comm.CommStartup(settings);  // from here on state.commStarted is true

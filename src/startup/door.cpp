@@ -28,13 +28,13 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
   const CommandLine line = ParseCommandTail(commandTail);
   door.nodeNumber = line.nodeNumber;
   door.optionLetter = line.optionLetter;
-  state.route.standardIo = line.standardIo;
-  state.route.rawTelnet = line.rawTelnet;
   // U says the BBS knows the terminal is UTF-8; D is only needed without it.
   state.charset.charset = line.utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437;
   state.charset.detect = line.detectCharset && !line.utf8;
-  // With the caller on standard input and output nobody watches the local screen.
-  const bool noConsole = state.route.standardIo || !platform.presenter.HasConsole();
+  // Option S: the caller is on standard input and output (main has routed the link there), and
+  // nobody watches the local screen.
+  const bool callerOnStandardIo = line.standardIo;
+  const bool noConsole = callerOnStandardIo || !platform.presenters.HasConsole();
   StartupMessages messages(door.terminal, errors, noConsole);
 
   if (line.Empty()) {
@@ -75,10 +75,10 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
       return kStartupFailureExitCode;
     }
     state.caller = read->caller;
-    if (read->descriptor >= 0) state.route.descriptor = read->descriptor;
+    state.caller.handle = read->descriptor;
   }
   // A caller on standard input and output is remote, whatever port the drop file names.
-  if (state.route.standardIo && NumericValue(state.caller.comPort) < 1) state.caller.comPort = "1";
+  if (callerOnStandardIo && NumericValue(state.caller.comPort) < 1) state.caller.comPort = "1";
 
   StartCall(door);
 

@@ -1,6 +1,6 @@
 // The supervision that runs under every screen: the time check, the idle wait with its
 // inactivity warning and hang-up, the carrier watch and noted signals, the status bar drawn by
-// ClearScreenWithHeader, and the sysop's function and Alt keys (local keyboard only).
+// ClearScreenWithHeader, and the sysop's function and Alt keys (sysop keyboards only).
 #pragma once
 
 #include <cstdint>

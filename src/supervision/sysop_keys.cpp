@@ -1,6 +1,6 @@
 // The sysop's keys: F1 boot, F2 hang up, F3/F4 a minute more or less, F6 chat (handed over by the
-// key reader only for keys of the local keyboard), and the Alt keys read in the idle checks.
-// Nothing the caller sends reaches this file: Alt state and extended keys exist only locally.
+// key reader only for keys of a sysop keyboard), and the Alt keys read in the idle checks from
+// every sysop keyboard. Nothing the caller sends reaches this file.
 #include <string>
 
 #include "platform/local_keyboard.h"
@@ -44,13 +44,9 @@ void Supervisor::ShowAndLeave(std::string_view message, bool hangUp) {
 }
 
 void Supervisor::AltKeyCheck() {
-  // Every Alt key waiting is taken now: the key reader drops any that reach it.
-  LocalKeyboard& keyboard = terminal_.platform().keyboard;
-  while (keyboard.KeyWaiting() && keyboard.AltHeld()) {
-    const std::optional<LocalKey> k = keyboard.ReadKey();
-    if (!k) return;
-    AltKey(k->scan);
-  }
+  // Every Alt key waiting at the front of any sysop keyboard is taken now: the key reader drops
+  // any that reach it.
+  while (const std::optional<InputKey> k = terminal_.platform().keyboards.ReadAltKey()) AltKey(k->scan);
 }
 
 void Supervisor::AltKey(std::uint8_t scanCode) {
@@ -82,9 +78,9 @@ void Supervisor::RunShell() {
   }
   Platform& platform = terminal_.platform();
   terminal_.Flush();
-  platform.presenter.Suspend();
+  platform.presenters.Suspend();
   platform.shell.RunShell();
-  platform.presenter.Resume();
+  platform.presenters.Resume();
   TimeCheck();  // a shell that outlasted the caller's time ends the call here
 }
 

@@ -1,7 +1,6 @@
-// The caller's character set on the wire: CP437 bytes turned into UTF-8 for a UTF-8 terminal
-// (glyphs only; the door's controls and escape sequences pass as they are), the caller's UTF-8
-// read back into CP437 below the key reader, and the cursor reports of the UTF-8 probe taken
-// out of the caller's input.
+// The caller's character set on the wire: CP437 glyphs sent as UTF-8 to a UTF-8 terminal, the
+// caller's UTF-8 read back into CP437 below the key reader, and the UTF-8 probe's cursor reports
+// taken out of the caller's input.
 #pragma once
 
 #include <cstddef>

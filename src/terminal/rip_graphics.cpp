@@ -61,17 +61,16 @@ void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens, bo
     if (reply.size() > 2) reply.erase(0, reply.size() - 2);
   }
 
+  // Only what answered within the wait counts; later reports still leave the input (the link
+  // goes on expecting them) but the call stays CP437.
+  const bool utf8 = probeCharset && CharsetFromCursorReports(terminal.CallerInput().CursorReports()) == CallerCharset::kUtf8;
   if (found) {
     caller.rip = true;
     ColourPrintAt(terminal, "RIP Detected...", Pos{1, 2}, PcColour::kLightGreen, PcColour::kBlack);
   }
   terminal.Pause(TicksForSeconds(1));
   for (int i = 0; i < kRipDiscardReads; ++i) keys.PollKey();
-  // Reports that come later still leave the input (the link keeps expecting them), but no
-  // longer count: the wait is over, and the call stays CP437.
-  if (probeCharset && !caller.rip &&
-      CharsetFromCursorReports(terminal.CallerInput().CursorReports()) == CallerCharset::kUtf8)
-    terminal.SetCharset(CallerCharset::kUtf8);
+  if (utf8 && !caller.rip) terminal.SetCharset(CallerCharset::kUtf8);
 }
 
 void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& screens) {

@@ -18,8 +18,9 @@ constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J";
 
 Terminal::Terminal(Platform& platform)
     : charsetLink_(platform.link),
-      platform_{platform.screen,      platform.presenter, platform.keyboard, platform.clock, charsetLink_,
-                platform.multitasker, platform.shell,     platform.files,    platform.signals},
+      platform_{platform.screen,      platform.presenters, platform.keyboards, platform.clock,
+                charsetLink_,         platform.multitasker, platform.shell,    platform.files,
+                platform.signals,     platform.inputs},
       interpreter_(platform.screen) {
   interpreter_.Reset();
   pending_.reserve(kSendThreshold * 2);
@@ -67,7 +68,7 @@ void Terminal::RemoteBell() { RemoteWrite("\a"); }
 
 void Terminal::LocalWrite(std::string_view text) {
   interpreter_.Feed(text);
-  platform_.presenter.Present(platform_.screen, false);
+  platform_.presenters.Present(platform_.screen, false);
 }
 
 void Terminal::TerminalNewLines(int n) {
@@ -101,12 +102,12 @@ std::string Terminal::ColourSequence(PcColour fg, PcColour bg) const {
 
 void Terminal::LocalPutText(Pos at, std::string_view text, std::uint8_t attr) {
   platform_.screen.PutText(at.col, at.row, text, attr);
-  platform_.presenter.Present(platform_.screen, false);
+  platform_.presenters.Present(platform_.screen, false);
 }
 
 void Terminal::Flush() {
   SendPending();
-  platform_.presenter.Present(platform_.screen, true);
+  platform_.presenters.Present(platform_.screen, true);
 }
 
 void Terminal::Pause(std::int32_t ticks) {
@@ -114,8 +115,8 @@ void Terminal::Pause(std::int32_t ticks) {
   // The key that ends a pause is used up: left waiting, it would cut short every pause after
   // it too (the ten lock retries among them).
   WaitTicksUnless(platform_.clock, platform_.multitasker, ticks, [&] {
-    if (!platform_.keyboard.KeyWaiting()) return false;
-    platform_.keyboard.ReadKey();
+    if (!platform_.keyboards.KeyWaiting()) return false;
+    platform_.keyboards.ReadKey();
     return true;
   });
 }

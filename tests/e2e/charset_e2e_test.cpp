@@ -1,7 +1,6 @@
-// Callers on UTF-8 terminals with the real brelk: the main menu of a UTF-8 caller (option U)
-// cell by cell against a CP437 caller's, U on each kind of link, the caller's UTF-8 typing read
-// back as whole characters, and the detection (option D) against terminals that answer as UTF-8,
-// answer as CP437 and do not answer.
+// Callers on UTF-8 terminals with the real brelk: a UTF-8 caller's main menu (option U) cell by
+// cell against a CP437 caller's, U on each link, UTF-8 typing read as whole characters, and the
+// detection (option D) against UTF-8, CP437, silent and RIP terminals.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LeavingKey{"AltR", scan::kAltR, true, false, ""},
                       LeavingKey{"AltX", scan::kAltX, true, false, ""},
                       LeavingKey{"AltH", scan::kAltH, true, true, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SysopKeysTest, BootShowsTheTrimmedMessageCentredAndSendsItToTheCaller) {
   StartCall("30");

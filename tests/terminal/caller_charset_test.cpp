@@ -1,7 +1,6 @@
-// The caller's character set: CP437 bytes to UTF-8 by class (glyphs translated, controls and
-// escape sequences left), the terminal's one write per flush with the RIP stream untouched, the
-// caller's UTF-8 read back below the key reader, cursor reports taken out of the input, and the
-// UTF-8 probe's decision.
+// The caller's character set: CP437 to UTF-8 by byte class, one write per flush with the RIP
+// stream untouched, UTF-8 read back below the key reader, cursor reports taken out of the input,
+// the UTF-8 probe's decision and accented field input.
 #include "terminal/caller_charset.h"
 
 #include <gtest/gtest.h>

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"EchoOnly", {{1, "\x1b[!"}}, false},
                       SplitCase{"None", {}, false},
                       SplitCase{"TooLate", {{40, "RIPSCRIP015400"}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RipTest, QueryGoesOutBeforeTheWait) {
   DetectRip(keys, caller, clearer);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"GarbageIsCp437", {{2, "\x1b[1;19x\x1b[;R~~"}}, CallerCharset::kCp437, false},
         CharsetCase{"TooLateIsCp437", {{39, "\x1b[1;19R\x1b[1;20R"}}, CallerCharset::kCp437, false},
         CharsetCase{"RipTerminalIsCp437", {{2, "\x1b[1;19R\x1b[1;20RRIPSCRIP015400"}}, CallerCharset::kCp437, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RipTest, ReportsAfterTheWaitStillLeaveTheInput) {
   DetectRip(keys, caller, clearer, true);
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"CrBeforeCrLfIsAnEmptyLine", "a\r\r\nb", "a\r\n\r\nb\r\n"},
                       SceneCase{"DosEndOfFile", "!|w1\r\n\x1a", "!|w1\r\n"},
                       SceneCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RipTest, MissingSceneNamesTheFileAndWaitsForEnter) {
   fake.link.CallerTypes("x\r");

@@ -1,4 +1,4 @@
-// Which console the run has, decided once before anything is drawn.
+// Which console the run has, decided once before anything is drawn, and what the idle wait polls.
 #include "platform/linux/linux_platform.h"
 
 #include <unistd.h>
@@ -12,19 +12,17 @@ std::unique_ptr<LinuxConsole> ConsoleFor(bool callerOnStandardIo) {
 }
 }  // namespace
 
-LinuxPlatform::LinuxPlatform(bool callerOnStandardIo)
-    : console_(ConsoleFor(callerOnStandardIo)),
-      link_(signals_),
-      multitasker_(link_, console_.get()),
+LinuxPlatform::LinuxPlatform(const LinuxLinkOptions& linkOptions)
+    : console_(ConsoleFor(linkOptions.standardIo)),
+      link_(signals_, linkOptions),
+      multitasker_(inputs_),
       shell_(console_ ? STDOUT_FILENO : -1),
-      platform_{screen_,
-                console_ ? static_cast<ScreenPresenter&>(*console_) : nullPresenter_,
-                console_ ? static_cast<LocalKeyboard&>(*console_) : noKeyboard_,
-                clock_,
-                link_,
-                multitasker_,
-                shell_,
-                files_,
-                signals_} {}
+      platform_{screen_, presenters_, keyboards_, clock_, link_, multitasker_, shell_, files_, signals_, inputs_} {
+  inputs_.Add(link_);
+  if (console_) {
+    presenters_.Attach(*console_);
+    keyboards_.Attach(*console_, KeySource::kLocalConsole);
+  }
+}
 
 }  // namespace brelk

@@ -1,6 +1,6 @@
 // Every Linux platform object of one run, built once by main and handed to start-up as the
-// Platform bundle: the console when the program has a terminal of its own, otherwise a local
-// screen in memory only and a keyboard that never has a key.
+// Platform bundle: the console, when the program has a terminal of its own, attached as the
+// first presenter and keyboard; without one the local screen lives in memory only.
 #pragma once
 
 #include <memory>
@@ -16,19 +16,11 @@
 
 namespace brelk {
 
-// The keyboard of a door without a console.
-class NoKeyboard : public LocalKeyboard {
- public:
-  bool KeyWaiting() override { return false; }
-  std::optional<LocalKey> ReadKey() override { return std::nullopt; }
-  bool AltHeld() override { return false; }
-};
-
 class LinuxPlatform {
  public:
-  // callerOnStandardIo: option S, the caller owns standard input and output, so there is no
-  // console even when they are a terminal.
-  explicit LinuxPlatform(bool callerOnStandardIo);
+  // linkOptions.standardIo (option S): the caller owns standard input and output, so there is
+  // no console even when they are a terminal.
+  explicit LinuxPlatform(const LinuxLinkOptions& linkOptions);
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
@@ -40,9 +32,10 @@ class LinuxPlatform {
   // console put their terminals back before the signal handlers go.
   LinuxSignals signals_;
   LocalScreen screen_;
+  InputSources inputs_;
+  PresenterList presenters_;
+  KeyboardList keyboards_{inputs_};
   std::unique_ptr<LinuxConsole> console_;
-  NullPresenter nullPresenter_;
-  NoKeyboard noKeyboard_;
   LinuxClock clock_;
   LinuxCallerLink link_;
   LinuxMultitasker multitasker_;
