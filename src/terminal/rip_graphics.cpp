@@ -41,7 +41,7 @@ void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens, bo
     probe += kUtf8ProbeCharacter;
     probe += kCursorReportQuery;
     probe += back + "\x1b[K";
-    terminal.RemoteWriteRip(probe);  // the character must leave as these three bytes
+    terminal.RemoteWriteUntranslated(probe);
   }
   terminal.Flush();
 
@@ -96,12 +96,12 @@ void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& sc
     if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
     std::string line = text.substr(pos, end - pos);
     line += "\r\n";
-    terminal.RemoteWriteRip(line);
+    terminal.RemoteWriteUntranslated(line);
     pos = next;
   }
-  terminal.RemoteWriteRip(kRipSceneFooter);
+  terminal.RemoteWriteUntranslated(kRipSceneFooter);
 }
 
-void ResetRipScreen(Terminal& terminal) { terminal.RemoteWriteRip(kRipScreenReset); }
+void ResetRipScreen(Terminal& terminal) { terminal.RemoteWriteUntranslated(kRipScreenReset); }
 
 }  // namespace brelk

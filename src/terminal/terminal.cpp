@@ -52,7 +52,7 @@ void Terminal::TerminalWriteNoCheck(std::string_view text) {
 
 void Terminal::RemoteWrite(std::string_view text) { Send(text); }
 
-void Terminal::RemoteWriteRip(std::string_view text) {
+void Terminal::RemoteWriteUntranslated(std::string_view text) {
   if (charset_ == CallerCharset::kUtf8 && !text.empty()) {
     const std::size_t start = pending_.size();
     // Consecutive RIP lines make one stretch.

@@ -55,9 +55,9 @@ class Terminal {
   void TerminalWriteLine(std::string_view text);
   void TerminalWriteNoCheck(std::string_view text);
   void RemoteWrite(std::string_view text);
-  // To the caller only and never translated: RIP commands and scenes, which a RIP terminal
-  // reads as CP437 whatever the call's character set.
-  void RemoteWriteRip(std::string_view text);
+  // To the caller only and never translated: the RIP stream (commands and scenes, which a RIP
+  // terminal reads as CP437 whatever the call's character set) and the UTF-8 probe's own bytes.
+  void RemoteWriteUntranslated(std::string_view text);
   void RemoteBell();
   void LocalWrite(std::string_view text);
   void TerminalNewLines(int n);

@@ -178,14 +178,18 @@ TEST(CharsetE2eTest, DetectionAskedFindsEachKindOfTerminal) {
                             Terminal{"does not answer", false, false, false}}) {
     SCOPED_TRACE(t.name);
     Call call("1/SD", t.utf8Terminal, e2e::CallerLine::kPty, t.answers);
+    // The probe goes out after "Detecting RIP....." and its character is erased at once, the
+    // cursor back where it was.
+    const std::string probe = "\x1b[6n\xe2\x8c\x82\x1b[6n\x1b[1;19H\x1b[K";
+    ASSERT_TRUE(call.door->WaitFor([&] { return call.door->CallerBytes().find(probe) != std::string::npos; }, 10s));
+    EXPECT_EQ(call.screen().Row(1), "Detecting RIP.....");
+    EXPECT_EQ(call.screen().CursorCol(), 19);
     ASSERT_TRUE(call.MenuShown()) << call.screen().Text();
     const std::string& bytes = call.door->CallerBytes();
-    EXPECT_NE(bytes.find("\x1b[6n\xe2\x8c\x82\x1b[6n"), std::string::npos);
     EXPECT_EQ(bytes.find(kUpperHalfBlockUtf8) != std::string::npos, t.utf8Sent);
     EXPECT_EQ(bytes.find('\xdf') != std::string::npos, !t.utf8Sent);
-    // Each terminal shows the box its own way, and the probe's character is gone.
+    // Each terminal shows the box its own way.
     EXPECT_EQ(call.screen().At(23, 5).text, "\u2580");
-    EXPECT_EQ(call.screen().Row(2), "") << call.screen().Text();
     // No byte of the answers reached the menu: the pointer is still on the first item.
     call.door->SendCaller("\x03");
     ASSERT_TRUE(call.door->WaitFor([&] { return call.PointerRow("\u00bb") == 9; })) << call.screen().Text();

@@ -151,7 +151,7 @@ TEST_F(Utf8TerminalTest, OneWritePerFlushTheLocalScreenStaysCp437) {
 TEST_F(Utf8TerminalTest, RipStreamLeavesUntranslatedAmongGlyphs) {
   terminal.TerminalWrite("\xb0");
   ResetRipScreen(terminal);
-  terminal.RemoteWriteRip("!|@0080\x82t\xe9\r\n");
+  terminal.RemoteWriteUntranslated("!|@0080\x82t\xe9\r\n");
   terminal.TerminalWrite("\xdb");
   terminal.RemoteWrite("\x9c");
   EXPECT_EQ(Sent(), "\u2591" + std::string(kRipScreenReset) + "!|@0080\x82t\xe9\r\n" + "\u2588\u00a3");
@@ -170,7 +170,7 @@ TEST_F(Utf8TerminalTest, FullBufferGoesOutTranslatedWithoutAFlush) {
 TEST_F(Utf8TerminalTest, Cp437CallGivesTheBytesAsTheyStand) {
   terminal.SetCharset(CallerCharset::kCp437);
   terminal.TerminalWrite("\xc9\x10\x82");
-  terminal.RemoteWriteRip("\x82");
+  terminal.RemoteWriteUntranslated("\x82");
   EXPECT_EQ(Sent(), "\xc9\x10\x82\x82");
 }
 
