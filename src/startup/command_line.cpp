@@ -55,8 +55,8 @@ CommandLine ParseCommandTail(std::string_view rawTail) {
   const std::string_view letters = after.substr(0, end);
   if (ReadAsSet(letters)) {
     for (const char c : letters) SetOption(line, c);
-  } else {
-    SetOption(line, line.optionLetter == 'U' || line.optionLetter == 'D' ? 0 : line.optionLetter);
+  } else if (line.optionLetter == 'S' || line.optionLetter == 'T') {
+    SetOption(line, line.optionLetter);
   }
   return line;
 }
