@@ -1,12 +1,18 @@
 // Terminal output speed: the local interpreter's throughput on a mixed ANSI stream and on plain
-// text, and what a busy screen costs the link (bytes and write calls per screen).
+// text, and what a busy screen and a main-menu redraw cost the link (bytes and write calls per
+// screen), for a CP437 caller (argument 0) and a UTF-8 caller (argument 1).
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <span>
 #include <string>
 
+#include "core/call_state.h"
 #include "platform/fake/fake_platform.h"
+#include "screens/menu_engine.h"
 #include "terminal/ansi_interpreter.h"
 #include "terminal/display_helpers.h"
+#include "terminal/key_reader.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -46,6 +52,16 @@ void Throughput(benchmark::State& state, const std::string& stream) {
 void BM_InterpreterMixedStream(benchmark::State& state) { Throughput(state, MixedScreen()); }
 void BM_InterpreterPlainText(benchmark::State& state) { Throughput(state, PlainText()); }
 
+brelk::CallerCharset CharsetOf(const benchmark::State& state) {
+  return state.range(0) != 0 ? brelk::CallerCharset::kUtf8 : brelk::CallerCharset::kCp437;
+}
+
+void PerScreen(benchmark::State& state, std::size_t bytes, std::size_t writes) {
+  const auto perScreen = benchmark::Counter::kAvgIterations;
+  state.counters["bytes_per_screen"] = benchmark::Counter(static_cast<double>(bytes), perScreen);
+  state.counters["writes_per_screen"] = benchmark::Counter(static_cast<double>(writes), perScreen);
+}
+
 // 23 rows of text with inline colour codes, each placed with TerminalGotoXY and printed with
 // ColourPrint, then the flush a wait for input would do.
 void BM_BusyScreen(benchmark::State& state) {
@@ -55,6 +71,7 @@ void BM_BusyScreen(benchmark::State& state) {
   brelk::Terminal terminal(platform);
   terminal.SetGraphics("1");
   terminal.SetEmulation(brelk::Emulation::kAnsi);
+  terminal.SetCharset(CharsetOf(state));
   std::size_t bytes = 0, writes = 0;
   for (auto _ : state) {
     fake.link.sendCalls = 0;
@@ -70,14 +87,43 @@ void BM_BusyScreen(benchmark::State& state) {
     writes += fake.link.sendCalls;
     bytes += fake.link.TakeSent().size();
   }
-  const auto perScreen = benchmark::Counter::kAvgIterations;
-  state.counters["bytes_per_screen"] = benchmark::Counter(static_cast<double>(bytes), perScreen);
-  state.counters["writes_per_screen"] = benchmark::Counter(static_cast<double>(writes), perScreen);
+  PerScreen(state, bytes, writes);
+}
+
+// The main menu as the call draws it (box, shadow, rules, items, the pointer) and left with
+// Enter: the whole redraw reaches the caller at the wait for the key.
+void BM_MainMenuRedraw(benchmark::State& state) {
+  brelk::FakePlatform fake;
+  brelk::Platform platform = fake.platform();
+  fake.link.Open(brelk::LinkOpenSettings{.port = 1});
+  brelk::Terminal terminal(platform);
+  terminal.SetGraphics("1");
+  terminal.SetEmulation(brelk::Emulation::kAnsi);
+  terminal.SetCharset(CharsetOf(state));
+  brelk::CallState call;
+  brelk::KeyReader keys(terminal, call.caller);
+  std::size_t bytes = 0, writes = 0;
+  for (auto _ : state) {
+    std::array<std::string, 16> items = {"Main Menu", "&Add a BBS to the Database", "&Edit BBS in the Database",
+                                         "&Kill a BBS from the Database", "", "&Search for a BBS",
+                                         "&View BBS Entries", "&Browse Condensed Listing", "",
+                                         "&Quit back to the BBS"};
+    fake.link.sendCalls = 0;
+    fake.link.CallerTypes("\r");
+    int choice = 0;
+    terminal.TerminalClear();
+    brelk::DoMenu(terminal, keys, call, brelk::Pos{22, 5}, 9, std::span<std::string>(items),
+                  brelk::MenuStyle::kClearAround, choice);
+    writes += fake.link.sendCalls;
+    bytes += fake.link.TakeSent().size();
+  }
+  PerScreen(state, bytes, writes);
 }
 
 BENCHMARK(BM_InterpreterMixedStream);
 BENCHMARK(BM_InterpreterPlainText);
-BENCHMARK(BM_BusyScreen);
+BENCHMARK(BM_BusyScreen)->Arg(0)->Arg(1);
+BENCHMARK(BM_MainMenuRedraw)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -13,12 +13,12 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  // The option letter picks the Linux route of a remote call. S: the caller is on standard
+  // The option letters pick the Linux route of a remote call. S: the caller is on standard
   // input and output, so they are not the sysop's console. T: a DOOR32.SYS handle is raw telnet.
-  const char optionLetter = brelk::ParseCommandTail(tail).optionLetter;
+  const brelk::CommandLine line = brelk::ParseCommandTail(tail);
   brelk::LinuxLinkOptions linkOptions;
-  linkOptions.standardIo = optionLetter == 'S';
-  linkOptions.rawTelnet = optionLetter == 'T';
+  linkOptions.standardIo = line.standardIo;
+  linkOptions.rawTelnet = line.rawTelnet;
   brelk::LinuxPlatform linuxPlatform(linkOptions);
   return brelk::RunDoor(tail, linuxPlatform.platform(), linuxPlatform.errors());
 }

@@ -26,8 +26,19 @@ struct CallerRecord {
   std::string handleProblem;
 };
 
+// The character set of the caller's terminal: code page 437 (a BBS terminal, and the default) or
+// UTF-8, whose caller gets every glyph as its UTF-8 form and whose typing is read back to CP437.
+enum class CallerCharset { kCp437, kUtf8 };
+
+// How the call's character set is chosen, from the option letters U and D.
+struct CharsetChoice {
+  CallerCharset charset = CallerCharset::kCp437;  // U: UTF-8 from the start
+  bool detect = false;                            // D: the RIP probe also asks the terminal
+};
+
 struct CallState {
   CallerRecord caller;
+  CharsetChoice charset;
   std::string procedureLabel;  // written to the error log
   bool commStarted = false;    // set once CommStartup has run
 };

@@ -115,6 +115,8 @@ void StartCall(Door& door) {
   settings.handle = state.caller.handle;
   settings.handleError = state.caller.handleError;
   settings.handleProblem = state.caller.handleProblem;
+  // Before the first byte reaches the caller; detection may switch to UTF-8 later.
+  door.terminal.SetCharset(state.charset.charset);
   door.comm.CommStartup(settings);  // from here on state.commStarted is true
 
   if (caller.graphics != "1") {
@@ -128,7 +130,10 @@ void StartCall(Door& door) {
     if (door.keys.GetKey(KeyCase::kUpper) != 'Y') door.comm.ExitToBbs();
   }
 
-  if (door.comm.PortNumber() > 0 && !caller.rip) DetectRip(door.keys, caller, door.supervisor);
+  // The UTF-8 probe reads ANSI cursor reports, so it is made for ANSI callers only; a caller the
+  // drop file declares RIP is never probed and stays CP437, as RIP terminals are.
+  const bool probeCharset = state.charset.detect && door.terminal.Emulation() == Emulation::kAnsi;
+  if (door.comm.PortNumber() > 0 && !caller.rip) DetectRip(door.keys, caller, door.supervisor, probeCharset);
   if (caller.rip) ResetRipScreen(door.terminal);
 }
 

@@ -29,9 +29,12 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
   const CommandLine line = ParseCommandTail(commandTail);
   door.nodeNumber = line.nodeNumber;
   door.optionLetter = line.optionLetter;
+  // U says the BBS knows the terminal is UTF-8; D is only needed without it.
+  state.charset.charset = line.utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437;
+  state.charset.detect = line.detectCharset && !line.utf8;
   // Option S: the caller is on standard input and output (main has routed the link there), and
   // nobody watches the local screen.
-  const bool callerOnStandardIo = line.optionLetter == 'S';
+  const bool callerOnStandardIo = line.standardIo;
   const bool noConsole = callerOnStandardIo || !platform.presenters.HasConsole();
   StartupMessages messages(door.terminal, errors, noConsole);
 
@@ -39,7 +42,7 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
     messages.InvalidUsage();
     return kStartupFailureExitCode;
   }
-  if (line.optionLetter == 'C') return RunConfigurationMode(platform, errors);
+  if (line.Configuration()) return RunConfigurationMode(platform, errors);
 
   if (!files.Exists(kProgramSettingsFile)) {
     messages.SettingsFileMissing(kProgramSettingsFile);

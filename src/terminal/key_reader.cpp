@@ -128,6 +128,8 @@ int KeyReader::GetKey(KeyCase keyCase) {
   }
 }
 
+bool KeyReader::AcceptsAccents() const { return terminal_.Charset() == CallerCharset::kUtf8; }
+
 std::string KeyReader::EditField(std::string_view label, std::string& value, int maxLen, Pos at, PcColour fg,
                                  FieldExit& exit) {
   const int row = at.row;
@@ -147,7 +149,7 @@ std::string KeyReader::EditField(std::string_view label, std::string& value, int
         terminal_.TerminalRubOut(1);
         value.pop_back();
       }
-    } else if (k >= 32 && k <= 126) {
+    } else if ((k >= 32 && k <= 126) || (k >= 128 && k <= 254 && AcceptsAccents())) {
       const char c = static_cast<char>(k);
       if (length() < maxLen) {
         value += c;

@@ -69,7 +69,8 @@ class KeyReader {
   // the caller's never do.
   int GetKey(KeyCase keyCase);
   // Edits value in place at `at` after label (label in fg); returns the value and sets how the
-  // field was left.
+  // field was left. Printable ASCII goes in; with a UTF-8 caller so do the CP437 letters and
+  // signs 128-254 that the caller's UTF-8 was read back to (accented names).
   std::string EditField(std::string_view label, std::string& value, int maxLen, Pos at, PcColour fg,
                         FieldExit& exit);
 
@@ -81,6 +82,7 @@ class KeyReader {
   void WaitForInput();
   // The short wait inside "//x" RIP button detection, for the next byte of the command.
   void RipPause();
+  bool AcceptsAccents() const;
 
   Terminal& terminal_;
   const CallerRecord& caller_;

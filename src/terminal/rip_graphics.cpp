@@ -3,6 +3,7 @@
 #include "terminal/rip_graphics.h"
 
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 #include "terminal/display_helpers.h"
@@ -23,13 +24,25 @@ std::string RipSceneFileName(std::string_view sceneName) {
   return name;
 }
 
-void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens) {
+void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens, bool probeCharset) {
   Terminal& terminal = keys.terminal();
   Platform& platform = terminal.platform();
   terminal.TerminalWriteLine("");
   terminal.TerminalWriteLine("\x1b[!");
   screens.ClearScreenWithHeader(false);
   ColourPrintAt(terminal, "Detecting RIP.....", Pos{1, 1}, PcColour::kLightRed, PcColour::kBlack);
+  if (probeCharset) {
+    // Caller only, after the text, where the local cursor says the caller's stands; the erase
+    // puts the cursor back there, so both screens go on alike.
+    const Pos at{terminal.Interpreter().Column(), terminal.Interpreter().Row()};
+    const std::string back = "\x1b[" + std::to_string(at.row) + ";" + std::to_string(at.col) + "H";
+    terminal.CallerInput().ExpectCursorReports(2);
+    std::string probe(kCursorReportQuery);
+    probe += kUtf8ProbeCharacter;
+    probe += kCursorReportQuery;
+    probe += back + "\x1b[K";
+    terminal.RemoteWriteUntranslated(probe);
+  }
   terminal.Flush();
 
   // Only the last two bytes of what came before can start a "RIP" that a new byte completes,
@@ -48,12 +61,16 @@ void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens) {
     if (reply.size() > 2) reply.erase(0, reply.size() - 2);
   }
 
+  // Only what answered within the wait counts; later reports still leave the input (the link
+  // goes on expecting them) but the call stays CP437.
+  const bool utf8 = probeCharset && CharsetFromCursorReports(terminal.CallerInput().CursorReports()) == CallerCharset::kUtf8;
   if (found) {
     caller.rip = true;
     ColourPrintAt(terminal, "RIP Detected...", Pos{1, 2}, PcColour::kLightGreen, PcColour::kBlack);
   }
   terminal.Pause(TicksForSeconds(1));
   for (int i = 0; i < kRipDiscardReads; ++i) keys.PollKey();
+  if (utf8 && !caller.rip) terminal.SetCharset(CallerCharset::kUtf8);
 }
 
 void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& screens) {
@@ -79,12 +96,12 @@ void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& sc
     if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
     std::string line = text.substr(pos, end - pos);
     line += "\r\n";
-    terminal.RemoteWrite(line);
+    terminal.RemoteWriteUntranslated(line);
     pos = next;
   }
-  terminal.RemoteWrite(kRipSceneFooter);
+  terminal.RemoteWriteUntranslated(kRipSceneFooter);
 }
 
-void ResetRipScreen(Terminal& terminal) { terminal.RemoteWrite(kRipScreenReset); }
+void ResetRipScreen(Terminal& terminal) { terminal.RemoteWriteUntranslated(kRipScreenReset); }
 
 }  // namespace brelk

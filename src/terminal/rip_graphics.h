@@ -32,10 +32,17 @@ inline constexpr int kRipDiscardReads = 50;
 // "QOV" + name + ".RIP", in the current directory.
 std::string RipSceneFileName(std::string_view sceneName);
 
+// The UTF-8 probe, made during the RIP probe's wait: a cursor report, one three-byte character
+// (U+2302, the CP437 glyph of 127), a second report, then the character erased.
+inline constexpr std::string_view kCursorReportQuery = "\x1b[6n";
+inline constexpr std::string_view kUtf8ProbeCharacter = "\xe2\x8c\x82";
+
 // Sends the RIP query, shows "Detecting RIP....." and collects what the terminal sends for up
 // to 2 seconds (across midnight); an answer holding "RIP" sets caller.rip. Then a 1-second
-// pause and the discarded reads.
-void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens);
+// pause and the discarded reads. With probeCharset (an ANSI caller) the same wait also runs the
+// UTF-8 probe, and a terminal whose cursor moved one column over the character, and that does
+// not speak RIP, gets the UTF-8 character set for the rest of the call.
+void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens, bool probeCharset = false);
 
 // Sends the scene file line by line (each as CR LF, whatever the file used) and the footer to
 // the caller. A missing file is reported on both screens, naming it, with the pause prompt;

@@ -16,9 +16,19 @@ constexpr std::string_view kFormFeed = "\f";
 constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J";
 }  // namespace
 
-Terminal::Terminal(Platform& platform) : platform_(platform), interpreter_(platform.screen) {
+Terminal::Terminal(Platform& platform)
+    : charsetLink_(platform.link),
+      platform_{platform.screen,      platform.presenters, platform.keyboards, platform.clock,
+                charsetLink_,         platform.multitasker, platform.shell,    platform.files,
+                platform.signals,     platform.inputs},
+      interpreter_(platform.screen) {
   interpreter_.Reset();
   pending_.reserve(kSendThreshold * 2);
+}
+
+void Terminal::SetCharset(CallerCharset charset) {
+  charset_ = charset;
+  charsetLink_.SetUtf8Input(charset == CallerCharset::kUtf8);
 }
 
 void Terminal::SetGraphics(std::string_view graphicsText) { ansi_.Fill(graphicsText); }
@@ -41,6 +51,18 @@ void Terminal::TerminalWriteNoCheck(std::string_view text) {
 }
 
 void Terminal::RemoteWrite(std::string_view text) { Send(text); }
+
+void Terminal::RemoteWriteUntranslated(std::string_view text) {
+  if (charset_ == CallerCharset::kUtf8 && !text.empty()) {
+    const std::size_t start = pending_.size();
+    // Consecutive RIP lines make one stretch.
+    if (!untranslated_.empty() && untranslated_.back().second == start)
+      untranslated_.back().second += text.size();
+    else
+      untranslated_.emplace_back(start, start + text.size());
+  }
+  Send(text);
+}
 
 void Terminal::RemoteBell() { RemoteWrite("\a"); }
 
@@ -113,9 +135,27 @@ void Terminal::SendPending() {
   // Emptied even when the link throws, so the same bytes are never sent twice.
   struct EmptyOnExit {
     std::string& bytes;
-    ~EmptyOnExit() { bytes.clear(); }
-  } empty{pending_};
-  platform_.link.SendText(pending_);
+    std::vector<std::pair<std::size_t, std::size_t>>& stretches;
+    ~EmptyOnExit() {
+      bytes.clear();
+      stretches.clear();
+    }
+  } empty{pending_, untranslated_};
+  if (charset_ == CallerCharset::kCp437) {
+    platform_.link.SendText(pending_);
+    return;
+  }
+  // The whole buffer in one pass and one write, as a CP437 caller gets it.
+  wire_.clear();
+  const std::string_view all = pending_;
+  std::size_t at = 0;
+  for (const auto& [start, end] : untranslated_) {
+    AppendCallerUtf8(wire_, all.substr(at, start - at));
+    wire_.append(all.substr(start, end - start));
+    at = end;
+  }
+  AppendCallerUtf8(wire_, all.substr(at));
+  platform_.link.SendText(wire_);
 }
 
 }  // namespace brelk

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/colour.h"
 #include "core/position.h"
 #include "platform/platform.h"
 #include "terminal/ansi_interpreter.h"
 #include "terminal/ansi_table.h"
+#include "terminal/caller_charset.h"
 #include "terminal/supervision_hooks.h"
 
 namespace brelk {
@@ -23,7 +26,11 @@ enum class Emulation { kPlain = 0, kAnsi = 1 };
 
 class Terminal {
  public:
+  // The terminal's platform() is the one given with its link seen through a CharsetLink, so
+  // everything that reads the caller reads the caller's bytes as CP437.
   explicit Terminal(Platform& platform);
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
 
   // The supervisor whose checks run under the terminal routines; null means unsupervised
   // (before the call starts, in configuration mode, in tests).
@@ -38,11 +45,19 @@ class Terminal {
   const AnsiTable& Ansi() const { return ansi_; }
   AnsiInterpreter& Interpreter() { return interpreter_; }
   Platform& platform() { return platform_; }
+  // CP437 (every byte as it stands) or UTF-8 (glyphs sent as UTF-8, input read back to CP437).
+  // The local screen, the list files and the data file stay CP437 either way.
+  void SetCharset(CallerCharset charset);
+  CallerCharset Charset() const { return charset_; }
+  CharsetLink& CallerInput() { return charsetLink_; }
 
   void TerminalWrite(std::string_view text);
   void TerminalWriteLine(std::string_view text);
   void TerminalWriteNoCheck(std::string_view text);
   void RemoteWrite(std::string_view text);
+  // To the caller only and never translated: the RIP stream (commands and scenes, which a RIP
+  // terminal reads as CP437 whatever the call's character set) and the UTF-8 probe's own bytes.
+  void RemoteWriteUntranslated(std::string_view text);
   void RemoteBell();
   void LocalWrite(std::string_view text);
   void TerminalNewLines(int n);
@@ -72,12 +87,17 @@ class Terminal {
   void Send(std::string_view text);
   void SendPending();
 
-  Platform& platform_;
+  CharsetLink charsetLink_;
+  Platform platform_;
   AnsiInterpreter interpreter_;
   AnsiTable ansi_;
   brelk::Emulation emulation_ = brelk::Emulation::kPlain;
   SupervisionHooks* hooks_ = nullptr;
-  std::string pending_;  // caller output not yet handed to the link
+  std::string pending_;  // caller output not yet handed to the link, in CP437
+  CallerCharset charset_ = CallerCharset::kCp437;
+  // Stretches of pending_ (start, end) sent as they stand under UTF-8: the RIP stream.
+  std::vector<std::pair<std::size_t, std::size_t>> untranslated_;
+  std::string wire_;  // pending_ as UTF-8, reused from flush to flush
 };
 
 }  // namespace brelk

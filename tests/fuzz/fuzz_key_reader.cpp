@@ -1,5 +1,5 @@
 // Fuzzes the key reader and the field editor fed from the fake link and the fake keyboard.
-// Input: one byte of options, then caller bytes; 0xFD x types local key x, 0xFE x presses the
+// Input: one byte of options, one whose low bit makes a UTF-8 call, then caller bytes; 0xFD x types local key x, 0xFE x presses the
 // local extended key with scan code x, 0xFC x presses Alt with scan code x. The run ends when
 // the input is used up: the wait then throws a private exception instead of waiting for ever.
 #include <cstddef>
@@ -54,14 +54,15 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   const std::uint8_t options = data[0];
 
   brelk::FakePlatform fake;
   EndingMultitasker multitasker(fake);
   brelk::Platform platform = fake.With(multitasker);
   fake.link.Open(brelk::LinkOpenSettings{.port = 1});
-  for (std::size_t i = 1; i < size; ++i) {
+  const bool utf8 = (data[1] & 0x01) != 0;
+  for (std::size_t i = 2; i < size; ++i) {
     const std::uint8_t b = data[i];
     if ((b == 0xFC || b == 0xFD || b == 0xFE) && i + 1 < size) {
       const std::uint8_t x = data[++i];
@@ -76,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brelk::Terminal terminal(platform);
   if (options & 0x01) {
     terminal.SetGraphics("1");
-    terminal.SetEmulation(Emulation::kAnsi);
+    terminal.SetEmulation(brelk::Emulation::kAnsi);
   }
+  if (utf8) terminal.SetCharset(brelk::CallerCharset::kUtf8);
   EndingHooks hooks(fake);
   if (options & 0x02) terminal.SetHooks(&hooks);
   brelk::CallerRecord caller;
@@ -90,15 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (;;) {
         std::string value = (options & 0x80) ? "x" : "";
         const std::size_t before = value.size();
-        int exitCode = 0;
-        keys.EditField("Field: ", value, maxLen, Pos{1 + (options >> 4), 3}, PcColour::kYellow, exitCode);
-        Check(exitCode >= 1 && exitCode <= 6);
+        brelk::FieldExit exitCode{};
+        keys.EditField("Field: ", value, maxLen, brelk::Pos{1 + (options >> 4), 3}, brelk::PcColour::kYellow,
+                       exitCode);
+        const int code = static_cast<int>(exitCode);
+        Check(code >= 1 && code <= 6);
         Check(value.size() <= std::max<std::size_t>(before, static_cast<std::size_t>(maxLen)));
-        for (char c : value) Check(c >= 32 && c <= 126);
+        // Printable ASCII, and for a UTF-8 caller the CP437 bytes 128-254 read back from it.
+        for (char c : value) {
+          const auto b = static_cast<std::uint8_t>(c);
+          Check((b >= 32 && b <= 126) || (utf8 && b >= 128 && b <= 254));
+        }
       }
     }
     for (;;) {
-      const int k = keys.GetKey(options & 0x10);
+      const int k = keys.GetKey((options & 0x10) != 0 ? brelk::KeyCase::kUpper : brelk::KeyCase::kAsTyped);
       // 1 and 255 can still come back as the third byte of a RIP "//x"; ESC never does.
       Check(k >= -255 && k <= 255 && k != 27);
     }

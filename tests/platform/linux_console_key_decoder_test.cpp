@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Utf8BackToCp437", {"\xc3\xa9\xe2\x96\x91"}, false, {Ch(0x82), Ch(0xB0)}},
                     KeyCase{"Utf8SplitAcrossReads", {"\xe2\x96", "\x91"}, false, {Ch(0xB0)}},
                     KeyCase{"Utf8WithoutACp437GlyphDropped", {"\xe2\x82\xac" "b"}, false, {Ch('b')}},
+                    KeyCase{"Utf8OverlongSlashIsNoSlash", {"\xc0\xaf" "\xe0\x80\xaf" "b"}, false, {Ch('b')}},
                     KeyCase{"StrayContinuationByteDropped", {"\x80" "c"}, false, {Ch('c')}},
                     KeyCase{"UnknownSequenceDropped", {"\x1b[99~" "d\x1b[?1;2c"}, false, {Ch('d')}}),
     [](const auto& test) { return std::string(test.param.name); });

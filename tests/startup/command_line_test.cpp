@@ -13,6 +13,50 @@ struct Case {
   char option;
 };
 
+// The letters that combine after "/": S, T, U and D, each once, S and T not together; any other
+// run of letters is read by its first letter alone, as before the letters combined.
+TEST(ParseCommandTail, OptionLetters) {
+  struct Letters {
+    const char* raw;
+    bool config, standardIo, rawTelnet, utf8, detect;
+  };
+  const Letters cases[] = {
+      {"3", false, false, false, false, false},
+      {"3/S", false, true, false, false, false},
+      {"3/t", false, false, true, false, false},
+      {"3/SU", false, true, false, true, false},
+      {"3/us", false, true, false, true, false},
+      {"3/TU", false, false, true, true, false},
+      {"3/U", false, false, false, true, false},
+      {"3/SD", false, true, false, false, true},
+      {"3/d", false, false, false, false, true},
+      {"3/DTU", false, false, true, true, true},
+      {"3/SU extra", false, true, false, true, false},  // the letters end at the blank
+      {"3/S UD", false, true, false, false, false},
+      {"2/C", true, false, false, false, false},
+      {"/cu", true, false, false, false, false},  // the first letter decides C
+      {"2/UC", false, false, false, false, false},
+      {"2/X", false, false, false, false, false},
+      {"3/SETUP", false, true, false, false, false},  // not a set: S alone, as before
+      {"3/TS", false, false, true, false, false},
+      {"3/ST", false, true, false, false, false},
+      {"3/SS", false, true, false, false, false},
+      {"3/UU", false, false, false, false, false},
+      {"3/SUX", false, true, false, false, false},
+      {"3/S1U", false, true, false, false, false},
+      {"5//U", false, false, false, false, false},
+  };
+  for (const Letters& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const CommandLine line = ParseCommandTail(c.raw);
+    EXPECT_EQ(line.Configuration(), c.config);
+    EXPECT_EQ(line.standardIo, c.standardIo);
+    EXPECT_EQ(line.rawTelnet, c.rawTelnet);
+    EXPECT_EQ(line.utf8, c.utf8);
+    EXPECT_EQ(line.detectCharset, c.detect);
+  }
+}
+
 TEST(ParseCommandTail, Table) {
   const Case cases[] = {
       {"", "", 0, 0},

@@ -207,7 +207,7 @@ std::string Screen::TakeReplies() {
 
 Door::Door(const TempDir& dir, DoorOptions options)
     : options_(std::move(options)),
-      caller_(80, 25, true),
+      caller_(80, 25, !options_.callerUtf8),
       console_(options_.consoleCols, options_.consoleRows, false) {
   if (options_.console && options_.caller == CallerLine::kPty)
     throw std::invalid_argument("the caller's pty already is stdin and stdout");

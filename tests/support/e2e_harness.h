@@ -122,6 +122,8 @@ struct DoorOptions {
   // prompt (Stderr() is then empty); otherwise a file of its own.
   bool stderrOnConsole = false;
   bool answerQueries = true;  // the emulators answer the door's queries, as a real terminal does
+  // The caller's terminal reads UTF-8 (an ordinary Linux terminal), not CP437 (a BBS terminal).
+  bool callerUtf8 = false;
   std::string binary;         // empty: $BRELK_BINARY, which CTest sets
 };
 

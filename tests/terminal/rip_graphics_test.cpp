@@ -153,6 +153,61 @@ TEST_F(RipTest, TheDiscardTakesFiftyReadsAndNoMore) {
   EXPECT_EQ(fake.link.fromCaller.size(), 10u);
 }
 
+// The UTF-8 probe inside the RIP probe's wait: the terminal's cursor reports (after "Detecting
+// RIP....." the cursor stands at column 19 of row 1) decide, and never reach the input.
+struct CharsetCase {
+  const char* name;
+  std::map<long, std::string> arrivals;
+  CallerCharset want;
+  bool rip;
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.name; }
+
+class DetectCharsetTest : public RipTest, public ::testing::WithParamInterface<CharsetCase> {};
+
+TEST_P(DetectCharsetTest, CursorReportsDecide) {
+  const CharsetCase& c = GetParam();
+  hooks.arrivals = c.arrivals;
+  DetectRip(keys, caller, clearer, true);
+  EXPECT_EQ(caller.rip, c.rip);
+  EXPECT_EQ(terminal.Charset(), c.want);
+  const std::string sent = Sent();
+  EXPECT_NE(sent.find("Detecting RIP....." + std::string(kCursorReportQuery) + std::string(kUtf8ProbeCharacter) +
+                      std::string(kCursorReportQuery) + "\x1b[1;19H\x1b[K"),
+            std::string::npos)
+      << sent;
+  // Nothing of the answers is left for the menu: the next key is the caller's own.
+  fake.link.CallerTypes("k");
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'k');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DetectCharsetTest,
+    ::testing::Values(
+        CharsetCase{"OneColumnIsUtf8", {{2, "\x1b[1;19R\x1b[1;20R"}}, CallerCharset::kUtf8, false},
+        CharsetCase{"ThreeColumnsIsCp437", {{2, "\x1b[1;19R\x1b[1;22R"}}, CallerCharset::kCp437, false},
+        CharsetCase{"NoAnswerIsCp437", {}, CallerCharset::kCp437, false},
+        CharsetCase{"SplitAcrossReads", {{2, "\x1b[1;1"}, {5, "9R\x1b"}, {9, "[1;20R"}}, CallerCharset::kUtf8, false},
+        CharsetCase{"GarbageIsCp437", {{2, "\x1b[1;19x\x1b[;R~~"}}, CallerCharset::kCp437, false},
+        CharsetCase{"TooLateIsCp437", {{39, "\x1b[1;19R\x1b[1;20R"}}, CallerCharset::kCp437, false},
+        CharsetCase{"RipTerminalIsCp437", {{2, "\x1b[1;19R\x1b[1;20RRIPSCRIP015400"}}, CallerCharset::kCp437, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(RipTest, ReportsAfterTheWaitStillLeaveTheInput) {
+  DetectRip(keys, caller, clearer, true);
+  ASSERT_EQ(terminal.Charset(), CallerCharset::kCp437);
+  fake.link.CallerTypes("\x1b[1;19R\x1b[1;22Rk");
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'k');
+}
+
+TEST_F(RipTest, WithoutTheProbeNothingIsAsked) {
+  hooks.arrivals = {{2, "\x1b[1;19R\x1b[1;20R"}};
+  DetectRip(keys, caller, clearer);
+  EXPECT_EQ(terminal.Charset(), CallerCharset::kCp437);
+  EXPECT_EQ(Sent().find(kCursorReportQuery), std::string::npos);
+}
+
 // Scene files sent as CR LF lines whatever they used, then the footer; the local screen
 // never shows them.
 struct SceneCase {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/cp437.h"
+#include "core/utf8.h"
 
 namespace brelk {
 namespace {
@@ -289,28 +290,15 @@ ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeAltKey(std::string_view s, Loc
 }
 
 ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeUtf8(bool flush, LocalKey& key, std::size_t& used) const {
-  const auto lead = static_cast<std::uint8_t>(buffer_[0]);
-  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4) {
-    used = 1;
+  const utf8::Decoded d = utf8::DecodeOne(buffer_);
+  if (d.step == utf8::Step::kNeedMore) {
+    if (!flush) return Parse::kNeedMore;
+    used = buffer_.size();
     return Parse::kDropped;
   }
-  char32_t cp = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= buffer_.size()) {
-      if (!flush) return Parse::kNeedMore;
-      used = buffer_.size();
-      return Parse::kDropped;
-    }
-    const auto c = static_cast<std::uint8_t>(buffer_[i]);
-    if ((c & 0xC0) != 0x80) {
-      used = i;
-      return Parse::kDropped;
-    }
-    cp = cp << 6 | (c & 0x3F);
-  }
-  used = length;
-  const std::optional<std::uint8_t> b = cp437::FromUnicode(cp);
+  used = d.used;
+  if (d.step == utf8::Step::kMalformed) return Parse::kDropped;
+  const std::optional<std::uint8_t> b = cp437::FromUnicode(d.cp);
   if (!b) return Parse::kDropped;
   key = LocalKey{*b, 0, false};
   return Parse::kKey;

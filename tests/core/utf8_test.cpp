@@ -1,0 +1,92 @@
+// UTF-8 read back to CP437: well-formed sequences by their byte ranges, and the caller's
+// byte-at-a-time decoder on characters, characters without a CP437 form, malformed and cut-off
+// sequences.
+#include "core/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brelk::utf8 {
+namespace {
+
+TEST(DecodeOne, ByteRanges) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Step step;
+    std::size_t used;
+    char32_t cp;
+  };
+  const Case cases[] = {
+      {"ASCII", "A", Step::kChar, 1, U'A'},
+      {"two bytes", "\xc3\xa9", Step::kChar, 2, U'\u00e9'},
+      {"three bytes", "\xe2\x96\x91", Step::kChar, 3, U'\u2591'},
+      {"four bytes", "\xf0\x9f\x98\x80", Step::kChar, 4, U'\U0001F600'},
+      {"cut off after the lead", "\xe2", Step::kNeedMore, 0, 0},
+      {"cut off after two of three", "\xe2\x96", Step::kNeedMore, 0, 0},
+      {"lone continuation byte", "\x80", Step::kMalformed, 1, 0},
+      {"C0 is never a lead (overlong)", "\xc0\xaf", Step::kMalformed, 1, 0},
+      {"overlong three-byte slash", "\xe0\x80\xaf", Step::kMalformed, 1, 0},
+      {"surrogate", "\xed\xa0\x80", Step::kMalformed, 1, 0},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", Step::kMalformed, 1, 0},
+      {"F5 and above", "\xf5\x80", Step::kMalformed, 1, 0},
+      {"ASCII breaks a sequence", "\xe2\x96" "A", Step::kMalformed, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = DecodeOne(c.bytes);
+    EXPECT_EQ(d.step, c.step);
+    EXPECT_EQ(d.used, c.used);
+    if (c.step == Step::kChar) {
+      EXPECT_EQ(d.cp, c.cp);
+    }
+  }
+}
+
+std::vector<int> FeedAll(Cp437Decoder& decoder, std::string_view bytes) {
+  std::vector<int> out;
+  for (const char c : bytes)
+    if (const auto b = decoder.Feed(static_cast<std::uint8_t>(c))) out.push_back(*b);
+  return out;
+}
+
+TEST(Cp437Decoder, CallerStreams) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> want;
+  };
+  const Case cases[] = {
+      {"ASCII and controls pass", "a\x1b[A\r\b\x7f", {'a', 27, '[', 'A', 13, 8, 127}},
+      {"accented letters", "\xc3\xa9\xc3\x89\xc3\xb1", {0x82, 0x90, 0xa4}},
+      {"three-byte character", "\xe2\x96\x91", {0xb0}},
+      {"no CP437 form is dropped", "\xe2\x82\xac" "x", {'x'}},
+      {"a control glyph typed is dropped", "\xe2\x96\xba" "x", {'x'}},
+      {"cut off by ASCII: the ASCII stands", "\xe2\x96" "q", {'q'}},
+      {"cut off by ESC: the sequence stands", "\xc3\x1b[B", {27, '[', 'B'}},
+      {"cut off by a new lead", "\xe2\xc3\xa9", {0x82}},
+      {"stray continuation bytes", "\x80\xbf" "a", {'a'}},
+      {"overlong slash is not a slash", "\xc0\xaf\xe0\x80\xaf", {}},
+      {"surrogate dropped whole", "\xed\xa0\x80" "z", {'z'}},
+      {"Latin-1 byte is not UTF-8", "\xe9t\xe9!", {'t', '!'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cp437Decoder decoder;
+    EXPECT_EQ(FeedAll(decoder, c.bytes), c.want);
+    EXPECT_FALSE(decoder.Holding());
+  }
+}
+
+TEST(Cp437Decoder, HoldsAStartUntilItsLastByte) {
+  Cp437Decoder decoder;
+  EXPECT_TRUE(FeedAll(decoder, "\xe2\x96").empty());
+  EXPECT_TRUE(decoder.Holding());
+  EXPECT_EQ(FeedAll(decoder, "\x93"), std::vector<int>{0xb2});
+  EXPECT_FALSE(decoder.Holding());
+}
+
+}  // namespace
+}  // namespace brelk::utf8

@@ -1,0 +1,201 @@
+// The caller's character set: CP437 to UTF-8 by byte class, one write per flush with the RIP
+// stream untouched, UTF-8 read back below the key reader, cursor reports taken out of the input,
+// the UTF-8 probe's decision and accented field input.
+#include "terminal/caller_charset.h"
+
+#include <gtest/gtest.h>
+
+#include "terminal/key_reader.h"
+#include "terminal/rip_graphics.h"
+#include "terminal_fixture.h"
+
+namespace brelk {
+namespace {
+
+using term_test::Esc;
+using term_test::InputExhausted;
+using term_test::TerminalTest;
+
+std::string Utf8(std::string_view cp437) {
+  std::string out;
+  AppendCallerUtf8(out, cp437);
+  return out;
+}
+
+TEST(AppendCallerUtf8, ByteClasses) {
+  struct Case {
+    const char* name;
+    std::string cp437;
+    std::string wire;
+  };
+  const Case cases[] = {
+      {"printable ASCII", "Main Menu ~`|^", "Main Menu ~`|^"},
+      {"controls pass", "\r\n\b\a\t\f", "\r\n\b\a\t\f"},
+      {"escape sequences pass whole", Esc("[0m") + Esc("[12;40H") + Esc("[K") + Esc("[!") + Esc("[6n"),
+       Esc("[0m") + Esc("[12;40H") + Esc("[K") + Esc("[!") + Esc("[6n")},
+      {"the menu pointer", "\x10", "\u25ba"},
+      {"other control glyphs", std::string("\x00\x01\x0e\x1a\x1f\x7f", 6), " \u263a\u266b\u2192\u25bc\u2302"},
+      {"double box", "\xc9\xcd\xbb\xba\xc8\xbc", "\u2554\u2550\u2557\u2551\u255a\u255d"},
+      {"single box and rules", "\xda\xc4\xbf\xb3\xc0\xd9\xc5", "\u250c\u2500\u2510\u2502\u2514\u2518\u253c"},
+      {"blocks and shadows", "\xb0\xb1\xb2\xdb\xdc\xdf\xfe", "\u2591\u2592\u2593\u2588\u2584\u2580\u25a0"},
+      {"accents and signs", "\x82\x90\xa4\x9c\xe1\xf8\xff", "\u00e9\u00c9\u00f1\u00a3\u00df\u00b0\u00a0"},
+      {"glyphs inside coloured text", Esc("[1m") + "\x10 \xaf" + Esc("[0m"), Esc("[1m") + "\u25ba \u00bb" + Esc("[0m")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8(c.cp437), c.wire);
+  }
+  // Every byte has a form; each glyph is one character, so it takes one cell.
+  for (int b = 0; b < 256; ++b) {
+    const std::string wire = Utf8(std::string(1, static_cast<char>(b)));
+    ASSERT_FALSE(wire.empty()) << b;
+    EXPECT_EQ(utf8::DecodeOne(wire).used, wire.size()) << b;
+  }
+}
+
+TEST(CharsetFromCursorReports, Decision) {
+  struct Case {
+    const char* name;
+    std::vector<Pos> reports;
+    CallerCharset want;
+  };
+  const Case cases[] = {
+      {"one column", {{19, 1}, {20, 1}}, CallerCharset::kUtf8},
+      {"three columns", {{19, 1}, {22, 1}}, CallerCharset::kCp437},
+      {"no answer", {}, CallerCharset::kCp437},
+      {"one answer only", {{19, 1}}, CallerCharset::kCp437},
+      {"did not move", {{19, 1}, {19, 1}}, CallerCharset::kCp437},
+      {"moved to another row", {{80, 1}, {1, 2}}, CallerCharset::kCp437},
+      {"two columns (a wide glyph)", {{19, 1}, {21, 1}}, CallerCharset::kCp437},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CharsetFromCursorReports(c.reports), c.want);
+  }
+}
+
+class CharsetLinkTest : public TerminalTest {
+ protected:
+  CharsetLink& link() { return terminal.CallerInput(); }
+  // What the key reader's side of the link reads, each string delivered as one arrival.
+  std::string ReadAll(const std::vector<std::string>& arrivals) {
+    std::string out;
+    for (const std::string& bytes : arrivals) {
+      fake.link.CallerTypes(bytes);
+      while (link().ByteReceived()) out += static_cast<char>(link().ReadByte());
+    }
+    return out;
+  }
+};
+
+TEST_F(CharsetLinkTest, CursorReportsLeaveTheInput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arrivals;
+    std::string input;
+    std::vector<Pos> reports;
+  };
+  const Case cases[] = {
+      {"two reports", {Esc("[1;19R") + Esc("[1;20R")}, "", {{19, 1}, {20, 1}}},
+      {"split across reads", {"\x1b", "[1", ";1", "9R\x1b[", "1;22", "R"}, "", {{19, 1}, {22, 1}}},
+      {"keys around them stay", {"a" + Esc("[1;19R") + "b" + Esc("[A")}, "ab" + Esc("[A"), {{19, 1}}},
+      {"garbage goes on as input", {Esc("[1;x") + Esc("[;5R") + Esc("[12R")}, Esc("[1;x") + Esc("[;5R") + Esc("[12R"), {}},
+      {"ESC ESC", {Esc(Esc("[2;3R"))}, Esc(""), {{3, 2}}},
+      {"only the reports expected", {Esc("[1;1R") + Esc("[2;2R") + Esc("[3;3R")}, Esc("[3;3R"), {{1, 1}, {2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CharsetLink fresh(fake.link);
+    fresh.ExpectCursorReports(2);
+    std::string input;
+    for (const std::string& bytes : c.arrivals) {
+      fake.link.CallerTypes(bytes);
+      while (fresh.ByteReceived()) input += static_cast<char>(fresh.ReadByte());
+    }
+    EXPECT_EQ(input, c.input);
+    EXPECT_EQ(fresh.CursorReports(), c.reports);
+  }
+}
+
+TEST_F(CharsetLinkTest, NothingExpectedNothingTaken) {
+  EXPECT_EQ(ReadAll({Esc("[1;19R") + "\xc3\xa9"}), Esc("[1;19R") + "\xc3\xa9");
+  EXPECT_TRUE(link().CursorReports().empty());
+}
+
+TEST_F(CharsetLinkTest, Utf8InputComesBackAsCp437) {
+  terminal.SetCharset(CallerCharset::kUtf8);
+  EXPECT_EQ(ReadAll({"Ren\xc3\xa9 ", "\xe2\x96", "\x91", "\xe2\x82\xac" + Esc("[B"), "\xc3", "q"}),
+            "Ren\x82 \xb0" + Esc("[B") + "q");
+  terminal.SetCharset(CallerCharset::kCp437);
+  EXPECT_EQ(ReadAll({"\xc3\xa9"}), "\xc3\xa9");
+}
+
+class Utf8TerminalTest : public TerminalTest {
+ protected:
+  Utf8TerminalTest() {
+    UseAnsi();
+    terminal.SetCharset(CallerCharset::kUtf8);
+  }
+};
+
+TEST_F(Utf8TerminalTest, OneWritePerFlushTheLocalScreenStaysCp437) {
+  terminal.TerminalWrite(Esc("[1;1H") + "\xc9\xcd\xbb");
+  terminal.TerminalWrite("\x10 Add");
+  EXPECT_EQ(fake.link.sendCalls, 0u);
+  EXPECT_EQ(Sent(), Esc("[1;1H") + "\u2554\u2550\u2557\u25ba Add");
+  EXPECT_EQ(fake.link.sendCalls, 1u);
+  EXPECT_EQ(fake.screen.At(1, 1).ch, 0xc9);
+  EXPECT_EQ(fake.screen.At(4, 1).ch, 0x10);
+}
+
+TEST_F(Utf8TerminalTest, RipStreamLeavesUntranslatedAmongGlyphs) {
+  terminal.TerminalWrite("\xb0");
+  ResetRipScreen(terminal);
+  terminal.RemoteWriteUntranslated("!|@0080\x82t\xe9\r\n");
+  terminal.TerminalWrite("\xdb");
+  terminal.RemoteWrite("\x9c");
+  EXPECT_EQ(Sent(), "\u2591" + std::string(kRipScreenReset) + "!|@0080\x82t\xe9\r\n" + "\u2588\u00a3");
+  EXPECT_EQ(fake.link.sendCalls, 1u);
+  // The next buffer starts with no stretch left over.
+  terminal.TerminalWrite("\xb0");
+  EXPECT_EQ(Sent(), "\u2591");
+}
+
+TEST_F(Utf8TerminalTest, FullBufferGoesOutTranslatedWithoutAFlush) {
+  terminal.TerminalWrite(std::string(Terminal::kSendThreshold, '\xdb'));
+  EXPECT_EQ(fake.link.sendCalls, 1u);
+  EXPECT_EQ(fake.link.sent.size(), Terminal::kSendThreshold * 3);
+}
+
+TEST_F(Utf8TerminalTest, Cp437CallGivesTheBytesAsTheyStand) {
+  terminal.SetCharset(CallerCharset::kCp437);
+  terminal.TerminalWrite("\xc9\x10\x82");
+  terminal.RemoteWriteUntranslated("\x82");
+  EXPECT_EQ(Sent(), "\xc9\x10\x82\x82");
+}
+
+class Utf8FieldTest : public Utf8TerminalTest {
+ protected:
+  Utf8FieldTest() { Supervise(); }
+  std::string Edit(std::string value, int maxLen) {
+    FieldExit exit{};
+    keys.EditField("Name: ", value, maxLen, Pos{1, 4}, PcColour::kYellow, exit);
+    return value;
+  }
+};
+
+TEST_F(Utf8FieldTest, AccentedNameIsTypedAndEchoedAsUtf8) {
+  fake.link.CallerTypes("Ren\xc3\xa9 \xe2\x82\xac\xc3\r");
+  EXPECT_EQ(Edit("", 10), "Ren\x82 ");
+  EXPECT_EQ(Row(4).substr(0, 11), "Name: Ren\x82 ");
+  EXPECT_NE(Sent().find(Esc("[4;10H") + "\u00e9"), std::string::npos);
+}
+
+TEST_F(Utf8FieldTest, Cp437CallerFieldsStayAscii) {
+  terminal.SetCharset(CallerCharset::kCp437);
+  fake.link.CallerTypes("Ren\x82\r");
+  EXPECT_EQ(Edit("", 10), "Ren");
+}
+
+}  // namespace
+}  // namespace brelk
