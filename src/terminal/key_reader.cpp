@@ -24,10 +24,14 @@ bool IsSysopFunctionKey(int code) {
 std::optional<InputKey> KeyReader::PollInput() {
   terminal_.TimeCheck();
   Platform& p = terminal_.platform();
+  // Alt keys are the supervisor's hot keys. One that came in after the idle checks of this wait
+  // looked (between KeyAvailable's checks and this read) is handed to them now rather than lost;
+  // without a supervisor it is dropped rather than read as an ordinary key.
+  if (p.keyboards.KeyWaiting() && p.keyboards.AltHeld()) {
+    if (SupervisionHooks* hooks = terminal_.Hooks()) hooks->IdleChecks();
+  }
   if (p.keyboards.KeyWaiting()) {
     const std::optional<InputKey> k = p.keyboards.ReadSourcedKey();
-    // Alt keys are the supervisor's hot keys, taken in its idle checks; one that gets this
-    // far is dropped rather than read as an ordinary key.
     if (k && !k->alt) return k;
   }
   if (p.link.ByteReceived()) return InputKey{KeySource::kCaller, p.link.ReadByte(), 0, false};

@@ -164,6 +164,16 @@ TEST_F(KeyReaderTest, AltKeysThatReachTheReaderAreDropped) {
   EXPECT_TRUE(hooks.sysopKeys.empty());
 }
 
+// An Alt key typed after the wait's idle checks looked, just before the read, still reaches them:
+// a sysop's Alt-H must never be lost to that moment.
+TEST_F(KeyReaderTest, AnAltKeyAtTheReadGoesToTheIdleChecks) {
+  Supervise();
+  fake.keyboard.PressAlt(scan::kAltH);
+  const int before = hooks.idleChecks;
+  EXPECT_FALSE(keys.PollInput().has_value());
+  EXPECT_EQ(hooks.idleChecks, before + 1);
+}
+
 TEST_F(KeyReaderTest, LoneEscapeFallsBackToTheIdleWait) {
   // The caller sends ESC and goes silent: the reader must go back to the supervised wait
   // (carrier and inactivity checks) instead of polling for ever.
