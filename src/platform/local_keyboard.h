@@ -11,6 +11,7 @@ struct LocalKey {
   std::uint8_t ascii = 0;  // 0 for an extended key or an Alt key
   std::uint8_t scan = 0;   // PC scan code (F1 59 .. F10 68, Up 72, Alt-X 45, ...)
   bool alt = false;        // typed with Alt held
+  bool attached = false;   // from a sysop console attached over the door's socket, not this terminal
   bool operator==(const LocalKey&) const = default;
 };
 
