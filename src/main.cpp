@@ -1,8 +1,10 @@
 // brelk: builds the Linux platform for this run and hands the command tail to start-up. Every
 // terminal the run changes is put back by the platform's destructors on the normal path, by
 // atexit on exit(), and by the fatal-signal handlers otherwise (an uncaught exception aborts).
+#include <iostream>
 #include <string>
 
+#include "platform/linux/console_watcher.h"
 #include "platform/linux/linux_platform.h"
 #include "startup/command_line.h"
 #include "startup/door.h"
@@ -13,8 +15,11 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
+  const brelk::CommandLine line = brelk::ParseCommandTail(tail);
+  // Option W: the sysop's console attached to the call on that node, not a call of its own.
+  if (line.optionLetter == 'W') return brelk::RunConsoleWatcher(line.nodeNumber, std::cerr);
   // Option S: the caller is on standard input and output, so they are not the sysop's console.
-  const bool callerOnStandardIo = brelk::ParseCommandTail(tail).optionLetter == 'S';
-  brelk::LinuxPlatform linuxPlatform(callerOnStandardIo);
+  const bool callerOnStandardIo = line.optionLetter == 'S';
+  brelk::LinuxPlatform linuxPlatform(callerOnStandardIo, line.nodeNumber);
   return brelk::RunDoor(tail, linuxPlatform.platform());
 }

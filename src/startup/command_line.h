@@ -1,5 +1,6 @@
 // The command tail's grammar: "<node>" for a call, "<node>/<letter>" with an option letter
-// ("/C" configuration mode, "/S" caller on standard input and output, "/T" raw telnet).
+// ("/C" configuration mode, "/S" caller on standard input and output, "/T" raw telnet, "/W" the
+// sysop's console attached to that node's call).
 #pragma once
 
 #include <string>

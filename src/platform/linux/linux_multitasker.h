@@ -8,6 +8,7 @@
 
 namespace brelk {
 
+class AttachedConsole;
 class LinuxConsole;
 
 class LinuxMultitasker : public Multitasker {
@@ -16,10 +17,13 @@ class LinuxMultitasker : public Multitasker {
   LinuxMultitasker(CallerLink& link, const LinuxConsole* console) : link_(link), console_(console) {}
   int DetectEnvironment() override { return 0; }
   void ReleaseTimeSlice() override;
+  // The attached console's socket, watched too when the call has one (may be null).
+  void SetAttachedConsole(const AttachedConsole* attached) { attached_ = attached; }
 
  private:
   CallerLink& link_;
   const LinuxConsole* console_;
+  const AttachedConsole* attached_ = nullptr;
 };
 
 }  // namespace brelk

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/linux/attached_console.h"
 #include "platform/linux/linux_caller_link.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_console.h"
@@ -27,8 +28,9 @@ class NoKeyboard : public LocalKeyboard {
 class LinuxPlatform {
  public:
   // callerOnStandardIo: option S, the caller owns standard input and output, so there is no
-  // console even when they are a terminal.
-  explicit LinuxPlatform(bool callerOnStandardIo);
+  // console even when they are a terminal. Without a console, a call on node nodeNumber (1 or
+  // more) listens for an attached sysop console (`brelk <N>/W`).
+  explicit LinuxPlatform(bool callerOnStandardIo, int nodeNumber = 0);
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
@@ -37,10 +39,12 @@ class LinuxPlatform {
 
  private:
   // Declared in the order they are needed; destroyed the other way round, so the link and the
-  // console put their terminals back before the signal handlers go.
+  // console put their terminals back before the signal handlers go. The attached console's
+  // socket goes before the screen it shows.
   LinuxSignals signals_;
   LocalScreen screen_;
   std::unique_ptr<LinuxConsole> console_;
+  std::unique_ptr<AttachedConsole> attached_;
   NullPresenter nullPresenter_;
   NoKeyboard noKeyboard_;
   LinuxClock clock_;
