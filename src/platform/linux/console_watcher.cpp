@@ -118,17 +118,19 @@ int RunConsoleWatcher(int node, std::ostream& errors) {
     ~Closer() { close(fd); }
   } closer{fd};
   if (!TrustedPeer(fd)) return Fail(errors, node, path + " belongs to another user");
-  if (!SendAll(fd, cp::EncodeHello())) return Fail(errors, node, "the door closed the connection");
+  // A door that refuses may have closed before the greeting arrives: its reason is read anyway.
+  SendAll(fd, cp::EncodeHello());
 
   // The greeting first, so a refusal is a line on the terminal as it was, not a full screen.
   cp::Decoder decoder(cp::Decoder::From::kDoor);
   const auto deadline = std::chrono::steady_clock::now() + kGreetingTimeout;
   std::optional<cp::Message> first;
   while (!first) {
-    if (!Receive(fd, decoder)) return Fail(errors, node, "the door closed the connection");
+    const bool open = Receive(fd, decoder);
     first = decoder.Next();
     if (decoder.Failed()) return Fail(errors, node, "the door sent something this watcher does not understand");
     if (first) break;
+    if (!open) return Fail(errors, node, "the door closed the connection");
     if (std::chrono::steady_clock::now() > deadline) return Fail(errors, node, "the door did not answer");
     pollfd p{fd, POLLIN, 0};
     poll(&p, 1, kPollMs);
