@@ -55,17 +55,19 @@ void BM_LinkWaitAtPrompt(benchmark::State& state) {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) throw std::runtime_error("socketpair");
     callerEnd = sv[0];
     doorEnd = sv[1];
-    open.descriptor = doorEnd;
+    open.handle = doorEnd;
   } else {
     callerEnd = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(callerEnd);
     unlockpt(callerEnd);
     doorEnd = ::open(ptsname(callerEnd), O_RDWR | O_NOCTTY);
     options.standardInput = options.standardOutput = doorEnd;
-    open.standardIo = true;
+    options.standardIo = true;
   }
   LinuxCallerLink link(signals, options);
-  LinuxMultitasker multitasker(link, nullptr);
+  InputSources sources;
+  sources.Add(link);
+  LinuxMultitasker multitasker(sources);
   link.Open(open);
   double cpu = 0, wall = 0;
   long passes = 0;
@@ -85,7 +87,7 @@ void BM_LinkWaitAtPrompt(benchmark::State& state) {
   close(callerEnd);
   close(doorEnd);
   state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
-  state.counters["passes_per_second"] = wall > 0 ? passes / wall : 0.0;
+  state.counters["passes_per_second"] = wall > 0 ? static_cast<double>(passes) / wall : 0.0;
 }
 
 // A full condensed-listing screen, each of 23 rows placed and printed in four colours, then the
@@ -98,15 +100,15 @@ void BM_FullScreenOnStdioLink(benchmark::State& state) {
   LinuxLinkOptions options;
   options.standardInput = in[0];
   options.standardOutput = out[1];
+  options.standardIo = true;
   LinuxCallerLink link(fake.signals, options);
-  Platform platform{fake.screen, fake.presenter, fake.keyboard, fake.clock, link,
-                    fake.multitasker, fake.shell, fake.files, fake.signals};
+  Platform platform{fake.screen, fake.presenters, fake.keyboards, fake.clock,   link,
+                    fake.multitasker, fake.shell,   fake.files,     fake.signals, fake.inputs};
   Terminal terminal(platform);
   terminal.SetGraphics("1");
   terminal.SetEmulation(Emulation::kAnsi);
   LinkOpenSettings open;
   open.port = 1;
-  open.standardIo = true;
   link.Open(open);
   countedDescriptor = out[1];
   std::size_t bytes = 0;

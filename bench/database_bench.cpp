@@ -47,7 +47,8 @@ std::vector<BbsEntry> RealisticEntries(std::size_t n, std::uint32_t seed) {
     e.location = "Springfield, ST";
     e.sysop = "Sysop " + std::to_string(random() % 5000);
     e.software = kSoftware[pick(8)];
-    const unsigned area = 200 + random() % 700, exchange = 200 + random() % 800, line = random() % 10000;
+    const auto area = static_cast<unsigned>(200 + random() % 700), exchange = static_cast<unsigned>(200 + random() % 800),
+               line = static_cast<unsigned>(random() % 10000);
     char phone[48];
     if (random() % 2)
       std::snprintf(phone, sizeof phone, "(%03u) %03u-%04u", area, exchange, line);
@@ -178,7 +179,9 @@ void BM_FullScan(benchmark::State& state) {
   DatabaseOnDisk db(RealisticEntries(static_cast<std::size_t>(state.range(0)), 4));
   for (auto _ : state) {
     std::int64_t nameBytes = 0;
-    db.data().ForEachRecord([&](std::int32_t, codec::Bytes rec) { nameBytes += DecodeEntry(rec).bbsName.size(); });
+    db.data().ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+      nameBytes += static_cast<std::int64_t>(DecodeEntry(rec).bbsName.size());
+    });
     benchmark::DoNotOptimize(nameBytes);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -54,10 +54,13 @@ struct WaitingCall {
     LinuxLinkOptions options;
     options.standardInput = callerPipe[0];
     options.standardOutput = sink;
+    options.standardIo = true;
     link = std::make_unique<LinuxCallerLink>(signals, options);
-    multitasker = std::make_unique<LinuxMultitasker>(*link, nullptr);
-    platform = std::make_unique<Platform>(Platform{fake.screen, fake.presenter, keyboard, clock, *link, *multitasker,
-                                                   fake.shell, fake.files, signals});
+    sources.Add(*link);
+    keyboards.Attach(keyboard, KeySource::kLocalConsole);
+    multitasker = std::make_unique<LinuxMultitasker>(sources);
+    platform = std::make_unique<Platform>(Platform{fake.screen, fake.presenters, keyboards, clock, *link, *multitasker,
+                                                   fake.shell, fake.files, signals, sources});
     terminal = std::make_unique<Terminal>(*platform);
     keys = std::make_unique<KeyReader>(*terminal, state.caller);
     comm = std::make_unique<Comm>(*terminal, state);
@@ -68,7 +71,6 @@ struct WaitingCall {
     settings.portText = "1";
     settings.graphicsText = "1";
     settings.minutesText = "60";
-    settings.route.standardIo = true;
     comm->CommStartup(settings);
     supervisor->ClearScreenWithHeader(true);
     terminal->TerminalWrite("Your choice: ");
@@ -84,6 +86,8 @@ struct WaitingCall {
   LinuxSignals signals;
   LinuxClock clock;
   KeyAtDeadline keyboard;
+  InputSources sources;
+  KeyboardList keyboards{sources};
   int callerPipe[2] = {-1, -1};
   int sink = -1;
   std::unique_ptr<LinuxCallerLink> link;

@@ -15,11 +15,15 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
+  // The option letter picks the Linux route of a remote call. S: the caller is on standard
+  // input and output, so they are not the sysop's console. T: a DOOR32.SYS handle is raw telnet.
   const brelk::CommandLine line = brelk::ParseCommandTail(tail);
-  // Option W: the sysop's console attached to the call on that node, not a call of its own.
-  if (line.optionLetter == 'W') return brelk::RunConsoleWatcher(line.nodeNumber, std::cerr);
-  // Option S: the caller is on standard input and output, so they are not the sysop's console.
-  const bool callerOnStandardIo = line.optionLetter == 'S';
-  brelk::LinuxPlatform linuxPlatform(callerOnStandardIo, line.nodeNumber);
+  const char optionLetter = line.optionLetter;
+  // W: the sysop's console attached to the call on that node, not a call of its own.
+  if (optionLetter == 'W') return brelk::RunConsoleWatcher(line.nodeNumber, std::cerr);
+  brelk::LinuxLinkOptions linkOptions;
+  linkOptions.standardIo = optionLetter == 'S';
+  linkOptions.rawTelnet = optionLetter == 'T';
+  brelk::LinuxPlatform linuxPlatform(linkOptions, line.nodeNumber);
   return brelk::RunDoor(tail, linuxPlatform.platform());
 }

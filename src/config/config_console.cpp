@@ -29,10 +29,10 @@ void ConfigConsole::ClearRows(int top, int bottom) {
 void ConfigConsole::ShowCursor(bool visible) { platform_.screen.SetCursorVisible(visible); }
 
 LocalKey ConfigConsole::WaitForKey() {
-  platform_.presenter.Present(platform_.screen, true);
+  platform_.presenters.Present(platform_.screen, true);
   for (;;) {
-    if (platform_.keyboard.KeyWaiting()) {
-      if (auto key = platform_.keyboard.ReadKey()) return *key;
+    if (platform_.keyboards.KeyWaiting()) {
+      if (auto key = platform_.keyboards.ReadKey()) return *key;
     }
     CheckSignals();
     platform_.multitasker.ReleaseTimeSlice();
@@ -59,7 +59,7 @@ std::string ConfigConsole::FieldEditor(std::string_view stored, Pos at, int maxL
   const int col = at.col, row = at.row;
   std::string value = CleanField(stored);
 
-  // A stored value with ESC sequences took five more cells per ESC on the original console.
+  // The blank field runs five cells past the edit length for each ESC in the stored value.
   const auto escapes = static_cast<int>(std::count(value.begin(), value.end(), '\x1b'));
   std::string shown = value;
   const int width = maxLen + 5 * escapes;
@@ -101,10 +101,10 @@ std::string ConfigConsole::FieldEditor(std::string_view stored, Pos at, int maxL
 }
 
 void ConfigConsole::Wait(int seconds) {
-  platform_.presenter.Present(platform_.screen, true);
+  platform_.presenters.Present(platform_.screen, true);
   WaitTicksUnless(platform_.clock, platform_.multitasker, TicksForSeconds(seconds), [&] {
-    if (platform_.keyboard.KeyWaiting()) {
-      platform_.keyboard.ReadKey();
+    if (platform_.keyboards.KeyWaiting()) {
+      platform_.keyboards.ReadKey();
       return true;
     }
     CheckSignals();

@@ -29,7 +29,7 @@ void DrawMenu(ConfigConsole& console) {
 }  // namespace
 
 int RunConfigurationMode(Platform& platform, std::ostream& errors) {
-  if (!platform.presenter.HasConsole()) {
+  if (!platform.presenters.HasConsole()) {
     errors << "brelk /C needs a terminal: run it on the console of the door directory.\n";
     return 1;
   }
@@ -57,7 +57,7 @@ int RunConfigurationMode(Platform& platform, std::ostream& errors) {
   platform.screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, 7);
   platform.screen.SetCursor(1, 1);
   console.ShowCursor(true);
-  platform.presenter.Present(platform.screen, true);
+  platform.presenters.Present(platform.screen, true);
   return 0;
 }
 

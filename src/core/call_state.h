@@ -8,7 +8,7 @@
 
 namespace brelk {
 
-// The caller as the BBS describes it. Every field is text, as read from the drop file.
+// The caller as the BBS describes it. Every field but the handle is text, as read from the drop file.
 struct CallerRecord {
   std::string userName;
   std::string securityLevel;
@@ -17,18 +17,11 @@ struct CallerRecord {
   std::string comPort;      // numeric value 0 = no serial port
   std::string graphics;     // "1" = ANSI
   bool rip = false;         // the RIP flag
-};
-
-// How the caller reaches the door on Linux, from the option letter and a DOOR32.SYS drop file.
-struct LinkRoute {
-  bool standardIo = false;  // option S
-  bool rawTelnet = false;   // option T
-  int descriptor = -1;      // DOOR32.SYS handle, when its comm type is 1 or 2
+  int handle = -1;          // DOOR32.SYS: the connection handle left open, when its comm type is 1 or 2
 };
 
 struct CallState {
   CallerRecord caller;
-  LinkRoute route;
   std::string procedureLabel;  // written to the error log
   bool commStarted = false;    // set once CommStartup has run
 };

@@ -1,5 +1,5 @@
-// errno to run-time error number, in one place, so every file and device failure is logged
-// under the number the error table gives it.
+// errno to run-time error number, in one place, so every file and device failure with the same
+// cause is logged under the same number.
 #include "core/run_time_error.h"
 
 #include <cerrno>

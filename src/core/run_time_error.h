@@ -1,7 +1,7 @@
 // Every type that unwinds the program's stack, in one place: a run-time failure carrying its
-// number from the error table (caught only by the error trap), the end of the call (caught only by
-// start-up's outermost frame, which makes it the exit code), and the end of configuration mode
-// when its console is gone. Nothing else is thrown on purpose.
+// run-time error number (err:: below; caught only by the error trap), the end of the call
+// (caught only by start-up's outermost frame, which makes it the exit code), and the end of
+// configuration mode when its console is gone. Nothing else is thrown on purpose.
 #pragma once
 
 #include <stdexcept>
@@ -51,7 +51,7 @@ struct EndOfCall {
 // hangs up (SIGHUP): nobody is left to edit with, so configuration mode ends without saving.
 struct ConfigurationAbandoned {};
 
-// The one mapping from an operating-system error (errno) to the error table.
+// The one mapping from an operating-system error (errno) to a run-time error number.
 int RunTimeErrorNumberFromErrno(int errnoValue);
 
 // Throws RunTimeError for the current errno, naming what was being done.

@@ -23,8 +23,8 @@ inline constexpr char kDataFileName[] = "BRELK.DAT";
 // The kill's new data file while it is written.
 inline constexpr char kNewDataFileName[] = "BRELK.NEW";
 // Record numbers are int16 everywhere (index files, the flows' record numbers), so the list
-// never grows past this. Going past it is refused with error 6 (overflow): the number the
-// original integer arithmetic would have raised, and the one the error log reader expects.
+// never grows past this. Going past it is refused with error 6 (overflow), as a record number
+// beyond int16 is, and that is the number the error log reader expects.
 inline constexpr std::int32_t kMaxEntries = 32767;
 
 class BbsDataFile {

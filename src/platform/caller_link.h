@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/input_sources.h"
+
 namespace brelk {
 
 struct LinkOpenSettings {
@@ -12,15 +14,13 @@ struct LinkOpenSettings {
   int irq = 0;   // 0 = the port's standard line
   int dataBits = 0, parity = 0, rate = 0, flowControl = 0;  // 0 = leave as the BBS left them
   bool fossil = false;
-  // Which Linux link carries the call (chosen at start-up from the option letter and drop file):
-  bool standardIo = false;  // option S: the caller is on standard input and output
-  int descriptor = -1;      // DOOR32.SYS: an inherited socket or serial descriptor
-  bool rawTelnet = false;   // option T: the descriptor carries raw telnet
+  // A connection handle the BBS left open for the door (DOOR32.SYS); -1 = none. How the handle
+  // is used, and any route the port's own options choose instead, is the link's business.
+  int handle = -1;
 };
 
-class CallerLink {
+class CallerLink : public InputSource {
  public:
-  virtual ~CallerLink() = default;
   virtual void Open(const LinkOpenSettings& settings) = 0;
   // Mode 1: output to a line without carrier is discarded, never blocks, raises nothing.
   virtual void SetCarrierWatch(int mode) = 0;
@@ -41,7 +41,7 @@ class CallerLink {
   }
   virtual void Close() = 0;
   // A descriptor that becomes readable when input arrives, for the idle wait's poll(); -1 if none.
-  virtual int InputDescriptor() const { return -1; }
+  int InputDescriptor() const override { return -1; }
 };
 
 }  // namespace brelk

@@ -1,5 +1,5 @@
 // All file access of the door, behind one interface so that tests can make it fail at a chosen
-// operation. Failures are thrown as RunTimeError with the number of the error table.
+// operation. Failures are thrown as RunTimeError with their run-time error number.
 #pragma once
 
 #include <cstdint>

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/input_sources.h"
+
 namespace brelk {
 
 struct LocalKey {
   std::uint8_t ascii = 0;  // 0 for an extended key or an Alt key
   std::uint8_t scan = 0;   // PC scan code (F1 59 .. F10 68, Up 72, Alt-X 45, ...)
   bool alt = false;        // typed with Alt held
-  bool attached = false;   // from a sysop console attached over the door's socket, not this terminal
   bool operator==(const LocalKey&) const = default;
 };
 
@@ -23,14 +24,15 @@ inline constexpr std::uint8_t kAltR = 19, kAltX = 45, kAltH = 35, kAltJ = 36, kA
                               kAltEquals = 131;
 }  // namespace scan
 
-class LocalKeyboard {
+class LocalKeyboard : public InputSource {
  public:
-  virtual ~LocalKeyboard() = default;
   // Never waits.
   virtual bool KeyWaiting() = 0;
   virtual std::optional<LocalKey> ReadKey() = 0;
   // The BIOS Alt state: true while the waiting key was typed with Alt.
   virtual bool AltHeld() = 0;
+  // Readable when a key may be waiting, for the idle wait's poll(); -1 if none (a fake).
+  int InputDescriptor() const override { return -1; }
 };
 
 }  // namespace brelk

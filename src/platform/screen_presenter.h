@@ -1,12 +1,12 @@
 // Showing the local screen's cells on a console, and handing that console to a shell and back.
-// The memory screen needs no console: NullPresenter.
+// The run's presenters are attached to a PresenterList; with none the screen lives in memory.
 #pragma once
 
 #include "core/local_screen.h"
 
 namespace brelk {
 
-// Shows the local screen on a console. The memory screen needs none: NullPresenter.
+// Shows the local screen on a console.
 class ScreenPresenter {
  public:
   virtual ~ScreenPresenter() = default;
@@ -20,14 +20,6 @@ class ScreenPresenter {
   virtual bool HasConsole() const = 0;
   // Sounds the console's bell (the start-up failure screens beep); nothing without a console.
   virtual void Beep() {}
-};
-
-class NullPresenter : public ScreenPresenter {
- public:
-  void Present(const LocalScreen&, bool) override {}
-  void Suspend() override {}
-  void Resume() override {}
-  bool HasConsole() const override { return false; }
 };
 
 }  // namespace brelk

@@ -99,7 +99,7 @@ void StartCall(Door& door) {
   settings.irq = door.node.irq;
   settings.linkMode = door.node.useFossil != 0 ? LinkMode::kFossil : LinkMode::kDirect;
   settings.releaseTimeSlices = door.node.runningNovell == 0;
-  settings.route = state.route;
+  settings.handle = state.caller.handle;
   door.comm.CommStartup(settings);  // from here on state.commStarted is true
 
   if (caller.graphics != "1") {

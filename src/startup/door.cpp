@@ -28,10 +28,10 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
   const CommandLine line = ParseCommandTail(commandTail);
   door.nodeNumber = line.nodeNumber;
   door.optionLetter = line.optionLetter;
-  state.route.standardIo = line.optionLetter == 'S';
-  state.route.rawTelnet = line.optionLetter == 'T';
-  // With the caller on standard input and output nobody watches the local screen.
-  const bool noConsole = state.route.standardIo || !platform.presenter.HasConsole();
+  // Option S: the caller is on standard input and output (main has routed the link there), and
+  // nobody watches the local screen.
+  const bool callerOnStandardIo = line.optionLetter == 'S';
+  const bool noConsole = callerOnStandardIo || !platform.presenters.HasConsole();
   StartupMessages messages(door.terminal, errors, noConsole);
 
   if (line.Empty()) {
@@ -72,10 +72,10 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
       return kStartupFailureExitCode;
     }
     state.caller = read->caller;
-    if (read->descriptor >= 0) state.route.descriptor = read->descriptor;
+    state.caller.handle = read->descriptor;
   }
   // A caller on standard input and output is remote, whatever port the drop file names.
-  if (state.route.standardIo && NumericValue(state.caller.comPort) < 1) state.caller.comPort = "1";
+  if (callerOnStandardIo && NumericValue(state.caller.comPort) < 1) state.caller.comPort = "1";
 
   StartCall(door);
 

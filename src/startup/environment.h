@@ -6,8 +6,8 @@
 
 namespace brelk {
 
-// Codes 1 to 5 are the DOS multitaskers of the environment table; 0 is none of them, which on
-// this platform is Linux.
+// Codes 1 to 5 name the DOS multitaskers ("Win 3", "DV", "DbDOS", "PCMOS", "OS/2"); 0 is none
+// of them, which on this platform is Linux.
 std::string_view EnvironmentName(int code);
 
 }  // namespace brelk

@@ -63,7 +63,7 @@ void ErrorTrap::Handle(const RunTimeError& error) {
   if (state_.commStarted) {
     ColourPrintAt(terminal_, "An ^Error #" + number + "^ has occured and has been logged!", Pos{0, 10}, PcColour::kBrightWhite, PcColour::kBlack);
     ColourPrintAt(terminal_, "Shutting the door ^Immediately!^", Pos{0, 12}, PcColour::kBrightWhite, PcColour::kBlack);
-  } else if (!platform.presenter.HasConsole()) {
+  } else if (!platform.presenters.HasConsole()) {
     std::fprintf(stderr, "brelk: %s (%s)\n", message.c_str(), error.what());
   }
   terminal_.Pause(TicksForSeconds(5));

@@ -28,7 +28,7 @@ class ErrorTrap : public LockRetryGate {
       : terminal_(terminal), state_(state), comm_(comm), files_(files) {}
 
   // Error 70: while fewer than 10 retries have been made, counts one, pauses 2 seconds (a key
-  // on the local keyboard ends the pause early) and answers true; then false.
+  // on a sysop keyboard ends the pause early) and answers true; then false.
   bool RetryAfterLock() override;
   int RetryCount() const { return retryCount_; }
 

@@ -27,10 +27,10 @@ class Dialogue {
 
   // The next local key; nothing when the door is asked to end while waiting.
   std::optional<LocalKey> Key() {
-    p_.presenter.Present(p_.screen, true);
+    p_.presenters.Present(p_.screen, true);
     for (;;) {
-      if (p_.keyboard.KeyWaiting()) {
-        if (auto k = p_.keyboard.ReadKey()) return k;
+      if (p_.keyboards.KeyWaiting()) {
+        if (auto k = p_.keyboards.ReadKey()) return k;
       }
       if (p_.signals.TerminateRequested() || p_.signals.HangupSignalled()) return std::nullopt;
       p_.multitasker.ReleaseTimeSlice();

@@ -17,7 +17,7 @@ void StartupMessages::Clear() {
 }
 
 void StartupMessages::Beeps(int n) {
-  for (int i = 0; i < n; ++i) terminal_.platform().presenter.Beep();
+  for (int i = 0; i < n; ++i) terminal_.platform().presenters.Beep();
 }
 
 void StartupMessages::Lines(PcColour fg, std::initializer_list<std::string_view> lines) {

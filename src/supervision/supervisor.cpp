@@ -65,7 +65,7 @@ void Supervisor::LineLost() {
   comm_.StatusRowMessage("No Carrier, Communication Lost.");
   // The pause lets the sysop read the message; with no console nobody can, and the line is
   // given back at once.
-  if (terminal_.platform().presenter.HasConsole()) terminal_.Pause(supervision::kCarrierPauseTicks);
+  if (terminal_.platform().presenters.HasConsole()) terminal_.Pause(supervision::kCarrierPauseTicks);
   Leave(false);  // the carrier is gone already: no hang-up
 }
 
@@ -78,7 +78,7 @@ void Supervisor::IdleWait() {
   for (;;) {
     if (keys_.KeyAvailable()) return;
     // Output must reach the caller before the door sleeps. On Linux the release blocks in
-    // poll() on the console and the link for at most a tick, whatever the node's setting says.
+    // poll() on every registered input source for at most a tick, whatever the node's setting says.
     terminal_.Flush();
     multitasker.ReleaseTimeSlice();
     IdleChecks();

@@ -1,6 +1,6 @@
 // The supervision that runs under every screen: the time check, the idle wait with its
 // inactivity warning and hang-up, the carrier watch and noted signals, the status bar drawn by
-// ClearScreenWithHeader, and the sysop's function and Alt keys (local keyboard only).
+// ClearScreenWithHeader, and the sysop's function and Alt keys (sysop keyboards only).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 #include "supervision/time_keeper.h"
 #include "core/call_state.h"
-#include "platform/local_keyboard.h"
+#include "platform/input_key.h"
 #include "terminal/comm.h"
 #include "terminal/key_reader.h"
 #include "terminal/screen_clearer.h"
@@ -71,7 +71,7 @@ class Supervisor : public SupervisionHooks, public ScreenClearer {
   void CarrierCheck();
   [[noreturn]] void LineLost();
   void AltKeyCheck();
-  void AltKey(const LocalKey& key);
+  void AltKey(const InputKey& key);
   void RunChat();
   void RunShell();
   [[noreturn]] void ShowAndLeave(std::string_view message, bool hangUp);

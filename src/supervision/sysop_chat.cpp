@@ -108,9 +108,8 @@ void SysopChat::ShowClock() {
 }
 
 int SysopChat::LocalCharacter() {
-  LocalKeyboard& keyboard = terminal_.platform().keyboard;
-  if (!keyboard.KeyWaiting()) return -1;
-  const std::optional<LocalKey> k = keyboard.ReadKey();
+  // Any sysop keyboard: the door's own console or an attached one types in the lower window.
+  const std::optional<InputKey> k = terminal_.platform().keyboards.ReadSourcedKey();
   // An Alt key that came after the idle checks is dropped, as the key reader drops it; an
   // extended key (ascii 0) is no character.
   if (!k || k->alt || k->ascii == 0) return -1;

@@ -1,6 +1,6 @@
 // The sysop's keys: F1 boot, F2 hang up, F3/F4 a minute more or less, F6 chat (handed over by the
-// key reader only for keys of the local keyboard), and the Alt keys read in the idle checks.
-// Nothing the caller sends reaches this file: Alt state and extended keys exist only locally.
+// key reader only for keys of a sysop keyboard), and the Alt keys read in the idle checks from
+// every sysop keyboard. Nothing the caller sends reaches this file.
 #include <string>
 
 #include "platform/local_keyboard.h"
@@ -54,16 +54,12 @@ void Supervisor::ShowAndLeave(std::string_view message, bool hangUp) {
 }
 
 void Supervisor::AltKeyCheck() {
-  // Every Alt key waiting is taken now: the key reader drops any that reach it.
-  LocalKeyboard& keyboard = terminal_.platform().keyboard;
-  while (keyboard.KeyWaiting() && keyboard.AltHeld()) {
-    const std::optional<LocalKey> k = keyboard.ReadKey();
-    if (!k) return;
-    AltKey(*k);
-  }
+  // Every Alt key waiting at the front of any sysop keyboard is taken now: the key reader drops
+  // any that reach it.
+  while (const std::optional<InputKey> k = terminal_.platform().keyboards.ReadAltKey()) AltKey(*k);
 }
 
-void Supervisor::AltKey(const LocalKey& key) {
+void Supervisor::AltKey(const InputKey& key) {
   switch (key.scan) {
     case scan::kAltR:
     case scan::kAltX:
@@ -71,7 +67,7 @@ void Supervisor::AltKey(const LocalKey& key) {
     case scan::kAltH:
       Leave(true);
     case scan::kAltJ:
-      if (key.attached) {
+      if (key.source == KeySource::kAttachedConsole) {
         comm_.StatusRowMessage(kNoShellMessage);
         return;
       }
@@ -115,9 +111,9 @@ void Supervisor::RunShell() {
   terminal_.Interpreter().MoveTo(Pos{1, kShellCursorRow});
   screen.SetCursor(1, kShellCursorRow);
   terminal_.Flush();
-  platform.presenter.Suspend();
+  platform.presenters.Suspend();
   platform.shell.RunShell();
-  platform.presenter.Resume();
+  platform.presenters.Resume();
   TimeCheck();  // a shell that outlasted the caller's time ends the call here
   terminal_.Interpreter().MoveTo(Pos{1, 1});
   screen.SetCursor(1, 1);

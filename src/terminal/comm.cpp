@@ -36,15 +36,13 @@ void Comm::CommStartup(const CommSettings& settings) {
   }
 
   // Zero data bits, parity, rate and flow control leave the line as the BBS set it up. A local
-  // call opens port 0, which leaves the link closed whatever route start-up found.
+  // call opens port 0, which leaves the link closed whatever handle the drop file named.
   LinkOpenSettings open;
   if (linkMode_ != LinkMode::kNone) {
     open.port = portNumber_;
     open.irq = settings.irq;
     open.fossil = linkMode_ == LinkMode::kFossil;
-    open.standardIo = settings.route.standardIo;
-    open.descriptor = settings.route.descriptor;
-    open.rawTelnet = settings.route.rawTelnet;
+    open.handle = settings.handle;
   }
   p.link.Open(open);
   if (linkMode_ == LinkMode::kFossil) ClearLocalScreen(p);

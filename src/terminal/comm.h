@@ -21,7 +21,7 @@ struct CommSettings {
   int irq = 0;
   LinkMode linkMode = LinkMode::kDirect;  // kFossil: try the FOSSIL driver first
   bool releaseTimeSlices = true;
-  LinkRoute route;
+  int handle = -1;           // DOOR32.SYS connection handle; -1 = none
 };
 
 class Comm {

@@ -1,4 +1,4 @@
-// The key reader and the field editor: the caller's bytes and the local keyboard read as one
+// The key reader and the field editor: the caller's bytes and the sysop keyboards read as one
 // stream, ESC [ x sequences and RIP "//x" buttons decoded, sysop function keys handed to the
 // supervisor. Every wait flushes the caller's output first, so the caller sees the prompt.
 #include "terminal/key_reader.h"
@@ -13,31 +13,45 @@ namespace {
 // which covers a modem or a network round of a few bytes; ends as soon as input arrives.
 constexpr std::int32_t kRipPauseTicks = 2;
 
+// An ordinary key (a caller's byte or a sysop key's character) of the byte c.
+bool IsByte(const InputKey& k, char c) { return !k.Extended() && k.ascii == static_cast<std::uint8_t>(c); }
+
 bool IsSysopFunctionKey(int code) {
   return code == key::kF1 || code == key::kF2 || code == key::kF3 || code == key::kF4 || code == key::kF6;
 }
 }  // namespace
 
-std::string KeyReader::PollKey() {
+std::optional<InputKey> KeyReader::PollInput() {
   terminal_.TimeCheck();
   Platform& p = terminal_.platform();
-  if (p.keyboard.KeyWaiting()) {
-    const std::optional<LocalKey> k = p.keyboard.ReadKey();
+  if (p.keyboards.KeyWaiting()) {
+    const std::optional<InputKey> k = p.keyboards.ReadSourcedKey();
     // Alt keys are the supervisor's hot keys, taken in its idle checks; one that gets this
     // far is dropped rather than read as an ordinary key.
-    if (k && !k->alt) {
-      if (k->ascii == 0) return std::string{'\0', static_cast<char>(k->scan)};
-      return std::string(1, static_cast<char>(k->ascii));
-    }
+    if (k && !k->alt) return k;
   }
-  if (p.link.ByteReceived()) return std::string(1, static_cast<char>(p.link.ReadByte()));
-  return std::string();
+  if (p.link.ByteReceived()) return InputKey{KeySource::kCaller, p.link.ReadByte(), 0, false};
+  return std::nullopt;
+}
+
+InputKey KeyReader::ReadInput() {
+  for (;;) {
+    WaitForInput();
+    if (const std::optional<InputKey> k = PollInput()) return *k;
+  }
+}
+
+std::string KeyReader::PollKey() {
+  const std::optional<InputKey> k = PollInput();
+  if (!k) return std::string();
+  if (k->Extended()) return std::string{'\0', static_cast<char>(k->scan)};
+  return std::string(1, static_cast<char>(k->ascii));
 }
 
 bool KeyReader::KeyAvailable() {
   if (SupervisionHooks* hooks = terminal_.Hooks()) hooks->IdleChecks();
   Platform& p = terminal_.platform();
-  return p.keyboard.KeyWaiting() || p.link.ByteReceived();
+  return p.keyboards.KeyWaiting() || p.link.ByteReceived();
 }
 
 void KeyReader::WaitForInput() {
@@ -52,68 +66,66 @@ void KeyReader::WaitForInput() {
 void KeyReader::RipPause() {
   Platform& p = terminal_.platform();
   WaitTicksUnless(p.clock, p.multitasker, kRipPauseTicks,
-                  [&] { return p.keyboard.KeyWaiting() || p.link.ByteReceived(); });
+                  [&] { return p.keyboards.KeyWaiting() || p.link.ByteReceived(); });
 }
 
 int KeyReader::GetKey(KeyCase keyCase) {
-  bool escapePending = false;
-  bool bracketSeen = false;
-  // After a byte that leaves an escape sequence pending, the rest is looked for at once. When
-  // nothing has come, the reader waits in the idle wait like any other wait: a caller who sends
-  // a lone ESC and hangs up is still noticed by the carrier and inactivity checks.
-  bool pollAtOnce = false;
+  // A lone ESC from a caller who then hangs up still ends in the idle wait once a look finds
+  // nothing, so the carrier and inactivity checks notice.
+  EscapeState escape;
   int result = 0;
-  bool localExtended = false;
   for (;;) {
-    if (!pollAtOnce) WaitForInput();
-    std::string k = PollKey();
-    const bool gotInput = !k.empty();
+    if (!escape.PollAtOnce()) WaitForInput();
+    std::optional<InputKey> k = PollInput();
+    const bool gotInput = k.has_value();
 
-    if (k.size() == 1 && (k[0] == '\x01' || k[0] == '\xff')) {
-      pollAtOnce = escapePending;
+    if (k && IsByte(*k, '\x01')) {
+      escape.LookAtOnceIf(escape.Pending());
       continue;
     }
-    if (k == "/" && caller_.rip) {
+    if (k && IsByte(*k, '\xff')) {
+      escape.LookAtOnceIf(escape.Pending());
+      continue;
+    }
+    if (k && IsByte(*k, '/') && caller_.rip) {
       RipPause();
-      if (PollKey() == "/") {
+      const std::optional<InputKey> k2 = PollInput();
+      if (k2 && IsByte(*k2, '/')) {
         RipPause();
-        const std::string k3 = PollKey();
-        if (k3 == "A") k = "\x03";
-        else if (k3 == "R") k = "\x12";
-        else if (k3 == "S") k = "\x1a";
-        else k = k3;
+        k = PollInput();
+        if (k && IsByte(*k, 'A')) k->ascii = key::kCtrlC;
+        else if (k && IsByte(*k, 'R')) k->ascii = key::kCtrlR;
+        else if (k && IsByte(*k, 'S')) k->ascii = key::kCtrlZ;
       }
       // Anything else after a single "/" is dropped and the "/" stands.
     }
-    if (k.size() == 1) {
-      const int b = static_cast<std::uint8_t>(k[0]);
+    if (k && !k->Extended()) {
+      const int b = k->ascii;
       if (b == key::kEsc) {
-        escapePending = true;
-        k.clear();
-      } else if (b == '[' && escapePending) {
-        bracketSeen = true;
-        k.clear();
-      } else if (escapePending && bracketSeen) {
+        escape.Escape();
+        k.reset();
+      } else if (b == '[' && escape.Pending()) {
+        escape.Bracket();
+        k.reset();
+      } else if (escape.BracketSeen()) {
         result = -b;  // the final byte is never upper-cased
       } else {
         result = keyCase == KeyCase::kUpper ? static_cast<std::uint8_t>(UpperAscii(static_cast<char>(b))) : b;
       }
-    } else if (k.size() == 2) {
-      result = -static_cast<int>(static_cast<std::uint8_t>(k[1]));
-      localExtended = true;
+    } else if (k) {
+      result = -static_cast<int>(k->scan);
     }
-    if (k.empty()) {
-      pollAtOnce = escapePending && gotInput;
+    if (!k) {
+      escape.LookAtOnceIf(escape.Pending() && gotInput);
       continue;
     }
-    break;
+    // Only a sysop keyboard reaches the sysop keys; the same codes from a caller's sequence
+    // (ESC [ = is -61) are plain keys.
+    if (k->Extended() && IsSysopFunctionKey(result)) {
+      if (SupervisionHooks* hooks = terminal_.Hooks()) result = hooks->SysopFunctionKey(result);
+    }
+    return result;
   }
-  // Only the sysop's own keyboard reaches the sysop keys; the same codes from a caller's
-  // sequence (ESC [ = is -61) are plain keys.
-  if (localExtended && IsSysopFunctionKey(result)) {
-    if (SupervisionHooks* hooks = terminal_.Hooks()) result = hooks->SysopFunctionKey(result);
-  }
-  return result;
 }
 
 std::string KeyReader::EditField(std::string_view label, std::string& value, int maxLen, Pos at, PcColour fg,

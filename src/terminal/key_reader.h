@@ -1,12 +1,14 @@
-// One input stream from the caller and the local keyboard, turned into key codes: ordinary
-// bytes, the caller's ESC [ x sequences (-x), local extended keys (-scan code) and RIP buttons.
-// All waiting goes through the supervisor's idle wait.
+// One input stream from the caller and the sysop keyboards, each key known by its source, turned
+// into key codes: ordinary bytes, the caller's ESC [ x sequences (-x), sysop extended keys
+// (-scan code) and RIP buttons. All waiting goes through the supervisor's idle wait.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/call_state.h"
+#include "platform/input_key.h"
 #include "terminal/terminal.h"
 
 namespace brelk {
@@ -27,16 +29,44 @@ enum class FieldExit { kUp = 1, kDown = 2, kEnter = 3, kCtrlZ = 4, kCtrlR = 5, k
 // Whether GetKey upper-cases ordinary keys (a to z only).
 enum class KeyCase { kAsTyped, kUpper };
 
+// Where GetKey stands in a caller's ESC [ x sequence. ESC and ESC [ are held back until the
+// final byte; a byte after a lone ESC is an ordinary key.
+class EscapeState {
+ public:
+  void Escape() {
+    if (stage_ == Stage::kNone) stage_ = Stage::kEscapeSeen;
+  }
+  void Bracket() { stage_ = Stage::kBracketSeen; }
+  bool Pending() const { return stage_ != Stage::kNone; }
+  bool BracketSeen() const { return stage_ == Stage::kBracketSeen; }
+  // After a byte that leaves a sequence pending, the rest is looked for at once instead of
+  // through the idle wait; only when a look finds nothing does the reader wait again.
+  void LookAtOnceIf(bool now) { pollAtOnce_ = now; }
+  bool PollAtOnce() const { return pollAtOnce_; }
+
+ private:
+  enum class Stage { kNone, kEscapeSeen, kBracketSeen };
+  Stage stage_ = Stage::kNone;
+  bool pollAtOnce_ = false;
+};
+
 class KeyReader {
  public:
   // caller.rip decides whether "//x" sequences are RIP buttons.
   KeyReader(Terminal& terminal, const CallerRecord& caller) : terminal_(terminal), caller_(caller) {}
 
-  // The next input without waiting: "", one byte, or a local extended key as 0 and its scan code.
+  // The next key without waiting, with its source: a sysop keyboard's first (Alt keys there are
+  // the supervisor's and are dropped here), else a byte from the caller. Runs the time check.
+  std::optional<InputKey> PollInput();
+  // Waits as long as needed for the next key and hands it over as it came: no sequence
+  // decoding, no sysop key handling (for screens that answer each source themselves).
+  InputKey ReadInput();
+  // PollInput as text: "", one byte, or a sysop extended key as 0 and its scan code.
   std::string PollKey();
-  // Runs the idle checks, then reports whether a local key or a caller byte is waiting.
+  // Runs the idle checks, then reports whether a sysop key or a caller byte is waiting.
   bool KeyAvailable();
-  // Waits as long as needed.
+  // Waits as long as needed. Sysop function keys typed on either console go to the supervisor;
+  // the caller's never do.
   int GetKey(KeyCase keyCase);
   // Edits value in place at `at` after label (label in fg); returns the value and sets how the
   // field was left.

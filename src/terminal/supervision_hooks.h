@@ -15,7 +15,7 @@ class SupervisionHooks {
   virtual void IdleChecks() = 0;
   // Waits, supervised, until a local key or a byte from the caller is available; consumes nothing.
   virtual void IdleWait() = 0;
-  // A sysop function key (-59 F1, -60 F2, -61 F3, -62 F4, -64 F6) read from the local keyboard;
+  // A sysop function key (-59 F1, -60 F2, -61 F3, -62 F4, -64 F6) read from a sysop keyboard;
   // returns the code the key reader hands to its caller. F1 and F2 end the call.
   virtual int SysopFunctionKey(int code) = 0;
   // Starts the call's time keeper from the caller's minutes-left text (communications start-up).

@@ -46,7 +46,7 @@ void Terminal::RemoteBell() { RemoteWrite("\a"); }
 
 void Terminal::LocalWrite(std::string_view text) {
   interpreter_.Feed(text);
-  platform_.presenter.Present(platform_.screen, false);
+  platform_.presenters.Present(platform_.screen, false);
 }
 
 void Terminal::TerminalNewLines(int n) {
@@ -80,12 +80,12 @@ std::string Terminal::ColourSequence(PcColour fg, PcColour bg) const {
 
 void Terminal::LocalPutText(Pos at, std::string_view text, std::uint8_t attr) {
   platform_.screen.PutText(at.col, at.row, text, attr);
-  platform_.presenter.Present(platform_.screen, false);
+  platform_.presenters.Present(platform_.screen, false);
 }
 
 void Terminal::Flush() {
   SendPending();
-  platform_.presenter.Present(platform_.screen, true);
+  platform_.presenters.Present(platform_.screen, true);
 }
 
 void Terminal::Pause(std::int32_t ticks) {
@@ -93,8 +93,8 @@ void Terminal::Pause(std::int32_t ticks) {
   // The key that ends a pause is used up: left waiting, it would cut short every pause after
   // it too (the ten lock retries among them).
   WaitTicksUnless(platform_.clock, platform_.multitasker, ticks, [&] {
-    if (!platform_.keyboard.KeyWaiting()) return false;
-    platform_.keyboard.ReadKey();
+    if (!platform_.keyboards.KeyWaiting()) return false;
+    platform_.keyboards.ReadKey();
     return true;
   });
 }

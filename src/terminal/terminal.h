@@ -58,7 +58,7 @@ class Terminal {
   // Hands buffered caller output to the link and draws the local screen. Runs before every
   // wait for input, every pause and the end of the call.
   void Flush();
-  // Waits n clock ticks; a key on the local keyboard ends the pause early and is used up.
+  // Waits n clock ticks; a key on a sysop keyboard ends the pause early and is used up.
   void Pause(std::int32_t ticks);
   // The supervisor's time check (nothing when unsupervised); the key reader runs it at every poll.
   void TimeCheck();

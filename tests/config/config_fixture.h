@@ -67,8 +67,7 @@ struct ConfigFixture : ::testing::Test {
 
   // The fake platform with another multitasker, e.g. one that looks at the screen while waiting.
   Platform With(Multitasker& m) {
-    return Platform{fake.screen, fake.presenter, fake.keyboard, fake.clock, fake.link,
-                    m,           fake.shell,     fake.files,    fake.signals};
+    return fake.With(m);
   }
   std::string& File(const std::string& name) { return fake.files.files[name]; }
   bool Has(const std::string& name) const { return fake.files.files.count(name) != 0; }

@@ -3,6 +3,7 @@
 // tests because the crash and concurrency tests here build on exactly these properties.
 #include "platform/linux/linux_file_system.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,71 @@ TEST(LinuxFileSystem, ExistsMatchesWildcardsInItsDirectoryOnly) {
   // The directory's own brackets and stars are matched literally, not as a pattern.
   dir.Write("odd dX", "");
   EXPECT_FALSE(LinuxFileSystem(dir.File("odd [dir]*?")).Exists("odd*"));
+}
+
+// What Exists answers for a pattern: kFound, kAbsent, or the run-time error number it throws.
+constexpr int kAbsent = 0, kFound = 1;
+int ExistsOutcome(LinuxFileSystem& files, const std::string& pattern) {
+  int outcome = kAbsent;
+  const int error = ErrorOf([&] { outcome = files.Exists(pattern) ? kFound : kAbsent; });
+  return error != 0 ? error : outcome;
+}
+
+// ExistsOutcome in a child process that has given up root first: root passes every permission
+// check, and the tests run as root.
+int ExistsOutcomeUnprivileged(const std::string& directory, const std::string& pattern) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(250);
+    LinuxFileSystem files(directory);
+    ::_exit(ExistsOutcome(files, pattern));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 251;
+}
+
+struct ExistsCase {
+  std::string pattern;
+  int outcome;
+};
+
+TEST(LinuxFileSystem, ExistsIsFalseOnlyWhenNothingIsThere) {
+  testing::TempDirectory dir;
+  LinuxFileSystem files(dir.path());
+  files.Append("FILE.TXT", "x");
+  files.Append("ODD[1]*.TXT", "x");
+  ASSERT_EQ(::mkdir(dir.File("SUB").c_str(), 0755), 0);
+  const ExistsCase cases[] = {
+      {"NONE.TXT", kAbsent}, {"SUB/NONE", kAbsent}, {"SUB/*", kAbsent}, {"NODIR/X", kAbsent},
+      {"NODIR/*", kAbsent},  {"NO/DIR/X", kAbsent},
+      // A file where the path needs a directory: path not found, with wildcards or without.
+      {"FILE.TXT/X", err::kPathNotFound}, {"FILE.TXT/*", err::kPathNotFound},
+      {"FILE.TXT/SUB/X", err::kPathNotFound}, {dir.File("FILE.TXT/X"), err::kPathNotFound},
+      {GlobQuoted("ODD[1]*.TXT") + "/X", err::kPathNotFound},
+      {GlobQuoted("ODD[1]*.TXT") + "/*", err::kPathNotFound},
+      // Wildcards in the directory part pass over a file, as they pass over any other non-match.
+      {"FILE.*/X", kAbsent}};
+  for (const ExistsCase& c : cases) EXPECT_EQ(ExistsOutcome(files, c.pattern), c.outcome) << c.pattern;
+}
+
+TEST(LinuxFileSystem, ExistsReportsADirectoryItMayNotReadAsAnError) {
+  testing::TempDirectory dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged child must reach inside
+  for (const char* sub : {"LOCKED", "UNLISTED"}) {
+    ASSERT_EQ(::mkdir(dir.File(sub).c_str(), 0755), 0);
+    dir.Write(std::string(sub) + "/A", "");
+  }
+  ASSERT_EQ(::chmod(dir.File("LOCKED").c_str(), 0), 0);        // neither listed nor searched
+  ASSERT_EQ(::chmod(dir.File("UNLISTED").c_str(), 0111), 0);   // searched by name only
+  const ExistsCase cases[] = {{"LOCKED/A", err::kPathFileAccess}, {"LOCKED/*", err::kPathFileAccess},
+                              {"LOCKED/NONE", err::kPathFileAccess}, {"UNLISTED/A", kFound},
+                              {"UNLISTED/NONE", kAbsent}, {"UNLISTED/*", err::kPathFileAccess},
+                              {"UNLISTED/[AB]", err::kPathFileAccess}};
+  for (const ExistsCase& c : cases)
+    EXPECT_EQ(ExistsOutcomeUnprivileged(dir.path(), c.pattern), c.outcome) << c.pattern;
+  for (const char* sub : {"LOCKED", "UNLISTED"}) ::chmod(dir.File(sub).c_str(), 0755);  // so it can be removed
 }
 
 TEST(LinuxFileSystem, OpenReadWriteAndTheirErrorNumbers) {

@@ -94,7 +94,7 @@ TEST_P(DroppedLineTest, EndsTheDoorWithinASecond) {
 
 INSTANTIATE_TEST_SUITE_P(PtyAndSocket, DroppedLineTest,
                          ::testing::Values(e2e::CallerLine::kPty, e2e::CallerLine::kSocket),
-                         [](const auto& info) { return info.param == e2e::CallerLine::kPty ? "Pty" : "Socket"; });
+                         [](const auto& test) { return test.param == e2e::CallerLine::kPty ? "Pty" : "Socket"; });
 
 // A BBS ending its door with SIGTERM: the request is noted and the call ends at the next check.
 TEST(SupervisionE2eTest, TerminateRequestEndsTheCallPromptly) {

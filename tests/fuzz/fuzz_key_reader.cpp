@@ -59,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   brelk::FakePlatform fake;
   EndingMultitasker multitasker(fake);
-  brelk::Platform base = fake.platform();
-  brelk::Platform platform{base.screen, base.presenter, base.keyboard, base.clock, base.link,
-                           multitasker, base.shell,     base.files,    base.signals};
+  brelk::Platform platform = fake.With(multitasker);
   fake.link.Open(brelk::LinkOpenSettings{.port = 1});
   for (std::size_t i = 1; i < size; ++i) {
     const std::uint8_t b = data[i];

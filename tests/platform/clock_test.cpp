@@ -113,11 +113,25 @@ TEST(LinuxClock, TicksAgreeWithTheLocalTimeOfDay) {
   FAIL() << "the second changed on every attempt";
 }
 
+// The Linux clock with its tick count read through a counter: it stands at 100 for the first
+// look and then moves one tick a look, so a pause that waits costs looks (and ends) instead of
+// hanging the test.
+class CountedLinuxClock : public LinuxClock {
+ public:
+  std::int32_t Ticks() override {
+    ++looks;
+    return 100 + (looks - 1);
+  }
+  int looks = 0;
+};
+
 TEST(LinuxClock, PauseOfNoTicksReturnsAtOnce) {
-  LinuxClock clock;
-  clock.PauseTicks(0);
-  clock.PauseTicks(-3);
-  SUCCEED();
+  // Every look after the first follows a nap, so one look is a pause that never slept.
+  for (const std::int32_t n : {0, -1, -3}) {
+    CountedLinuxClock clock;
+    clock.PauseTicks(n);
+    EXPECT_LE(clock.looks, 1) << "PauseTicks(" << n << ")";
+  }
 }
 
 }  // namespace

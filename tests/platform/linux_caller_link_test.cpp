@@ -75,12 +75,12 @@ class SocketLink : public testing::Test {
     link_.Close();
     if (caller_ >= 0) close(caller_);
   }
-  void Open(bool rawTelnet = false) {
+  void Open() { link_.Open(Settings()); }
+  LinkOpenSettings Settings() const {
     LinkOpenSettings s;
     s.port = 1;
-    s.descriptor = door_;
-    s.rawTelnet = rawTelnet;
-    link_.Open(s);
+    s.handle = door_;
+    return s;
   }
   void CallerSends(std::string_view bytes) {
     ASSERT_EQ(write(caller_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -130,7 +130,7 @@ TEST_F(SocketLink, APeerThatNeverReadsIsLostAfterTheStallLimitInsteadOfBlocking)
   LinuxCallerLink link(signals_, options_);
   LinkOpenSettings s;
   s.port = 1;
-  s.descriptor = door_;
+  s.handle = door_;
   link.Open(s);
   link.SendText(std::string(8 << 20, 'x'));  // far more than the socket buffers hold
   EXPECT_TRUE(link.CarrierLost());
@@ -154,10 +154,12 @@ TEST_F(SocketLink, SighupCountsAsCarrierLost) {
 }
 
 TEST_F(SocketLink, RawTelnetStripsCommandsAnswersNothingAndDoubles255) {
-  Open(/*rawTelnet=*/true);
+  options_.rawTelnet = true;
+  LinuxCallerLink link(signals_, options_);
+  link.Open(Settings());
   CallerSends("\xff\xfd\x01" "A\r\0B\xff\xff"s);  // DO ECHO, then data
-  EXPECT_EQ(TakeAll(link_), "A\rB\xff");
-  link_.SendText("\xff" "x");
+  EXPECT_EQ(TakeAll(link), "A\rB\xff");
+  link.SendText("\xff" "x");
   EXPECT_EQ(ReadAvailable(caller_), "\xff\xff" "x");
   EXPECT_EQ(ReadAvailable(caller_), "");  // no reply to DO ECHO
 }
@@ -177,10 +179,10 @@ TEST(PipeLink, StandardIoOnPipesRestoresBlockingModeAndSurvivesAClosedReader) {
   LinuxLinkOptions options;
   options.standardInput = in[0];
   options.standardOutput = out[1];
+  options.standardIo = true;
   LinuxCallerLink link(signals, options);
   LinkOpenSettings s;
   s.port = 1;
-  s.standardIo = true;
   link.Open(s);
   EXPECT_EQ(link.kind(), Kind::kStandardIo);
   EXPECT_FALSE(link.ByteReceived());  // nothing typed yet: no wait, no loss
@@ -206,10 +208,10 @@ TEST(PipeLink, EndOfInputIsCarrierLost) {
   LinuxLinkOptions options;
   options.standardInput = in[0];
   options.standardOutput = out[1];
+  options.standardIo = true;
   LinuxCallerLink link(signals, options);
   LinkOpenSettings s;
   s.port = 1;
-  s.standardIo = true;
   link.Open(s);
   ASSERT_EQ(write(in[1], "k", 1), 1);
   close(in[1]);
@@ -228,10 +230,10 @@ TEST(PtyLink, StandardIoOnATerminalIsRawEightBitAndRestoredOnClose) {
   FakeSignals signals;
   LinuxLinkOptions options;
   options.standardInput = options.standardOutput = pty.slave;
+  options.standardIo = true;
   LinuxCallerLink link(signals, options);
   LinkOpenSettings s;
   s.port = 1;
-  s.standardIo = true;
   link.Open(s);
   const termios raw = pty.Settings();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
@@ -259,10 +261,10 @@ TEST(PtyLink, HangUpOfTheTerminalIsCarrierLostAndWritesStillReturn) {
   FakeSignals signals;
   LinuxLinkOptions options;
   options.standardInput = options.standardOutput = pty.slave;
+  options.standardIo = true;
   LinuxCallerLink link(signals, options);
   LinkOpenSettings s;
   s.port = 1;
-  s.standardIo = true;
   link.Open(s);
   EXPECT_FALSE(link.CarrierLost());
   close(pty.master);
@@ -350,7 +352,7 @@ TEST(LocalLink, ADoor32HandleThatIsNotOpenIsUnavailable) {
   LinuxCallerLink link(signals);
   LinkOpenSettings s;
   s.port = 1;
-  s.descriptor = 987;
+  s.handle = 987;
   link.Open(s);
   EXPECT_EQ(link.kind(), Kind::kUnavailable);
 }

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"F11F12", {"\x1b[23~\x1b[24~"}, false, {Ext(133), Ext(134)}},
                     KeyCase{"ShiftF1CtrlF5AltF10", {"\x1b[1;2P\x1b[15;5~\x1b[21;3~"}, false,
                             {Ext(84), Ext(98), Alt(113)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CursorAndEditingKeys, Decode,
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"EscPrefixedArrowIsAltArrow", {"\x1b\x1b[A"}, false, {Alt(152)}},
                     KeyCase{"ShiftTab", {"\x1b[Z"}, false, {Ext(15)}},
                     KeyCase{"SplitAcrossReads", {"\x1b", "[", "1;5", "C"}, false, {Ext(116)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     AltAndEscape, Decode,
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"EscBracketOnceQuietIsAltBracket", {"\x1b["}, true, {Alt(26)}},
                     KeyCase{"EscEscOnceQuietIsAltEsc", {"\x1b\x1b"}, true, {Alt(1)}},
                     KeyCase{"AltWithAKeyThePcHasNoAltForIsDropped", {"\x1b!a"}, false, {Ch('a')}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     OrdinaryKeys, Decode,
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Utf8WithoutACp437GlyphDropped", {"\xe2\x82\xac" "b"}, false, {Ch('b')}},
                     KeyCase{"StrayContinuationByteDropped", {"\x80" "c"}, false, {Ch('c')}},
                     KeyCase{"UnknownSequenceDropped", {"\x1b[99~" "d\x1b[?1;2c"}, false, {Ch('d')}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AltScanCode, CoversThePcAltTable) {
   EXPECT_EQ(AltScanCode('w'), 17);

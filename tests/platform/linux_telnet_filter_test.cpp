@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"CommandSplitAcrossReads", {"a\xff", "\xfb", "\x01" "b"}, "ab"},
         DecodeCase{"SubnegotiationSplitAcrossReads", {"\xff\xfa\x18", "\x00vt100\xff"s, "\xf0" "c"}, "c"},
         DecodeCase{"CrNulSplitAcrossReads", {"a\r", "\0b"s}, "a\rb"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TelnetEncode, Doubles255AndNothingElse) {
   TelnetFilter filter;

@@ -152,7 +152,8 @@ TEST_P(MenuBoxTest, BoxGeometryAndColours) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, MenuBoxTest,
                          ::testing::Values(BoxCase{std::string(29, 'a'), 33},
-                                           BoxCase{"&" + std::string(39, 'b'), 44}));
+                                           BoxCase{"&" + std::string(39, 'b'), 44}),
+                         [](const auto& test) { return "InnerWidth" + std::to_string(test.param.inner); });
 
 // The bytes the caller receives for a small style-3 menu, written out sequence by sequence:
 // the order of the colour changes matters to terminals that the local picture cannot show.
@@ -253,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NavCase{"DownOverSecondSeparator", "007", "2", {}, "09"},
                       NavCase{"LocalArrows", "001", "", {scan::kDown, scan::kDown, scan::kDown, scan::kUp}, "03"},
                       NavCase{"OtherExtendedKeysIgnored", "002", "\x1b[C", {scan::kLeft, scan::kF5}, "02"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(MenuTest, HotKeysAnswerInEitherCaseAndShowWithoutTheMarker) {
   struct Case {

@@ -222,8 +222,9 @@ class RowCapture : public RecordingPresenter {
 
 TEST_F(CallFlowTest, TheSysopSeesTheReturningBarAndTheCallerDoesNot) {
   RowCapture capture;
-  Platform withCapture{fake.screen, capture, fake.keyboard, fake.clock, fake.link,
-                       fake.multitasker, fake.shell, fake.files, fake.signals};
+  fake.presenters.Detach(fake.presenter);
+  fake.presenters.Attach(capture);
+  Platform withCapture = fake.platform();
   Door local{withCapture};
   local.state.caller = door.state.caller;
   local.settings = door.settings;

@@ -40,8 +40,7 @@ std::string CrLf(const std::vector<std::string>& lines) {
 struct DoorTest : ::testing::Test {
   FakePlatform fake;
   BoundedMultitasker multitasker{fake.clock};
-  Platform platform{fake.screen, fake.presenter, fake.keyboard, fake.clock,  fake.link,
-                    multitasker, fake.shell,     fake.files,    fake.signals};
+  Platform platform = fake.With(multitasker);
   std::ostringstream errors;
 
   int Run(const std::string& tail) { return RunDoor(tail, platform, errors); }
@@ -257,8 +256,7 @@ class EndAtTheMenu : public Multitasker {
 
 struct CallTest : DoorTest {
   EndAtTheMenu ender{fake};
-  Platform callPlatform{fake.screen, fake.presenter, fake.keyboard, fake.clock,  fake.link,
-                        ender,       fake.shell,     fake.files,    fake.signals};
+  Platform callPlatform = fake.With(ender);
   int Call(const std::string& tail) { return RunDoor(tail, callPlatform, errors); }
   // A status-bar field: from col, width columns, trailing blanks dropped.
   std::string Bar(int col, int width) const {
@@ -327,28 +325,27 @@ TEST_F(CallTest, EachDropFileStartsTheCallWithItsCaller) {
     EXPECT_EQ(Bar(63, 7), "Linux") << c.onDisk;
     EXPECT_EQ(Bar(75, 6), c.time) << c.onDisk;
     EXPECT_EQ(fake.link.opened.port, c.port) << c.onDisk;
-    EXPECT_EQ(fake.link.opened.descriptor, c.descriptor) << c.onDisk;
-    EXPECT_FALSE(fake.link.opened.standardIo);
+    EXPECT_EQ(fake.link.opened.handle, c.descriptor) << c.onDisk;
     EXPECT_FALSE(fake.files.files.count("BRELK.Err")) << fake.files.files["BRELK.Err"];
   }
 }
 
-TEST_F(CallTest, OptionSPutsTheCallerOnStandardIoAsARemoteCall) {
+// Main routes the link to standard input and output; start-up makes the call remote.
+TEST_F(CallTest, OptionSMakesTheCallRemoteWhateverTheDropFilePort) {
   Settings("DORINFO#.DEF", {"/bbs/"});
   File("/bbs/DORINFO1.DEF") =
       CrLf(Filled(12, {{4, "COM0"}, {5, "0"}, {7, "ann"}, {8, "lee"}, {10, "1"}, {11, "5"}, {12, "9"}}));
   EXPECT_EQ(Call("1/s"), 0) << errors.str();
-  EXPECT_TRUE(fake.link.opened.standardIo);
   EXPECT_GE(fake.link.opened.port, 1);
   EXPECT_EQ(BarUser(), "Ann Lee");
 }
 
-TEST_F(CallTest, OptionTMarksTheDoor32DescriptorAsRawTelnet) {
+// Raw telnet is the Linux link's own option (set by main); the door hands over the handle.
+TEST_F(CallTest, OptionTHandsTheDoor32HandleToTheLink) {
   Settings("DOOR32.SYS", {"/bbs/"});
   File("/bbs/DOOR32.SYS") = CrLf(Filled(11, {{1, "2"}, {2, "12"}, {3, "0"}, {7, "Al"}, {8, "1"}, {9, "5"}, {10, "1"}}));
   EXPECT_EQ(Call("1/T"), 0) << errors.str();
-  EXPECT_TRUE(fake.link.opened.rawTelnet);
-  EXPECT_EQ(fake.link.opened.descriptor, 12);
+  EXPECT_EQ(fake.link.opened.handle, 12);
   EXPECT_EQ(fake.link.opened.port, 2);  // a telnet rate of 0 does not make it local
 }
 

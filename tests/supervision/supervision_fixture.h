@@ -93,7 +93,8 @@ class SupervisionTest : public ::testing::Test {
   FakePlatform fp;
   TickingMultitasker multitasker{fp.clock};
   TestShell shell;
-  Platform platform{fp.screen, fp.presenter, fp.keyboard, fp.clock, fp.link, multitasker, shell, fp.files, fp.signals};
+  Platform platform{fp.screen, fp.presenters, fp.keyboards, fp.clock,   fp.link,
+                    multitasker, shell,       fp.files,     fp.signals, fp.inputs};
   Terminal terminal{platform};
   CallState state;
   KeyReader keys{terminal, state.caller};

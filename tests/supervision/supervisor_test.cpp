@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     AnsiAndPlain, InactivityTest,
     ::testing::Values(Inactivity{true, kInactivityWarning, kInactivityTimeout},
                       Inactivity{false, "\a\a\a**** Warning - User inactivity timeout in 30 seconds.\r\n",
-                                 "**** User inactivity timeout, Hanging Up...\r\n"}));
+                                 "**** User inactivity timeout, Hanging Up...\r\n"}),
+    [](const auto& test) { return std::string(test.param.ansi ? "Ansi" : "Plain"); });
 
 TEST_F(IdleWaitTest, AKeyStartsTheInactivityCountAnew) {
   StartCall("60");
@@ -161,7 +162,7 @@ TEST_F(IdleWaitTest, CallAcrossMidnightEndsWhenItsTimeIsUp) {
   });
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(fp.link.sent.find("Time Limit Exceeded"), std::string::npos);
-  EXPECT_NEAR(ticks, 1799 * kTicksPerClockSecond, 2 * kTicksPerClockSecond);
+  EXPECT_NEAR(static_cast<double>(ticks), 1799 * kTicksPerClockSecond, 2 * kTicksPerClockSecond);
   EXPECT_EQ(fp.clock.Today().day, 16);
 }
 

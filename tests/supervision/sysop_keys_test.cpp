@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LeavingKey{"AltR", scan::kAltR, true, false, ""},
                       LeavingKey{"AltX", scan::kAltX, true, false, ""},
                       LeavingKey{"AltH", scan::kAltH, true, true, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SysopKeysTest, BootShowsTheTrimmedMessageCentredAndSendsItToTheCaller) {
   StartCall("30");
@@ -290,7 +290,8 @@ TEST_F(SysopKeysTest, AltJRunsTheShellWithTheConsoleHandedOverAndTheCallGoesOn) 
 
 TEST_F(SysopKeysTest, AltJFromAnAttachedConsoleIsRefusedOnTheStatusRow) {
   StartCall("30");
-  fp.keyboard.Push(LocalKey{0, scan::kAltJ, true, true});
+  fp.AttachSecondConsole();
+  fp.secondKeyboard.PressAlt(scan::kAltJ);
   fp.keyboard.Type("y");
   EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'y');
   EXPECT_EQ(shell.runs, 0);

@@ -111,7 +111,7 @@ TEST(AnsiInterpreter, BytesInScreenOut) {
       for (std::size_t i = 0; i < c.row1.size(); ++i) row1 += static_cast<char>(d.cells[i].ch);
       EXPECT_EQ(row1, c.row1);
     }
-    for (int col = 0; col < 80; ++col) EXPECT_EQ(d.cells[23 * 80 + col], (Cell{'S', 0x70})) << "status row touched";
+    for (std::size_t col = 0; col < 80; ++col) EXPECT_EQ(d.cells[23 * 80 + col], (Cell{'S', 0x70})) << "status row touched";
   }
 }
 

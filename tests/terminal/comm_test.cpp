@@ -87,36 +87,27 @@ TEST_F(CommTest, RemoteStartupOpensThePortInCarrierWatchAndStartsTheClockBeforeC
   EXPECT_EQ(fake_.screen.CursorRow(), 1);
 }
 
-TEST_F(CommTest, LocalCallTouchesNoPortWhateverTheRouteSays) {
+TEST_F(CommTest, LocalCallTouchesNoPortWhateverTheHandleSays) {
   for (const char* port : {"0", "", "COM1"}) {
     CommSettings s = Remote(port, "0");
-    s.route.standardIo = true;
-    s.route.descriptor = 7;
+    s.handle = 7;
     comm_.CommStartup(s);
     EXPECT_TRUE(comm_.LocalCall()) << port;
     EXPECT_FALSE(fake_.link.open);
     EXPECT_EQ(fake_.link.opened.port, 0);
-    EXPECT_FALSE(fake_.link.opened.standardIo);
-    EXPECT_EQ(fake_.link.opened.descriptor, -1);
+    EXPECT_EQ(fake_.link.opened.handle, -1);
     EXPECT_EQ(fake_.link.carrierWatch, 0);
   }
   fake_.link.carrier = false;
   EXPECT_FALSE(comm_.CarrierLost());
 }
 
-TEST_F(CommTest, TheLinuxRouteIsHandedToTheLink) {
-  CommSettings s = Remote("1");
-  s.route.standardIo = true;
-  comm_.CommStartup(s);
-  EXPECT_TRUE(fake_.link.opened.standardIo);
-  EXPECT_EQ(fake_.link.opened.port, 1);
-
+TEST_F(CommTest, TheDoor32HandleIsHandedToTheLink) {
   CommSettings d = Remote("1");
-  d.route.descriptor = 9;
-  d.route.rawTelnet = true;
+  d.handle = 9;
   comm_.CommStartup(d);
-  EXPECT_EQ(fake_.link.opened.descriptor, 9);
-  EXPECT_TRUE(fake_.link.opened.rawTelnet);
+  EXPECT_EQ(fake_.link.opened.port, 1);
+  EXPECT_EQ(fake_.link.opened.handle, 9);
 }
 
 TEST_F(CommTest, FossilWantedWithoutADriverConnectsDirectly) {
@@ -162,8 +153,8 @@ TEST_F(CommTest, LocalHangUpOnlyShowsItsMessage) {
 
 TEST_F(CommTest, HangUpOnALineWithoutDtrEndsItWithoutWaiting) {
   NoDtrLink link;
-  Platform p{fake_.screen, fake_.presenter, fake_.keyboard, fake_.clock, link,
-             fake_.multitasker, fake_.shell, fake_.files, fake_.signals};
+  Platform p{fake_.screen,      fake_.presenters, fake_.keyboards, fake_.clock,   link,
+             fake_.multitasker, fake_.shell,      fake_.files,     fake_.signals, fake_.inputs};
   Terminal terminal(p);
   Comm comm(terminal, state_);
   comm.CommStartup(Remote());
@@ -232,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatusRow,
                          testing::Values(RowCase{" Hanging Up...", 33}, RowCase{"", 1},
                                          RowCase{"No Carrier, Communication Lost.", 24},
                                          RowCase{std::string(79, 'x'), 1}, RowCase{std::string(80, 'y'), 1},
-                                         RowCase{std::string(90, 'z'), 1}));
+                                         RowCase{std::string(90, 'z'), 1}),
+                         [](const auto& test) {
+                           return "Length" + std::to_string(test.param.text.size()) + "AtColumn" +
+                                  std::to_string(test.param.column);
+                         });
 
 TEST_F(CommTest, CarrierLostAsksTheLinkInARemoteCall) {
   comm_.CommStartup(Remote());

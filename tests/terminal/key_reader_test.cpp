@@ -96,6 +96,62 @@ TEST_F(KeyReaderTest, SysopFunctionKeysAreHandedOver) {
   EXPECT_EQ(hooks.sysopKeys, (std::vector<int>{-59, -60, -61, -62, -64}));
 }
 
+// Every key the reader hands over, with its source, until the input runs out.
+std::vector<InputKey> AllInput(KeyReader& keys) {
+  std::vector<InputKey> got;
+  try {
+    for (;;) got.push_back(keys.ReadInput());
+  } catch (const InputExhausted&) {
+  }
+  return got;
+}
+
+TEST_F(KeyReaderTest, KeysOfEverySourceKeepTheirSourceAndTheirOrder) {
+  fake.AttachSecondConsole();
+  fake.link.CallerTypes("c\x1b");
+  fake.secondKeyboard.Type("x");
+  fake.secondKeyboard.PressExtended(scan::kUp);
+  fake.keyboard.Type("l");
+  fake.keyboard.PressExtended(scan::kF3);
+  fake.secondKeyboard.Type("y");
+  constexpr KeySource kCaller = KeySource::kCaller, kLocal = KeySource::kLocalConsole,
+                      kAttached = KeySource::kAttachedConsole;
+  // Sysop keyboards in attach order, each emptied in turn, then the caller's bytes.
+  const std::vector<InputKey> want = {
+      {kLocal, 'l', 0, false},    {kLocal, 0, scan::kF3, false}, {kAttached, 'x', 0, false},
+      {kAttached, 0, scan::kUp, false}, {kAttached, 'y', 0, false}, {kCaller, 'c', 0, false},
+      {kCaller, 0x1b, 0, false},
+  };
+  EXPECT_EQ(AllInput(keys), want);
+  EXPECT_TRUE(hooks.sysopKeys.empty());  // ReadInput hands sysop keys over as typed
+}
+
+TEST_F(KeyReaderTest, SysopKeysActForEitherConsoleAndNeverForTheCaller) {
+  fake.AttachSecondConsole();
+  fake.secondKeyboard.PressExtended(scan::kF3);
+  fake.secondKeyboard.PressExtended(scan::kF6);
+  fake.link.CallerTypes(Esc("[=") + Esc("[@"));  // F3 and F6 as a caller's sequence bytes
+  fake.keyboard.PressExtended(scan::kF4);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -62);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -61);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 18);
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -'=');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -'@');
+  EXPECT_EQ(hooks.sysopKeys, (std::vector<int>{-62, -61, -64}));
+}
+
+TEST_F(KeyReaderTest, ADetachedKeyboardIsNoLongerRead) {
+  fake.AttachSecondConsole();
+  fake.secondKeyboard.Type("ab");
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'a');
+  fake.DetachSecondConsole();
+  EXPECT_FALSE(keys.KeyAvailable());
+  EXPECT_EQ(keys.PollKey(), "");
+  EXPECT_EQ(fake.secondKeyboard.Pending(), 1u);  // left where it was
+  fake.AttachSecondConsole();
+  EXPECT_EQ(keys.GetKey(KeyCase::kUpper), 'B');
+}
+
 TEST_F(TerminalTest, SysopKeysWithoutSupervisorAreReturnedAsTheyAre) {
   fake.keyboard.PressExtended(scan::kF6);
   EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -64);
@@ -171,9 +227,7 @@ class KeyAfterReleases : public Multitasker {
 TEST(KeyReaderUnsupervised, WaitsByGivingUpTheProcessor) {
   FakePlatform fake;
   KeyAfterReleases multitasker(fake.keyboard, 5);
-  Platform platform = fake.platform();
-  Platform withMultitasker{platform.screen, platform.presenter, platform.keyboard, platform.clock, platform.link,
-                           multitasker,     platform.shell,     platform.files,    platform.signals};
+  Platform withMultitasker = fake.With(multitasker);
   fake.link.Open(LinkOpenSettings{.port = 1});
   Terminal terminal(withMultitasker);
   CallerRecord caller;

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"EchoOnly", {{1, "\x1b[!"}}, false},
                       SplitCase{"None", {}, false},
                       SplitCase{"TooLate", {{40, "RIPSCRIP015400"}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RipTest, QueryGoesOutBeforeTheWait) {
   DetectRip(keys, caller, clearer);
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"CrBeforeCrLfIsAnEmptyLine", "a\r\r\nb", "a\r\n\r\nb\r\n"},
                       SceneCase{"DosEndOfFile", "!|w1\r\n\x1a", "!|w1\r\n"},
                       SceneCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RipTest, MissingSceneNamesTheFileAndWaitsForEnter) {
   fake.link.CallerTypes("x\r");

@@ -1,5 +1,5 @@
 // A terminal and key reader on the fake platform, with a recording supervisor whose idle wait
-// ends the test's input by throwing once the fake keyboard and link are empty.
+// ends the test's input by throwing once the fake keyboards and link are empty.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ class RecordingHooks : public SupervisionHooks {
     ++idleWaits;
     heldBackAtWait.push_back(terminal_.PendingBytes());
     sentBeforeWait = fake_.link.sent;
-    if (fake_.keyboard.Pending() == 0 && fake_.link.fromCaller.empty()) throw InputExhausted{};
+    if (!fake_.keyboards.KeyWaiting() && fake_.link.fromCaller.empty()) throw InputExhausted{};
   }
   int SysopFunctionKey(int code) override {
     sysopKeys.push_back(code);

@@ -218,6 +218,58 @@ TEST_F(TerminalTest, CallerBytesDoNotEndAPause) {
   EXPECT_EQ(fake.multitasker.releases, 5);
 }
 
+TEST_F(TerminalTest, EveryAttachedPresenterGetsTheSamePresentCalls) {
+  UseAnsi();
+  terminal.TerminalWrite("one");
+  fake.AttachSecondConsole();  // a console attached mid-call
+  const int before = fake.presenter.presents, forcedBefore = fake.presenter.forced;
+  terminal.TerminalWrite("two");
+  terminal.LocalPutText(Pos{1, 25}, "bar", 0x1f);
+  terminal.Flush();
+  EXPECT_EQ(fake.secondPresenter.presents, fake.presenter.presents - before);
+  EXPECT_EQ(fake.secondPresenter.forced, fake.presenter.forced - forcedBefore);
+  EXPECT_EQ(fake.secondPresenter.forced, 1);
+  EXPECT_EQ(fake.secondPresenter.shown, &fake.screen);
+  EXPECT_EQ(fake.presenter.shown, &fake.screen);
+  EXPECT_EQ(Row(1).substr(0, 6), "onetwo");
+
+  fake.DetachSecondConsole();
+  const int detachedAt = fake.secondPresenter.presents;
+  terminal.TerminalWrite("three");
+  terminal.Flush();
+  EXPECT_EQ(fake.secondPresenter.presents, detachedAt);
+  EXPECT_GT(fake.presenter.presents, detachedAt);
+}
+
+TEST_F(TerminalTest, ThePresenterListHasAConsoleWhenAnyPresenterIs) {
+  PresenterList& presenters = fake.presenters;
+  EXPECT_FALSE(presenters.HasConsole());
+  fake.AttachSecondConsole();
+  fake.secondPresenter.console = true;
+  EXPECT_TRUE(presenters.HasConsole());
+  presenters.Suspend();
+  presenters.Resume();
+  presenters.Beep();
+  for (const RecordingPresenter* p : {&fake.presenter, &fake.secondPresenter}) {
+    EXPECT_EQ(p->suspends, 1);
+    EXPECT_EQ(p->resumes, 1);
+    EXPECT_EQ(p->beeps, 1);
+  }
+  fake.DetachSecondConsole();
+  EXPECT_FALSE(presenters.HasConsole());
+  presenters.Attach(fake.presenter);  // already there: still one call each
+  presenters.Beep();
+  EXPECT_EQ(fake.presenter.beeps, 2);
+}
+
+TEST_F(TerminalTest, APauseEndsAtAKeyOfEitherConsole) {
+  fake.AttachSecondConsole();
+  fake.secondKeyboard.Type("k");
+  terminal.Pause(50);
+  EXPECT_EQ(fake.multitasker.releases, 0);
+  EXPECT_EQ(fake.secondKeyboard.Pending(), 0u);
+}
+
 TEST_F(TerminalTest, UnsupervisedTerminalRunsNoChecks) {
   // No hooks: writes and clears must not fail for want of a supervisor.
   UseAnsi();

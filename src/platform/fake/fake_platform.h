@@ -101,13 +101,14 @@ class FakeShell : public CommandInterpreter {
 
 class RecordingPresenter : public ScreenPresenter {
  public:
-  void Present(const LocalScreen&, bool force) override { ++presents, forced += force; }
+  void Present(const LocalScreen& screen, bool force) override { ++presents, forced += force, shown = &screen; }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
   bool HasConsole() const override { return console; }
   void Beep() override { ++beeps; }
   int presents = 0, forced = 0, suspends = 0, resumes = 0, beeps = 0;
   bool console = false;
+  const LocalScreen* shown = nullptr;  // the screen of the last Present
 };
 
 // Signals a test raises by setting the flags.
@@ -119,11 +120,35 @@ class FakeSignals : public CallSignals {
   bool hangup = false;
 };
 
-// A whole fake platform; platform() hands out the bundle the program takes.
+// A whole fake platform; platform() hands out the bundle the program takes. The local console's
+// keyboard and presenter are attached from the start; AttachSecondConsole adds a second pair, as
+// a sysop console attached to the running call would.
 struct FakePlatform {
+  FakePlatform() {
+    presenters.Attach(presenter);
+    keyboards.Attach(keyboard, KeySource::kLocalConsole);
+    inputs.Add(link);
+  }
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  void AttachSecondConsole() {
+    presenters.Attach(secondPresenter);
+    keyboards.Attach(secondKeyboard, KeySource::kAttachedConsole);
+  }
+  void DetachSecondConsole() {
+    presenters.Detach(secondPresenter);
+    keyboards.Detach(secondKeyboard);
+  }
+
   LocalScreen screen;
+  InputSources inputs;
+  PresenterList presenters;
+  KeyboardList keyboards{inputs};
   RecordingPresenter presenter;
   FakeKeyboard keyboard;
+  RecordingPresenter secondPresenter;
+  FakeKeyboard secondKeyboard;
   FakeClock clock;
   FakeLink link;
   FakeMultitasker multitasker{clock};
@@ -132,7 +157,11 @@ struct FakePlatform {
   FakeSignals signals;
 
   Platform platform() {
-    return Platform{screen, presenter, keyboard, clock, link, multitasker, shell, files, signals};
+    return Platform{screen, presenters, keyboards, clock, link, multitasker, shell, files, signals, inputs};
+  }
+  // The same bundle with another multitasker (one that types keys or ends the test while waiting).
+  Platform With(Multitasker& otherMultitasker) {
+    return Platform{screen, presenters, keyboards, clock, link, otherMultitasker, shell, files, signals, inputs};
   }
 };
 

@@ -58,7 +58,8 @@ bool TrustedPeer(int fd) {
 
 std::string AttachedConsoleSocketName(int nodeNumber) { return "brelk-node" + std::to_string(nodeNumber) + ".sock"; }
 
-std::unique_ptr<AttachedConsole> AttachedConsole::Listen(int nodeNumber, const LocalScreen& screen) {
+std::unique_ptr<AttachedConsole> AttachedConsole::Listen(int nodeNumber, const LocalScreen& screen,
+                                                         PresenterList& presenters, KeyboardList& keyboards) {
   if (nodeNumber < 1) return nullptr;
   const std::string path = AttachedConsoleSocketName(nodeNumber);
   sockaddr_un addr;
@@ -82,13 +83,21 @@ std::unique_ptr<AttachedConsole> AttachedConsole::Listen(int nodeNumber, const L
     close(fd);
     return nullptr;
   }
-  return std::unique_ptr<AttachedConsole>(
-      new AttachedConsole(fd, path, static_cast<std::uint64_t>(st.st_ino), nodeNumber, screen));
+  return std::unique_ptr<AttachedConsole>(new AttachedConsole(fd, path, static_cast<std::uint64_t>(st.st_ino),
+                                                               nodeNumber, screen, presenters, keyboards));
 }
 
 AttachedConsole::AttachedConsole(int listenFd, std::string path, std::uint64_t inode, int nodeNumber,
-                                 const LocalScreen& screen)
-    : listenFd_(listenFd), path_(std::move(path)), inode_(inode), nodeNumber_(nodeNumber), screen_(screen) {}
+                                 const LocalScreen& screen, PresenterList& presenters, KeyboardList& keyboards)
+    : listenFd_(listenFd),
+      path_(std::move(path)),
+      inode_(inode),
+      nodeNumber_(nodeNumber),
+      screen_(screen),
+      presenters_(presenters),
+      keyboards_(keyboards) {
+  keyboards_.Attach(listener_, KeySource::kAttachedConsole);
+}
 
 AttachedConsole::~AttachedConsole() {
   if (Attached()) {
@@ -96,6 +105,7 @@ AttachedConsole::~AttachedConsole() {
     if (watcherFd_ >= 0) Send(cp::EncodeEnd());
   }
   DropWatcher();
+  keyboards_.Detach(listener_);
   close(listenFd_);
   // Removed only while it is still the file this door made, not a later door's.
   struct stat st{};
@@ -159,7 +169,10 @@ void AttachedConsole::Handle(const cp::Message& message) {
     }
     welcomed_ = true;
     sentValid_ = false;
-    if (Send(cp::EncodeWelcome())) SendScreen(screen_);
+    if (!Send(cp::EncodeWelcome())) return;
+    SendScreen(screen_);
+    presenters_.Attach(*this);
+    keyboards_.Attach(*this, KeySource::kAttachedConsole);
     return;
   }
   // Keys before the greeting break the protocol as surely as garbage does.
@@ -168,9 +181,7 @@ void AttachedConsole::Handle(const cp::Message& message) {
     return;
   }
   if (keys_.size() >= kMaxKeys) return;
-  LocalKey k = message.key;
-  k.attached = true;
-  keys_.push_back(k);
+  keys_.push_back(message.key);
 }
 
 bool AttachedConsole::Send(const std::string& frame) {
@@ -184,7 +195,11 @@ bool AttachedConsole::Send(const std::string& frame) {
   return true;
 }
 
+// May run inside the lists' own loops (a Present or a KeyWaiting that finds the watcher gone);
+// both go by index, so leaving them from in there is safe.
 void AttachedConsole::DropWatcher() {
+  presenters_.Detach(*this);
+  keyboards_.Detach(*this);
   if (watcherFd_ >= 0) close(watcherFd_);
   watcherFd_ = -1;
   welcomed_ = false;
@@ -207,7 +222,7 @@ void AttachedConsole::Present(const LocalScreen& screen, bool force) {
 }
 
 bool AttachedConsole::KeyWaiting() {
-  Pump();
+  ReadWatcher();
   return !keys_.empty();
 }
 

@@ -1,8 +1,8 @@
 // The door's side of the attached sysop console, for a call with no console of its own: a Unix
 // socket brelk-node<N>.sock in the door directory (mode 0600, peers of the door's user or root
-// only) that one `brelk <N>/W` at a time attaches to. While attached it is the call's presenter
-// (the local screen sent ready-drawn) and its keyboard (the sysop's keys, marked as attached).
-// Nothing here blocks: a watcher whose output backs up, or who sends anything malformed, is
+// only) that one `brelk <N>/W` at a time attaches to. While a watcher is attached this object is
+// on the run's presenter list (the local screen sent ready-drawn) and keyboard list (keys of the
+// attached console); it leaves both when the watcher goes. Nothing here blocks: a watcher whose output backs up, or who sends anything malformed, is
 // dropped, and the call goes on.
 #pragma once
 
@@ -14,8 +14,8 @@
 
 #include "core/local_screen.h"
 #include "platform/console_protocol.h"
-#include "platform/local_keyboard.h"
-#include "platform/screen_presenter.h"
+#include "platform/keyboard_list.h"
+#include "platform/presenter_list.h"
 
 namespace brelk {
 
@@ -26,7 +26,10 @@ class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
  public:
   // Listens for node nodeNumber (1 or more). Null when the socket cannot be made, or when the
   // name is taken by something that is not a stale socket (a live door on the same node, a file).
-  static std::unique_ptr<AttachedConsole> Listen(int nodeNumber, const LocalScreen& screen);
+  // The listener joins keyboards (it has no keys of its own; looking at it takes new
+  // connections), so the idle wait polls it.
+  static std::unique_ptr<AttachedConsole> Listen(int nodeNumber, const LocalScreen& screen, PresenterList& presenters,
+                                                 KeyboardList& keyboards);
   // Tells an attached watcher the call has ended, closes, and removes the socket file.
   ~AttachedConsole() override;
   AttachedConsole(const AttachedConsole&) = delete;
@@ -43,9 +46,8 @@ class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
   std::optional<LocalKey> ReadKey() override;
   bool AltHeld() override;
 
-  // For the idle wait's poll(): the listening socket and the watcher's connection (-1 if none).
-  int ListenDescriptor() const { return listenFd_; }
-  int WatcherDescriptor() const { return watcherFd_; }
+  // The watcher's connection, for the idle wait's poll(); -1 when none.
+  int InputDescriptor() const override { return watcherFd_; }
   bool Attached() const { return watcherFd_ >= 0 && welcomed_; }
 
   // Waiting keys held at most; more are dropped (the sysop's typing cannot outrun a door that
@@ -53,7 +55,25 @@ class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
   static constexpr std::size_t kMaxKeys = 256;
 
  private:
-  AttachedConsole(int listenFd, std::string path, std::uint64_t inode, int nodeNumber, const LocalScreen& screen);
+  // The listening socket on the keyboard list: never a key, but every look at it takes new
+  // connections and reads a watcher that has not been welcomed yet.
+  class Listener : public LocalKeyboard {
+   public:
+    explicit Listener(AttachedConsole& owner) : owner_(owner) {}
+    bool KeyWaiting() override {
+      owner_.Pump();
+      return false;
+    }
+    std::optional<LocalKey> ReadKey() override { return std::nullopt; }
+    bool AltHeld() override { return false; }
+    int InputDescriptor() const override { return owner_.listenFd_; }
+
+   private:
+    AttachedConsole& owner_;
+  };
+
+  AttachedConsole(int listenFd, std::string path, std::uint64_t inode, int nodeNumber, const LocalScreen& screen,
+                  PresenterList& presenters, KeyboardList& keyboards);
   // Takes new connections and what the watcher has sent.
   void Pump();
   void Accept();
@@ -69,6 +89,9 @@ class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
   std::uint64_t inode_;
   int nodeNumber_;
   const LocalScreen& screen_;
+  PresenterList& presenters_;
+  KeyboardList& keyboards_;
+  Listener listener_{*this};
   int watcherFd_ = -1;
   bool welcomed_ = false;
   console_protocol::Decoder decoder_{console_protocol::Decoder::From::kConsole};

@@ -90,6 +90,64 @@ std::optional<KeyId> TildeKey(int n) {
   }
 }
 
+// The parameters of a CSI or SS3 sequence, read from its third byte: the first two numbers
+// (each held below 10000), the count of ';' seen, and where the final byte is.
+struct Parameters {
+  int values[2] = {0, 0};
+  int separators = 0;
+  std::size_t final = 0;  // s.size() while the final byte has not come
+  bool tooLong = false;   // drop it up to and with s[final]
+};
+
+Parameters ReadParameters(std::string_view s) {
+  Parameters p;
+  std::size_t i = 2;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (p.separators < 2 && p.values[p.separators] < 1000)
+        p.values[p.separators] = p.values[p.separators] * 10 + (c - '0');
+    } else if (c == ';') {
+      ++p.separators;
+    } else if (c >= 0x20 && c <= 0x3F) {
+      continue;  // other parameter and intermediate bytes: read past them
+    } else {
+      break;
+    }
+    if (i > 32) {  // no key sequence is this long
+      p.final = i;
+      p.tooLong = true;
+      return p;
+    }
+  }
+  p.final = i;
+  return p;
+}
+
+// The key a CSI (introducer '[') or SS3 ('O') sequence names by its final byte, with the xterm
+// modifier parameter; nothing when it names no PC key.
+std::optional<LocalKey> SequenceKey(char introducer, char final, const Parameters& p) {
+  int mods = p.separators >= 1 && p.values[1] > 1 ? p.values[1] - 1 : 0;
+  std::optional<KeyId> id;
+  if (introducer == 'O') {
+    if (final == 'M') return LocalKey{13, 0, false};  // keypad Enter in application mode
+    // SS3 carries a modifier as its only parameter on some terminals (ESC O 5 P).
+    if (p.separators == 0 && p.values[0] > 1) mods = p.values[0] - 1;
+    id = LetterKey(final);
+  } else if (final == '~' || final == '$' || final == '^' || final == '@') {
+    id = TildeKey(p.values[0]);
+    if (final == '$') mods |= kShift;
+    if (final == '^') mods |= kCtrl;
+    if (final == '@') mods |= kCtrl | kShift;
+  } else if (final == 'Z') {
+    return LocalKey{0, 15, false};  // Shift-Tab
+  } else {
+    id = LetterKey(final);
+  }
+  if (!id) return std::nullopt;
+  return Extended(*id, mods);
+}
+
 // An ordinary byte as the PC keyboard gives it.
 LocalKey Ordinary(std::uint8_t b) {
   if (b == 127) b = 8;  // Backspace
@@ -157,101 +215,74 @@ ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeEscape(bool flush, LocalKey& k
     key = LocalKey{kEsc, 0, false};
     return Parse::kKey;
   }
-  const char second = s[1];
-  if (second == '[' || second == 'O') {
-    // CSI or SS3: parameters, then one final byte. Cut short by a flush, ESC [ and ESC O were
-    // Alt-[ and Alt-O.
-    std::size_t i = 2;
-    if (second == '[' && i < s.size() && s[i] == '[') {
-      // Linux console F1-F5: ESC [ [ A .. E.
-      if (i + 1 >= s.size()) return flush ? (used = s.size(), Parse::kDropped) : Parse::kNeedMore;
-      used = i + 2;
-      const char f = s[i + 1];
-      if (f < 'A' || f > 'E') return Parse::kDropped;
-      key = Extended(static_cast<KeyId>(kF1 + (f - 'A')), 0);
+  if (s[1] == '[' || s[1] == 'O') return DecodeSequence(s, flush, key, used);
+  if (s[1] == static_cast<char>(kEsc)) return DecodeAltPrefix(s, flush, key, used);
+  return DecodeAltKey(s, key, used);
+}
+
+ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeSequence(std::string_view s, bool flush, LocalKey& key,
+                                                           std::size_t& used) {
+  // CSI or SS3: parameters, then one final byte. Cut short by a flush, ESC [ and ESC O were
+  // Alt-[ and Alt-O.
+  const char introducer = s[1];
+  if (introducer == '[' && s.size() > 2 && s[2] == '[') return DecodeLinuxFunctionKey(s, flush, key, used);
+  const Parameters p = ReadParameters(s);
+  if (p.tooLong) {
+    used = p.final + 1;
+    return Parse::kDropped;
+  }
+  if (p.final >= s.size()) {
+    if (!flush) return Parse::kNeedMore;
+    if (s.size() == 2) {
+      used = 2;
+      key = LocalKey{0, AltScanCode(static_cast<std::uint8_t>(introducer)), true};
       return Parse::kKey;
     }
-    int params[2] = {0, 0};
-    int count = 0;
-    for (; i < s.size(); ++i) {
-      const char c = s[i];
-      if (c >= '0' && c <= '9') {
-        if (count < 2 && params[count] < 1000) params[count] = params[count] * 10 + (c - '0');
-      } else if (c == ';') {
-        ++count;
-      } else if (c >= 0x20 && c <= 0x3F) {
-        continue;  // other parameter and intermediate bytes: read past them
-      } else {
-        break;
-      }
-      if (i > 32) {  // no key sequence is this long
-        used = i + 1;
-        return Parse::kDropped;
-      }
-    }
-    if (i >= s.size()) {
-      if (!flush) return Parse::kNeedMore;
-      if (s.size() == 2) {
-        used = 2;
-        key = LocalKey{0, AltScanCode(static_cast<std::uint8_t>(second)), true};
-        return Parse::kKey;
-      }
-      used = s.size();
-      return Parse::kDropped;
-    }
-    used = i + 1;
-    const char final = s[i];
-    const int modifiers = count >= 1 && params[1] > 1 ? params[1] - 1 : 0;
-    std::optional<KeyId> id;
-    int mods = modifiers;
-    if (second == 'O') {
-      if (final == 'M') {  // keypad Enter in application mode
-        key = LocalKey{13, 0, false};
-        return Parse::kKey;
-      }
-      // SS3 carries a modifier as its only parameter on some terminals (ESC O 5 P).
-      if (count == 0 && params[0] > 1) mods = params[0] - 1;
-      id = LetterKey(final);
-    } else if (final == '~' || final == '$' || final == '^' || final == '@') {
-      id = TildeKey(params[0]);
-      if (final == '$') mods |= kShift;
-      if (final == '^') mods |= kCtrl;
-      if (final == '@') mods |= kCtrl | kShift;
-    } else if (final == 'Z') {
-      key = LocalKey{0, 15, false};  // Shift-Tab
-      return Parse::kKey;
-    } else {
-      id = LetterKey(final);
-    }
-    if (!id) return Parse::kDropped;
-    key = Extended(*id, mods);
+    used = s.size();
+    return Parse::kDropped;
+  }
+  used = p.final + 1;
+  const std::optional<LocalKey> named = SequenceKey(introducer, s[p.final], p);
+  if (!named) return Parse::kDropped;
+  key = *named;
+  return Parse::kKey;
+}
+
+ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeLinuxFunctionKey(std::string_view s, bool flush, LocalKey& key,
+                                                                   std::size_t& used) {
+  // Linux console F1-F5: ESC [ [ A .. E.
+  if (s.size() < 4) return flush ? (used = s.size(), Parse::kDropped) : Parse::kNeedMore;
+  used = 4;
+  const char f = s[3];
+  if (f < 'A' || f > 'E') return Parse::kDropped;
+  key = Extended(static_cast<KeyId>(kF1 + (f - 'A')), 0);
+  return Parse::kKey;
+}
+
+ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeAltPrefix(std::string_view s, bool flush, LocalKey& key,
+                                                            std::size_t& used) {
+  // ESC ESC [ ... : a terminal that sends Alt as an ESC prefix, in front of a key sequence.
+  if (s.size() == 2) {
+    if (!flush) return Parse::kNeedMore;
+    used = 2;
+    key = LocalKey{0, AltScanCode(kEsc), true};
     return Parse::kKey;
   }
-  if (second == static_cast<char>(kEsc)) {
-    // ESC ESC [ ... : a terminal that sends Alt as an ESC prefix, in front of a key sequence.
-    if (s.size() == 2) {
-      if (!flush) return Parse::kNeedMore;
-      used = 2;
-      key = LocalKey{0, AltScanCode(kEsc), true};
-      return Parse::kKey;
-    }
-    if (s[2] == '[' || s[2] == 'O') {
-      ConsoleKeyDecoder inner(utf8_);
-      inner.buffer_ = std::string(s.substr(1));
-      LocalKey innerKey;
-      std::size_t innerUsed = 0;
-      const Parse p = inner.DecodeEscape(flush, innerKey, innerUsed);
-      if (p == Parse::kNeedMore) return p;
-      used = innerUsed + 1;
-      if (p == Parse::kDropped) return p;
-      key = WithAlt(innerKey);
-      return Parse::kKey;
-    }
-  }
+  if (s[2] != '[' && s[2] != 'O') return DecodeAltKey(s, key, used);  // Alt-Escape, then a key
+  LocalKey innerKey;
+  std::size_t innerUsed = 0;
+  const Parse p = DecodeSequence(s.substr(1), flush, innerKey, innerUsed);
+  if (p == Parse::kNeedMore) return p;
+  used = innerUsed + 1;
+  if (p == Parse::kDropped) return p;
+  key = WithAlt(innerKey);
+  return Parse::kKey;
+}
+
+ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeAltKey(std::string_view s, LocalKey& key, std::size_t& used) {
   // ESC followed by a key: Alt with that key.
-  const auto b = static_cast<std::uint8_t>(second);
   used = 2;
-  const std::uint8_t scan = AltScanCode(b);
+  const std::uint8_t scan = AltScanCode(static_cast<std::uint8_t>(s[1]));
   if (scan == 0) return Parse::kDropped;
   key = LocalKey{0, scan, true};
   return Parse::kKey;

@@ -30,6 +30,11 @@ class ConsoleKeyDecoder {
   enum class Parse { kKey, kNeedMore, kDropped };
   Parse Decode(bool flush, LocalKey& key, std::size_t& used) const;
   Parse DecodeEscape(bool flush, LocalKey& key, std::size_t& used) const;
+  // The forms after ESC, each given the bytes held from the ESC on.
+  static Parse DecodeSequence(std::string_view s, bool flush, LocalKey& key, std::size_t& used);
+  static Parse DecodeLinuxFunctionKey(std::string_view s, bool flush, LocalKey& key, std::size_t& used);
+  static Parse DecodeAltPrefix(std::string_view s, bool flush, LocalKey& key, std::size_t& used);
+  static Parse DecodeAltKey(std::string_view s, LocalKey& key, std::size_t& used);
   Parse DecodeUtf8(bool flush, LocalKey& key, std::size_t& used) const;
 
   bool utf8_;

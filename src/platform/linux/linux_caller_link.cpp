@@ -74,12 +74,13 @@ void LinuxCallerLink::Open(const LinkOpenSettings& settings) {
   struct sigaction current {};
   sigaction(SIGPIPE, nullptr, &current);
   pipeIgnored_ = current.sa_handler == SIG_IGN;
-  if (settings.standardIo)
-    OpenStandardIo();
-  else if (settings.descriptor >= 0)
-    OpenDescriptor(settings.descriptor, settings.rawTelnet);
-  else if (settings.port == 0)
+  // A local call (port 0) opens nothing, whatever route the options chose.
+  if (settings.port == 0)
     kind_ = Kind::kNone;
+  else if (options_.standardIo)
+    OpenStandardIo();
+  else if (settings.handle >= 0)
+    OpenDescriptor(settings.handle, options_.rawTelnet);
   else if (settings.port >= 1 && settings.port <= 4)
     OpenSerialDevice(settings.port);
   else

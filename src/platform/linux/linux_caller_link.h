@@ -16,7 +16,12 @@ namespace brelk {
 
 class TelnetFilter;
 
+// Set by main from the command tail before anything is opened.
 struct LinuxLinkOptions {
+  // Option S: a remote call is on standard input and output, whatever the drop file says.
+  bool standardIo = false;
+  // Option T: an inherited DOOR32.SYS handle carries raw telnet.
+  bool rawTelnet = false;
   // Port n (1-4) opens this prefix followed by n - 1.
   std::string serialDevicePrefix = "/dev/ttyS";
   // A live line that accepts no byte for this long is taken as lost.

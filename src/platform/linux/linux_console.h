@@ -41,7 +41,7 @@ class LinuxConsole : public ScreenPresenter, public LocalKeyboard {
   bool AltHeld() override;
 
   // Readable when a key may be waiting; -1 while suspended or after the terminal has gone.
-  int InputDescriptor() const { return suspended_ || inputGone_ ? -1 : inFd_; }
+  int InputDescriptor() const override { return suspended_ || inputGone_ ? -1 : inFd_; }
 
  private:
   LinuxConsole(int inFd, int outFd, bool utf8);

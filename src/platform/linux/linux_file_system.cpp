@@ -1,5 +1,5 @@
 // Linux file access for the door. Every call that can be interrupted by a signal is restarted on
-// EINTR; every failure is thrown through ThrowErrno so it is logged under the error table's number.
+// EINTR; every failure is thrown through ThrowErrno so it is logged under its run-time error number.
 #include "platform/linux/linux_file_system.h"
 
 #include <fcntl.h>
@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string_view>
 
 #include "core/run_time_error.h"
 
@@ -55,6 +57,35 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// The first error glob met opening a directory, other than its absence. glob's callback takes no
+// context, so the note is kept per thread for the one glob call running on it.
+thread_local int tGlobError = 0;
+
+int NoteGlobError(const char*, int error) {
+  if (tGlobError == 0 && error != ENOENT) tGlobError = error;
+  return 0;  // go on: another directory may still match
+}
+
+// The one name a glob pattern matches when each special character in it is bracket-quoted as
+// GlobQuoted writes it ("[*]"); nothing when the pattern can match other names.
+std::optional<std::string> LiteralName(std::string_view pattern) {
+  std::string name;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '*' || c == '?') return std::nullopt;
+    if (c == '[') {
+      const bool single = i + 2 < pattern.size() && pattern[i + 2] == ']' && pattern[i + 1] != '!' &&
+                          pattern[i + 1] != '^' && pattern[i + 1] != ']' && pattern[i + 1] != '/';
+      if (!single) return std::nullopt;
+      name += pattern[i + 1];
+      i += 2;
+    } else {
+      name += c;
+    }
+  }
+  return name;
 }
 
 class LinuxOpenFile : public OpenFile {
@@ -173,11 +204,36 @@ bool LinuxFileSystem::Exists(const std::string& pattern) {
                                ? pattern
                                : GlobQuoted(directory_) + "/" + pattern;
   glob_t found{};
-  const int rc = ::glob(full.c_str(), GLOB_NOSORT | GLOB_NOESCAPE, nullptr, &found);
+  tGlobError = 0;
+  const int rc = ::glob(full.c_str(), GLOB_NOSORT | GLOB_NOESCAPE, NoteGlobError, &found);
   const bool any = rc == 0 && found.gl_pathc > 0;
   ::globfree(&found);
   if (rc == GLOB_NOSPACE) throw RunTimeError(err::kOutOfMemory, "searching for " + pattern);
-  return any;
+  if (any) return true;
+  // No match is "not there" only when every directory on the way could be read. glob reports
+  // the directories it failed to open, but neither a component that is a file (ENOTDIR) nor a
+  // literal name it could not look up, so a directory part without wildcards is tried here.
+  if (tGlobError != 0) {
+    errno = tGlobError;
+    ThrowErrno("searching for " + pattern);
+  }
+  const auto slash = full.rfind('/');
+  const std::optional<std::string> dir =
+      slash == std::string::npos ? std::optional<std::string>(".") : LiteralName(full.substr(0, slash));
+  if (!dir) return false;
+  const std::string dirPath = dir->empty() ? "/" : *dir;
+  const std::optional<std::string> name = LiteralName(slash == std::string::npos ? full : full.substr(slash + 1));
+  bool reachable;
+  if (name) {
+    struct stat st;
+    reachable = ::lstat((dirPath + "/" + *name).c_str(), &st) == 0;
+  } else {
+    const int fd = OpenRetrying(dirPath, O_RDONLY | O_DIRECTORY);
+    reachable = fd >= 0;
+    if (reachable) ::close(fd);
+  }
+  if (!reachable && errno != ENOENT) ThrowErrno("searching for " + pattern);
+  return false;
 }
 
 void LinuxFileSystem::Rename(const std::string& from, const std::string& to) {

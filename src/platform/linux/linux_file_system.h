@@ -16,6 +16,8 @@ class LinuxFileSystem : public FileSystem {
   explicit LinuxFileSystem(std::string directory = "");
 
   std::unique_ptr<OpenFile> Open(const std::string& path, OpenMode mode) override;
+  // A missing name, or a missing directory on its way, is false; a directory that cannot be read
+  // or searched, or a path component that is a file, throws RunTimeError (75, 76, ...).
   bool Exists(const std::string& pattern) override;
   void Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) override;

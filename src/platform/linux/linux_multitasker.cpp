@@ -3,9 +3,6 @@
 
 #include <poll.h>
 
-#include "platform/linux/attached_console.h"
-#include "platform/linux/linux_console.h"
-
 namespace brelk {
 
 namespace {
@@ -13,16 +10,13 @@ constexpr int kTickMs = 55;
 }
 
 void LinuxMultitasker::ReleaseTimeSlice() {
-  pollfd fds[4];
-  nfds_t n = 0;
-  if (console_ && console_->InputDescriptor() >= 0) fds[n++] = pollfd{console_->InputDescriptor(), POLLIN, 0};
-  if (link_.InputDescriptor() >= 0) fds[n++] = pollfd{link_.InputDescriptor(), POLLIN, 0};
-  if (attached_) {
-    fds[n++] = pollfd{attached_->ListenDescriptor(), POLLIN, 0};
-    if (attached_->WatcherDescriptor() >= 0) fds[n++] = pollfd{attached_->WatcherDescriptor(), POLLIN, 0};
-  }
+  lastPolled_ = sources_.Descriptors();
+  std::vector<pollfd> fds;
+  fds.reserve(lastPolled_.size());
+  for (int fd : lastPolled_) fds.push_back(pollfd{fd, POLLIN, 0});
   // A signal (SIGTERM, SIGHUP) ends the wait early; the idle checks look at it next.
-  poll(n > 0 ? fds : nullptr, n, kTickMs);
+  const int ready = poll(fds.empty() ? nullptr : fds.data(), static_cast<nfds_t>(fds.size()), kTickMs);
+  lastReady_ = ready > 0 ? ready : 0;
 }
 
 }  // namespace brelk

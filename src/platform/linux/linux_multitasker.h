@@ -1,29 +1,32 @@
 // The environment on Linux: none of the DOS multitaskers (code 0, shown as "Linux"), and giving
-// up the processor by blocking in poll() on the console and the caller's link for at most one
-// clock tick, so a door waiting at a prompt uses no measurable processor time.
+// up the processor by blocking in poll() on every registered input source (the caller's link,
+// the sysop keyboards, any listener) for at most one clock tick, so a door waiting at a prompt
+// uses no measurable processor time.
 #pragma once
 
-#include "platform/caller_link.h"
+#include <vector>
+
+#include "platform/input_sources.h"
 #include "platform/multitasker.h"
 
 namespace brelk {
 
-class AttachedConsole;
-class LinuxConsole;
-
 class LinuxMultitasker : public Multitasker {
  public:
-  // console may be null (no console: only the link is watched).
-  LinuxMultitasker(CallerLink& link, const LinuxConsole* console) : link_(link), console_(console) {}
+  // The sources are read afresh at every release, so one added or removed mid-call counts at once.
+  explicit LinuxMultitasker(const InputSources& sources) : sources_(sources) {}
   int DetectEnvironment() override { return 0; }
   void ReleaseTimeSlice() override;
-  // The attached console's socket, watched too when the call has one (may be null).
-  void SetAttachedConsole(const AttachedConsole* attached) { attached_ = attached; }
+
+  // The descriptors the last release blocked on, and how many of them were readable when it
+  // ended (0 after a full tick or a signal).
+  const std::vector<int>& LastPolled() const { return lastPolled_; }
+  int LastReady() const { return lastReady_; }
 
  private:
-  CallerLink& link_;
-  const LinuxConsole* console_;
-  const AttachedConsole* attached_ = nullptr;
+  const InputSources& sources_;
+  std::vector<int> lastPolled_;
+  int lastReady_ = 0;
 };
 
 }  // namespace brelk

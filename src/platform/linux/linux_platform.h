@@ -1,6 +1,6 @@
 // Every Linux platform object of one run, built once by main and handed to start-up as the
-// Platform bundle: the console when the program has a terminal of its own, otherwise a local
-// screen in memory only and a keyboard that never has a key.
+// Platform bundle: the console, when the program has a terminal of its own, attached as the
+// first presenter and keyboard; without one the local screen lives in memory only.
 #pragma once
 
 #include <memory>
@@ -17,20 +17,12 @@
 
 namespace brelk {
 
-// The keyboard of a door without a console.
-class NoKeyboard : public LocalKeyboard {
- public:
-  bool KeyWaiting() override { return false; }
-  std::optional<LocalKey> ReadKey() override { return std::nullopt; }
-  bool AltHeld() override { return false; }
-};
-
 class LinuxPlatform {
  public:
-  // callerOnStandardIo: option S, the caller owns standard input and output, so there is no
-  // console even when they are a terminal. Without a console, a call on node nodeNumber (1 or
+  // linkOptions.standardIo (option S): the caller owns standard input and output, so there is
+  // no console even when they are a terminal. Without a console, a call on node nodeNumber (1 or
   // more) listens for an attached sysop console (`brelk <N>/W`).
-  explicit LinuxPlatform(bool callerOnStandardIo, int nodeNumber = 0);
+  explicit LinuxPlatform(const LinuxLinkOptions& linkOptions, int nodeNumber = 0);
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
@@ -39,14 +31,14 @@ class LinuxPlatform {
 
  private:
   // Declared in the order they are needed; destroyed the other way round, so the link and the
-  // console put their terminals back before the signal handlers go. The attached console's
-  // socket goes before the screen it shows.
+  // console put their terminals back before the signal handlers go.
   LinuxSignals signals_;
   LocalScreen screen_;
+  InputSources inputs_;
+  PresenterList presenters_;
+  KeyboardList keyboards_{inputs_};
   std::unique_ptr<LinuxConsole> console_;
-  std::unique_ptr<AttachedConsole> attached_;
-  NullPresenter nullPresenter_;
-  NoKeyboard noKeyboard_;
+  std::unique_ptr<AttachedConsole> attached_;  // only without a console
   LinuxClock clock_;
   LinuxCallerLink link_;
   LinuxMultitasker multitasker_;
