@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   brelk::LinuxLinkOptions linkOptions;
   linkOptions.standardIo = optionLetter == 'S';
   linkOptions.rawTelnet = optionLetter == 'T';
-  brelk::LinuxPlatform linuxPlatform(linkOptions, line.nodeNumber);
+  // Configuration mode has no call to watch.
+  brelk::LinuxPlatform linuxPlatform(linkOptions, optionLetter == 'C' ? 0 : line.nodeNumber);
   return brelk::RunDoor(tail, linuxPlatform.platform());
 }
