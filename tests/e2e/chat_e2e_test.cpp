@@ -126,6 +126,7 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
 
     watcher.SendConsoleChar('w', VTERM_MOD_ALT);
     EXPECT_EQ(watcher.WaitExit(5s), 0) << "Alt-W detaches";
+    EXPECT_TRUE(watcher.ConsoleTermios().c_lflag & ICANON) << "the watcher's terminal is put back";
   }
   EXPECT_TRUE(call.Running()) << "the call goes on after the watcher leaves";
   call.SendCaller("A");  // straight back to the menu
@@ -218,6 +219,16 @@ TEST(ChatE2eTest, WatcherThatNeverReadsNeverSlowsTheCall) {
   }
   EXPECT_TRUE(ended) << "the backed-up watcher was dropped";
   close(fd);
+
+  // Watchers that attach and leave at once, over and over, cost the call nothing either.
+  for (int i = 0; i < 40; ++i) {
+    const int quick = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(quick, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    if (i % 2 == 0) send(quick, hello.data(), hello.size(), MSG_NOSIGNAL);
+    close(quick);
+    call.SendCaller("A");
+    ASSERT_TRUE(call.WaitFor([&] { return Count(call.CallerBytes(), kMenuEnd) >= 152 + i; }, 3s)) << i;
+  }
 
   // Garbage from a watcher is dropped the same way, and the next watcher gets in.
   const int junk = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
