@@ -54,6 +54,7 @@ TEST(SupervisionE2eTest, IdleCallerIsWarnedThenHungUp) {
   EXPECT_NE(bytes.find("\x1b[1m\x1b[40m\x1b[31m**** User inactivity timeout, Hanging Up...\x1b[0m\r\n"),
             std::string::npos);
   EXPECT_EQ(bytes.find("Good Bye"), std::string::npos) << "a supervision end shows no good-bye";
+  EXPECT_FALSE(dir.Exists("brelk-node1.sock")) << "the attached-console socket goes with the door";
 }
 
 TEST(SupervisionE2eTest, CallerWhoseTimeIsUpIsCutOff) {
@@ -73,6 +74,7 @@ TEST(SupervisionE2eTest, CallerWhoseTimeIsUpIsCutOff) {
   EXPECT_EQ(bytes.find(warning, warned + 1), std::string::npos);
   EXPECT_NE(bytes.find("\a\x1b[31m\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n"), std::string::npos);
   EXPECT_EQ(bytes.find("inactivity"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("brelk-node1.sock")) << "the attached-console socket goes with the door";
 }
 
 class DroppedLineTest : public ::testing::TestWithParam<e2e::CallerLine> {};
