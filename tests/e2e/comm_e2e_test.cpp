@@ -244,9 +244,11 @@ TEST(CommE2eTest, OptionSWithAFatalSignalStillRestoresTheCallersTerminal) {
   options.args = {"1/S"};
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitCaller(kMenu, 10s)) << door.caller().Text();
+  ASSERT_TRUE(dir.Exists("brelk-node1.sock"));
   kill(door.pid(), SIGABRT);
   EXPECT_EQ(door.WaitExit(5s), 128 + SIGABRT);
   EXPECT_TRUE(Cooked(door.CallerTermios()));
+  EXPECT_FALSE(dir.Exists("brelk-node1.sock")) << "the attached-console socket goes too";
 }
 
 }  // namespace

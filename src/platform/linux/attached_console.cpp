@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+
+#include "platform/linux/linux_signals.h"
 
 namespace brelk {
 
@@ -97,6 +100,8 @@ AttachedConsole::AttachedConsole(int listenFd, std::string path, std::uint64_t i
       presenters_(presenters),
       keyboards_(keyboards) {
   keyboards_.Attach(listener_, KeySource::kAttachedConsole);
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) != nullptr) RemoveOnFatalSignal(std::string(cwd) + "/" + path_);
 }
 
 AttachedConsole::~AttachedConsole() {
@@ -106,6 +111,7 @@ AttachedConsole::~AttachedConsole() {
   }
   DropWatcher();
   keyboards_.Detach(listener_);
+  RemoveOnFatalSignal("");
   close(listenFd_);
   // Removed only while it is still the file this door made, not a later door's.
   struct stat st{};
