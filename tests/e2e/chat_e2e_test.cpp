@@ -115,6 +115,11 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
     ASSERT_TRUE(watcher.WaitFor([&] { return watcher.console().Row(25).find("Time:61") != std::string::npos; }))
         << watcher.console().Row(25);
 
+    watcher.SendConsoleChar('j', VTERM_MOD_ALT);  // no shell from here
+    ASSERT_TRUE(watcher.WaitFor([&] {
+      return watcher.console().Row(25).find("no shell from an attached console") != std::string::npos;
+    })) << watcher.console().Row(25);
+
     watcher.SendConsoleKey(e2e::FunctionKey(6));
     auto pump = [&] { watcher.WaitFor([] { return false; }, 20ms); };
     ExpectChatBothWays(
@@ -144,6 +149,30 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
   const termios t = again.ConsoleTermios();
   EXPECT_TRUE(t.c_lflag & ICANON) << "the watcher's terminal is put back";
   EXPECT_TRUE(t.c_lflag & ECHO);
+}
+
+// Alt-J with a shell that ends at once: the caller is sent five line ends and nothing else, and
+// the call goes on where it was.
+TEST(ChatE2eTest, ShellThatEndsAtOnceSendsTheCallerFiveLineEnds) {
+  e2e::TempDir dir;
+  WriteCall(dir, "60", /*door32=*/true);
+  dir.Write("shell.sh", "#!/bin/sh\nexit 0\n");
+  chmod(dir.PathOf("shell.sh").c_str(), 0755);
+  e2e::DoorOptions options;
+  options.args = {"1"};
+  options.caller = e2e::CallerLine::kSocket;
+  options.console = true;
+  options.env = {{"SHELL", dir.PathOf("shell.sh")}};
+  e2e::Door door(dir, options);
+  ASSERT_TRUE(door.WaitCaller(kMenuEnd, 10s)) << door.caller().Text();
+  ASSERT_FALSE(door.WaitFor([] { return false; }, 300ms));  // the menu has settled
+  const std::size_t before = door.CallerBytes().size();
+  door.SendConsoleChar('j', VTERM_MOD_ALT);
+  ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().size() >= before + 10; }, 5s));
+  door.WaitFor([] { return false; }, 300ms);
+  EXPECT_EQ(door.CallerBytes().substr(before), "\r\n\r\n\r\n\r\n\r\n");
+  door.SendCaller("Q");
+  EXPECT_EQ(door.WaitExit(10s), 0) << "the menu was still waiting";
 }
 
 TEST(ChatE2eTest, WatcherWithNoCallIsRefusedWithOneLine) {
