@@ -1,8 +1,10 @@
 // brelk: builds the Linux platform for this run and hands the command tail to start-up. Every
 // terminal the run changes is put back by the platform's destructors on the normal path, by
 // atexit on exit(), and by the fatal-signal handlers otherwise (an uncaught exception aborts).
+#include <iostream>
 #include <string>
 
+#include "platform/linux/console_watcher.h"
 #include "platform/linux/linux_platform.h"
 #include "startup/command_line.h"
 #include "startup/door.h"
@@ -16,9 +18,12 @@ int main(int argc, char** argv) {
   // The option letters pick the Linux route of a remote call. S: the caller is on standard
   // input and output, so they are not the sysop's console. T: a DOOR32.SYS handle is raw telnet.
   const brelk::CommandLine line = brelk::ParseCommandTail(tail);
+  // W: the sysop's console attached to the call on that node, not a call of its own.
+  if (line.optionLetter == 'W') return brelk::RunConsoleWatcher(line.nodeNumber, std::cerr);
   brelk::LinuxLinkOptions linkOptions;
   linkOptions.standardIo = line.standardIo;
   linkOptions.rawTelnet = line.rawTelnet;
-  brelk::LinuxPlatform linuxPlatform(linkOptions);
+  // Configuration mode has no call to watch.
+  brelk::LinuxPlatform linuxPlatform(linkOptions, line.optionLetter == 'C' ? 0 : line.nodeNumber);
   return brelk::RunDoor(tail, linuxPlatform.platform(), linuxPlatform.errors());
 }

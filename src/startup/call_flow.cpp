@@ -102,6 +102,7 @@ void StartCall(Door& door) {
   // Supervision runs under every terminal routine from here; its clock starts in CommStartup,
   // before the first write.
   door.supervisor.SetSysopMessages(door.settings.bootUserMessage, door.settings.hangUpMessage);
+  door.supervisor.SetSysopNames(door.settings.sysopAlias, door.settings.sysopRealName);
   door.terminal.SetHooks(&door.supervisor);
 
   state.procedureLabel = "Initialize";

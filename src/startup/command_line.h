@@ -1,7 +1,8 @@
 // The command tail's grammar: "<node>" for a call, "<node>/<letters>" with option letters. The
 // first letter after "/" is the option letter ("/C" configuration mode, "/S" caller on standard
-// input and output, "/T" raw telnet); U (a UTF-8 caller) and D (detect the caller's character
-// set) join it in any order ("3/SU", "3/DT", "3/U").
+// input and output, "/T" raw telnet, "/W" the sysop's console attached to that node's call); U (a
+// UTF-8 caller) and D (detect the caller's character set) join S or T in any order ("3/SU",
+// "3/DT", "3/U").
 #pragma once
 
 #include <string>

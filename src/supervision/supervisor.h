@@ -11,6 +11,7 @@
 
 #include "supervision/time_keeper.h"
 #include "core/call_state.h"
+#include "platform/input_key.h"
 #include "terminal/comm.h"
 #include "terminal/key_reader.h"
 #include "terminal/screen_clearer.h"
@@ -56,10 +57,12 @@ class Supervisor : public SupervisionHooks, public ScreenClearer {
   }
   // The environment name of start-up ("Linux"), shown in the status bar.
   void SetEnvironmentName(std::string_view name) { environmentName_ = name; }
+  // The name on the sysop's side of the chat: the alias, or the real name when the alias is
+  // blank (stored bytes; zero bytes and trailing blanks are dropped).
+  void SetSysopNames(std::string_view alias, std::string_view realName);
 
-  // The sysop chat (F6) and the shell (Alt-J), supplied by their own units. Without a chat, F6
-  // only asks the screen to redraw itself (18); without a shell, Alt-J runs the platform's
-  // command interpreter with the console handed back to it.
+  // Replacements for the sysop chat (F6) and the shell (Alt-J), for tests. By default F6 runs
+  // SysopChat and Alt-J the platform's command interpreter with the console handed over.
   void SetChat(std::function<void()> chat) { chat_ = std::move(chat); }
   void SetShell(std::function<void()> shell) { shell_ = std::move(shell); }
 
@@ -68,7 +71,8 @@ class Supervisor : public SupervisionHooks, public ScreenClearer {
   void CarrierCheck();
   [[noreturn]] void LineLost();
   void AltKeyCheck();
-  void AltKey(std::uint8_t scanCode);
+  void AltKey(const InputKey& key);
+  void RunChat();
   void RunShell();
   [[noreturn]] void ShowAndLeave(std::string_view message, bool hangUp);
   // Ends the call (with HangUp first when asked) after switching the checks off.
@@ -83,6 +87,7 @@ class Supervisor : public SupervisionHooks, public ScreenClearer {
   std::string bootUserMessage_;
   std::string hangUpMessage_;
   std::string environmentName_;
+  std::string sysopName_;
   std::function<void()> chat_;
   std::function<void()> shell_;
   bool leaving_ = false;  // the call is ending: no check may start another end

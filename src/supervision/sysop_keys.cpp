@@ -5,6 +5,7 @@
 
 #include "platform/local_keyboard.h"
 #include "supervision/supervisor.h"
+#include "supervision/sysop_chat.h"
 #include "terminal/display_helpers.h"
 
 namespace brelk {
@@ -12,7 +13,16 @@ namespace brelk {
 namespace {
 constexpr int kMessageRow = 13;
 constexpr std::int32_t kAltTimeStep = 60;  // clock seconds per Alt-minus / Alt-equals
+constexpr int kShellCursorRow = 5;
+constexpr std::string_view kNewLine = "\r\n";
+// The shell would run inside the door, on no terminal the attached sysop can reach.
+constexpr std::string_view kNoShellMessage = "Alt-J: no shell from an attached console";
 }  // namespace
+
+void Supervisor::SetSysopNames(std::string_view alias, std::string_view realName) {
+  sysopName_ = FieldText(alias);
+  if (sysopName_.empty()) sysopName_ = FieldText(realName);
+}
 
 int Supervisor::SysopFunctionKey(int code) {
   switch (code) {
@@ -26,7 +36,7 @@ int Supervisor::SysopFunctionKey(int code) {
       ShowMinutesLeft();
       return code;
     case key::kF6:
-      if (chat_) chat_();
+      RunChat();
       return key::kCtrlR;  // the interrupted screen redraws itself
     default:
       return code;
@@ -46,17 +56,21 @@ void Supervisor::ShowAndLeave(std::string_view message, bool hangUp) {
 void Supervisor::AltKeyCheck() {
   // Every Alt key waiting at the front of any sysop keyboard is taken now: the key reader drops
   // any that reach it.
-  while (const std::optional<InputKey> k = terminal_.platform().keyboards.ReadAltKey()) AltKey(k->scan);
+  while (const std::optional<InputKey> k = terminal_.platform().keyboards.ReadAltKey()) AltKey(*k);
 }
 
-void Supervisor::AltKey(std::uint8_t scanCode) {
-  switch (scanCode) {
+void Supervisor::AltKey(const InputKey& key) {
+  switch (key.scan) {
     case scan::kAltR:
     case scan::kAltX:
       Leave(false);
     case scan::kAltH:
       Leave(true);
     case scan::kAltJ:
+      if (key.source == KeySource::kAttachedConsole) {
+        comm_.StatusRowMessage(kNoShellMessage);
+        return;
+      }
       RunShell();
       return;
     case scan::kAltMinus:
@@ -71,17 +85,39 @@ void Supervisor::AltKey(std::uint8_t scanCode) {
   }
 }
 
+void Supervisor::RunChat() {
+  if (chat_) {
+    chat_();
+    return;
+  }
+  SysopChat chat(*this, terminal_, state_.caller.userName, sysopName_, !comm_.LocalCall());
+  chat.Run();
+}
+
 void Supervisor::RunShell() {
   if (shell_) {
     shell_();
     return;
   }
   Platform& platform = terminal_.platform();
+  LocalScreen& screen = platform.screen;
+  terminal_.TerminalWriteLine(kNewLine);
+  // The local screen, status rows too, is cleared with one line end on it and the cursor at
+  // row 5; the console shows it so before it is handed over, so the shell starts on a clear
+  // terminal and not under what was there before the door.
+  screen.ClearWindow(1, 1, LocalScreen::kCols, LocalScreen::kRows, Attribute(PcColour::kLightGrey, PcColour::kBlack));
+  terminal_.Interpreter().MoveTo(Pos{1, 1});
+  terminal_.LocalWrite(kNewLine);
+  terminal_.Interpreter().MoveTo(Pos{1, kShellCursorRow});
+  screen.SetCursor(1, kShellCursorRow);
   terminal_.Flush();
   platform.presenters.Suspend();
   platform.shell.RunShell();
   platform.presenters.Resume();
   TimeCheck();  // a shell that outlasted the caller's time ends the call here
+  terminal_.Interpreter().MoveTo(Pos{1, 1});
+  screen.SetCursor(1, 1);
+  terminal_.TerminalWriteLine(std::string(kNewLine) + std::string(kNewLine));
 }
 
 }  // namespace brelk

@@ -191,23 +191,29 @@ TEST(CommE2eTest, AConsoleThatGrowsIsDrawnWhole) {
   EXPECT_EQ(door.WaitExit(5s), 0);
 }
 
-TEST(CommE2eTest, AltJRunsTheShellOnTheConsoleInItsNormalModeAndRedrawsAfter) {
+TEST(CommE2eTest, AltJRunsTheShellOnAClearedConsoleInItsNormalMode) {
   e2e::TempDir dir;
   WriteDorinfo(dir, "COM0");
-  // The "shell" notes the terminal's mode it was given, then ends.
-  dir.Write("shell.sh", "#!/bin/sh\nstty -a > \"$PWD/stty.txt\"\nexit 0\n");
+  // The "shell" notes the terminal's mode it was given, shows where its output lands, and ends
+  // when the sysop presses Enter.
+  dir.Write("shell.sh", "#!/bin/sh\nstty -a > \"$PWD/stty.txt\"\necho SHELL-HERE\nread x\nexit 0\n");
   chmod(dir.PathOf("shell.sh").c_str(), 0755);
   e2e::DoorOptions options = LocalConsoleCall();
   options.env = {{"SHELL", dir.PathOf("shell.sh")}};
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitConsole(kMenu, 10s)) << door.console().Text();
   door.SendConsoleChar('j', VTERM_MOD_ALT);
-  ASSERT_TRUE(door.WaitFor([&] { return dir.Read("stty.txt").find("icanon") != std::string::npos; }, 5s));
+  ASSERT_TRUE(door.WaitConsole("SHELL-HERE", 5s)) << door.console().Text();
   const std::string modes = dir.Read("stty.txt");
   EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
   EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
-  // Back from the shell the door draws its screen again and goes on.
-  ASSERT_TRUE(door.WaitConsole(kMenu, 5s)) << door.console().Text();
+  // The shell starts on a cleared terminal at row 5, not under the door's old screen.
+  EXPECT_EQ(door.console().Row(5), "SHELL-HERE") << door.console().Text();
+  EXPECT_FALSE(door.console().Contains(kMenu)) << door.console().Text();
+  EXPECT_FALSE(door.console().Contains("Boot User")) << door.console().Text();
+  door.SendConsole("\r");
+  // Back from the shell the door takes keys where it was: the menu still waits for its choice.
+  ASSERT_TRUE(door.WaitFor([&] { return !door.console().Contains("SHELL-HERE"); }, 5s)) << door.console().Text();
   EXPECT_TRUE(door.Running());
   door.SendConsoleChar('q');
   EXPECT_EQ(door.WaitExit(5s), 0);
@@ -238,9 +244,11 @@ TEST(CommE2eTest, OptionSWithAFatalSignalStillRestoresTheCallersTerminal) {
   options.args = {"1/S"};
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitCaller(kMenu, 10s)) << door.caller().Text();
+  ASSERT_TRUE(dir.Exists("brelk-node1.sock"));
   kill(door.pid(), SIGABRT);
   EXPECT_EQ(door.WaitExit(5s), 128 + SIGABRT);
   EXPECT_TRUE(Cooked(door.CallerTermios()));
+  EXPECT_FALSE(dir.Exists("brelk-node1.sock")) << "the attached-console socket goes too";
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ TEST(StartupE2e, ShortDropFileIsLoggedByTheErrorTrap) {
   EXPECT_NE(door.Stderr().find("An Error #62 has occured and has been logged!"), std::string::npos) << door.Stderr();
   const std::string log = dir.Read("BRELK.Err");
   EXPECT_NE(log.find("An Error  62  occured in procedure \r\nUser: \r\n"), std::string::npos) << log;
+  EXPECT_FALSE(dir.Exists("brelk-node1.sock")) << "the attached-console socket goes with the door";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/settings_codec.h"
+#include "call_setup.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
@@ -20,35 +20,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kLibFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// A node-1 setup: settings files and a drop file for an ANSI caller with the given minutes,
-// DORINFO1.DEF for a caller on standard input and output, DOOR32.SYS for one on a socket.
-void WriteCall(const e2e::TempDir& dir, const std::string& minutes, bool door32 = false) {
-  ProgramSettings settings;
-  settings.boardName = "Test Board";
-  settings.nodeCount = 1;
-  settings.dropFileName = door32 ? "DOOR32.SYS" : "DORINFO#.DEF";
-  settings.bootUserMessage = "Booted";
-  settings.hangUpMessage = "Hung up";
-  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
-  NodeSettings node;
-  node.comPort = 1;
-  dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(node)));
-  if (door32) {
-    dir.Write("DOOR32.SYS", Lines({"2", std::to_string(e2e::kCallerDescriptor), "38400", "Test Board", "7",
-                                   "Mary Ann", "Mary Ann", "50", minutes, "1", "1"}));
-  } else {
-    dir.Write("DORINFO1.DEF", Lines({"TEST BOARD", "SYSOP", "SMITH", "COM1", "19200 BAUD,N,8,1", "0", "MARY", "ANN",
-                                     "TOWN", "1", "50", minutes}));
-  }
-}
+using e2e::WriteCall;
 
 e2e::DoorOptions FastClock(int speed) {
   e2e::DoorOptions options;
@@ -82,6 +54,7 @@ TEST(SupervisionE2eTest, IdleCallerIsWarnedThenHungUp) {
   EXPECT_NE(bytes.find("\x1b[1m\x1b[40m\x1b[31m**** User inactivity timeout, Hanging Up...\x1b[0m\r\n"),
             std::string::npos);
   EXPECT_EQ(bytes.find("Good Bye"), std::string::npos) << "a supervision end shows no good-bye";
+  EXPECT_FALSE(dir.Exists("brelk-node1.sock")) << "the attached-console socket goes with the door";
 }
 
 TEST(SupervisionE2eTest, CallerWhoseTimeIsUpIsCutOff) {
@@ -101,6 +74,7 @@ TEST(SupervisionE2eTest, CallerWhoseTimeIsUpIsCutOff) {
   EXPECT_EQ(bytes.find(warning, warned + 1), std::string::npos);
   EXPECT_NE(bytes.find("\a\x1b[31m\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n"), std::string::npos);
   EXPECT_EQ(bytes.find("inactivity"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("brelk-node1.sock")) << "the attached-console socket goes with the door";
 }
 
 class DroppedLineTest : public ::testing::TestWithParam<e2e::CallerLine> {};

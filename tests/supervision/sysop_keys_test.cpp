@@ -193,7 +193,6 @@ TEST_F(SysopKeysTest, ZeroBytesAfterTheMessageCountAsTrailingBlanks) {
 TEST_F(SysopKeysTest, F6RunsTheChatAndAsksForARedraw) {
   StartCall("30");
   int chats = 0;
-  EXPECT_EQ(supervisor.SysopFunctionKey(key::kF6), key::kCtrlR) << "without a chat yet";
   supervisor.SetChat([&] { ++chats; });
   fp.keyboard.PressExtended(scan::kF6);
   EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kCtrlR);
@@ -264,14 +263,41 @@ TEST_F(SysopKeysTest, F4ToZeroEndsTheCallAtTheNextTimeCheck) {
 
 TEST_F(SysopKeysTest, AltJRunsTheShellWithTheConsoleHandedOverAndTheCallGoesOn) {
   StartCall("30");
+  supervisor.ClearScreenWithHeader(true);
+  terminal.Flush();
+  fp.link.TakeSent();
   int suspendedDuringShell = 0;
-  shell.during = [&] { suspendedDuringShell = fp.presenter.suspends - fp.presenter.resumes; };
+  std::string screenForShell;
+  int shellCursorCol = 0, shellCursorRow = 0;
+  shell.during = [&] {
+    suspendedDuringShell = fp.presenter.suspends - fp.presenter.resumes;
+    for (int row = 1; row <= 25; ++row) screenForShell += fp.screen.RowText(row);
+    shellCursorCol = fp.screen.CursorCol(), shellCursorRow = fp.screen.CursorRow();
+  };
   fp.keyboard.PressAlt(scan::kAltJ);
   fp.keyboard.Type("y");
   EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'y');
   EXPECT_EQ(shell.runs, 1);
   EXPECT_EQ(suspendedDuringShell, 1);
   EXPECT_EQ(fp.presenter.resumes, 1);
+  EXPECT_EQ(screenForShell, std::string(80 * 25, ' ')) << "the status bar is cleared too";
+  EXPECT_EQ(shellCursorCol, 1);
+  EXPECT_EQ(shellCursorRow, 5);
+  terminal.Flush();
+  EXPECT_EQ(fp.link.TakeSent(), "\r\n\r\n\r\n\r\n\r\n") << "five line ends and nothing else";
+  EXPECT_EQ(fp.screen.CursorRow(), 4) << "three line ends from row 1 after the shell";
+}
+
+TEST_F(SysopKeysTest, AltJFromAnAttachedConsoleIsRefusedOnTheStatusRow) {
+  StartCall("30");
+  fp.AttachSecondConsole();
+  fp.secondKeyboard.PressAlt(scan::kAltJ);
+  fp.keyboard.Type("y");
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'y');
+  EXPECT_EQ(shell.runs, 0);
+  EXPECT_NE(fp.screen.RowText(25).find("no shell from an attached console"), std::string::npos);
+  terminal.Flush();
+  EXPECT_EQ(fp.link.TakeSent(), "") << "the caller sees nothing of it";
 }
 
 TEST_F(SysopKeysTest, ShellThatOutlastsTheCallersTimeEndsTheCallRightAfter) {

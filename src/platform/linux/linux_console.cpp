@@ -236,6 +236,22 @@ void LinuxConsole::Suspend() {
   if (suspended_) return;
   endwin();
   suspended_ = true;
+  // The terminal as the shell gets it: cleared, with the cursor where the local screen has it
+  // (row 5 for the sysop's shell). Without this the shell's prompt comes up under whatever the
+  // terminal showed before the door started.
+  std::string handOver;
+  AppendCapability(handOver, "clear");
+  if (last_) {
+    char* cup = tigetstr(const_cast<char*>("cup"));
+    if (cup != nullptr && cup != reinterpret_cast<char*>(-1))
+      handOver += tiparm(cup, last_->CursorRow() - 1, last_->CursorCol() - 1);
+  }
+  for (std::size_t done = 0; done < handOver.size();) {
+    const ssize_t n = write(outFd_, handOver.data() + done, handOver.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 void LinuxConsole::Resume() {

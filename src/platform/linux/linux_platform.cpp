@@ -27,9 +27,10 @@ LinuxLinkOptions WithReports(LinuxLinkOptions options, LinuxErrorStream& errors)
 }
 }  // namespace
 
-LinuxPlatform::LinuxPlatform(const LinuxLinkOptions& linkOptions)
+LinuxPlatform::LinuxPlatform(const LinuxLinkOptions& linkOptions, int nodeNumber)
     : errors_(STDERR_FILENO),
       console_(ConsoleFor(linkOptions.standardIo, errors_)),
+      attached_(console_ ? nullptr : AttachedConsole::Listen(nodeNumber, screen_, presenters_, keyboards_)),
       link_(signals_, WithReports(linkOptions, errors_)),
       multitasker_(inputs_),
       shell_(console_ ? STDOUT_FILENO : -1),

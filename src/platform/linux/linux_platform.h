@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/linux/attached_console.h"
 #include "platform/linux/linux_caller_link.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_console.h"
@@ -20,8 +21,9 @@ namespace brelk {
 class LinuxPlatform {
  public:
   // linkOptions.standardIo (option S): the caller owns standard input and output, so there is
-  // no console even when they are a terminal.
-  explicit LinuxPlatform(const LinuxLinkOptions& linkOptions);
+  // no console even when they are a terminal. Without a console, a call on node nodeNumber (1 or
+  // more) listens for an attached sysop console (`brelk <N>/W`).
+  explicit LinuxPlatform(const LinuxLinkOptions& linkOptions, int nodeNumber = 0);
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
@@ -41,6 +43,7 @@ class LinuxPlatform {
   PresenterList presenters_;
   KeyboardList keyboards_{inputs_};
   std::unique_ptr<LinuxConsole> console_;
+  std::unique_ptr<AttachedConsole> attached_;  // only without a console
   LinuxClock clock_;
   LinuxCallerLink link_;
   LinuxMultitasker multitasker_;

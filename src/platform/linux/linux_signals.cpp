@@ -2,9 +2,11 @@
 #include "platform/linux/linux_signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/linux/saved_line.h"
 
@@ -20,6 +22,10 @@ constexpr std::array<int, 5> kNoted = {SIGTERM, SIGINT, SIGHUP, SIGWINCH, SIGPIP
 // the like then run the handler that was there before (a sanitizer's, or the default).
 constexpr std::array<int, 12> kFatal = {SIGQUIT, SIGILL,  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,
                                         SIGTRAP, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+// A file that must not outlive the process (the attached console's socket); empty for none.
+// Written only while no signal can need it, read only by the handler.
+char fatalRemovePath[4096];
+
 struct sigaction previousNoted[kNoted.size()];
 struct sigaction previousFatal[kFatal.size()];
 
@@ -31,6 +37,7 @@ void OnNoted(int sig) {
 
 void OnFatal(int sig, siginfo_t* info, void*) {
   RestoreAllSavedLines();
+  if (fatalRemovePath[0] != '\0') unlink(fatalRemovePath);
   for (std::size_t i = 0; i < kFatal.size(); ++i)
     if (kFatal[i] == sig) sigaction(sig, &previousFatal[i], nullptr);
   // A fault raised by the processor repeats when the handler returns, now reaching the previous
@@ -71,6 +78,12 @@ LinuxSignals::~LinuxSignals() {
 bool LinuxSignals::TerminateRequested() { return terminateFlag != 0; }
 
 bool LinuxSignals::HangupSignalled() { return hangupFlag != 0; }
+
+void RemoveOnFatalSignal(const std::string& absolutePath) {
+  fatalRemovePath[0] = '\0';
+  if (absolutePath.size() >= sizeof fatalRemovePath) return;
+  std::memcpy(fatalRemovePath, absolutePath.c_str(), absolutePath.size() + 1);
+}
 
 bool TakeWindowResized() {
   if (!resizedFlag) return false;

@@ -4,6 +4,8 @@
 // Handlers only set sig_atomic_t flags; the program polls them.
 #pragma once
 
+#include <string>
+
 #include "platform/call_signals.h"
 
 namespace brelk {
@@ -19,6 +21,10 @@ class LinuxSignals : public CallSignals {
   bool TerminateRequested() override;
   bool HangupSignalled() override;
 };
+
+// A file the fatal-signal handlers remove before the default action (one at a time; "" for
+// none): the attached console's socket, which would otherwise be left behind for the next call.
+void RemoveOnFatalSignal(const std::string& absolutePath);
 
 // True once after each change of the console's window size.
 bool TakeWindowResized();
