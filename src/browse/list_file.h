@@ -1,0 +1,51 @@
+// The list files: the whole BBS list as CP437 text with CR LF lines, one with fixed ANSI colour
+// sequences and one plain, for the BBS to offer in its file areas. A pure producer of bytes: no
+// terminal, no caller graphics; writing goes through FileSystem::ReplaceWhole.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/bbs_entry.h"
+#include "database/data_file.h"
+
+namespace brelk {
+
+enum class ListKind { kPlain, kAnsi };
+
+// The text under the last line of every list file, before it is centred.
+inline constexpr std::string_view kListFooterText = "-=*> This List Created By Vantrell v1.30 <*=-";
+
+// One character per feature bit, bit 0 first: B F V R 3 H Z 4 when set, "-" when clear. The
+// upper eight bits are not shown.
+std::string FlagLetters(std::int16_t flags);
+
+// The entry's line without its CR LF: name padded or cut to 30, the node 1 phone as stored (20),
+// the speed right-aligned in 5 (its last five characters), the flag letters; two blanks between.
+// Zero bytes of never-written text show as blanks.
+std::string ListEntryLine(const BbsEntry& entry, ListKind kind);
+
+// The index file a list in sortOrder reads: 2 PHONE.NDX, anything else NAMES.NDX (a settings
+// record whose order was never edited holds 0).
+const char* ListIndexFileName(int sortOrder);
+
+// Every entry of BRELK.DAT in the order of indexFile, the data file read once; an index record
+// number that no longer names a record (another node's kill) is skipped.
+std::vector<BbsEntry> EntriesInIndexOrder(BbsDataFile& data, const std::string& indexFile);
+
+// The whole file for entries already in their order. pauseCode is the stored settings text:
+// trailing blanks and zero bytes are removed.
+std::string ListFileBytesFor(std::span<const BbsEntry> ordered, ListKind kind, std::string_view pauseCode);
+
+// The whole file for the list as BRELK.DAT and its index of sortOrder hold it now.
+std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode);
+
+// Writes ListFileBytes to path under a temporary name and renames it into place, so a BBS that
+// offers the file never sends a half-written list. File errors are thrown as RunTimeError.
+void WriteListFile(BbsDataFile& data, const std::string& path, ListKind kind, int sortOrder,
+                   std::string_view pauseCode);
+
+}  // namespace brelk
