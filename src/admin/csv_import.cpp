@@ -1,0 +1,226 @@
+// Row by row: cells to fields through the column table, then the checks in the order a caller
+// meets them on the entry form, then the duplicate-phone rule.
+#include "admin/csv_import.h"
+
+#include <optional>
+#include <unordered_set>
+
+#include "admin/csv.h"
+#include "admin/entry_columns.h"
+#include "database/index_files.h"
+
+namespace brelk::admin {
+
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// Digits only, at most max; nullopt otherwise.
+std::optional<std::int64_t> Whole(std::string_view text, std::int64_t max) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> Flag(std::string_view text) {
+  std::string lower;
+  for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower.empty() || lower == "no" || lower == "n" || lower == "0" || lower == "false") return false;
+  if (lower == "yes" || lower == "y" || lower == "1" || lower == "true") return true;
+  return std::nullopt;
+}
+
+struct NumberRule {
+  std::string_view column;
+  std::int64_t max;
+};
+constexpr NumberRule kNumberRules[] = {{"max_baud", 2147483647}, {"hd_megs", 32767}, {"cd_roms", 999}};
+
+// The row as an entry, or the reason it is refused.
+struct RowOutcome {
+  BbsEntry entry;
+  std::string refusal;
+};
+
+RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vector<std::string>& cells,
+                      const ImportDefaults& defaults) {
+  RowOutcome out;
+  BbsEntry& e = out.entry;
+  for (std::string* text : {&e.bbsName, &e.location, &e.sysop, &e.software, &e.node1Phone, &e.node2Phone,
+                            &e.netAddress, &e.comment1, &e.comment2, &e.comment3, &e.enteredBy})
+    text->clear();
+  bool hadEnteredBy = false, hadUpdated = false;
+  if (cells.size() != header.size()) {
+    out.refusal = std::to_string(cells.size()) + " cells where the header names " + std::to_string(header.size());
+    return out;
+  }
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const Column& c = *header[i];
+    const std::string value = Trimmed(UnguardFormula(cells[i]));
+    const std::string name(c.name);
+    switch (c.kind) {
+      case ColumnKind::kId:
+        break;  // a new entry always gets a fresh id
+      case ColumnKind::kText: {
+        const std::optional<std::string> cp = ImportText(value);
+        if (!cp) {
+          out.refusal = name + " is not text the PC character set (CP437) can hold";
+          return out;
+        }
+        if (cp->size() > c.width) {
+          out.refusal = name + " is " + std::to_string(cp->size()) + " characters long, at most " +
+                        std::to_string(c.width) + " fit";
+          return out;
+        }
+        e.*c.text = *cp;
+        if (c.text == &BbsEntry::enteredBy) hadEnteredBy = !cp->empty();
+        break;
+      }
+      case ColumnKind::kNumber: {
+        if (value.empty()) break;
+        for (const NumberRule& rule : kNumberRules) {
+          if (rule.column != c.name) continue;
+          const std::optional<std::int64_t> number = Whole(value, rule.max);
+          if (!number) {
+            out.refusal = name + " \"" + value + "\" is not a whole number from 0 to " + std::to_string(rule.max);
+            return out;
+          }
+          if (c.name == "max_baud") e.maxBaud = static_cast<std::int32_t>(*number);
+          if (c.name == "hd_megs") e.hdMegs = static_cast<std::int16_t>(*number);
+          if (c.name == "cd_roms") e.cdRoms = static_cast<std::int16_t>(*number);
+        }
+        break;
+      }
+      case ColumnKind::kFlag: {
+        const std::optional<bool> set = Flag(value);
+        if (!set) {
+          out.refusal = name + " \"" + value + "\" is neither yes nor no";
+          return out;
+        }
+        if (*set) e.flags = static_cast<std::int16_t>(e.flags | c.bit);
+        break;
+      }
+      case ColumnKind::kDate: {
+        if (value.empty()) break;
+        const std::optional<std::int32_t> day = DayFromIsoDate(value);
+        if (!day) {
+          out.refusal = name + " \"" + value + "\" is not a date in the form YYYY-MM-DD";
+          return out;
+        }
+        e.updated = *day;
+        hadUpdated = true;
+        break;
+      }
+    }
+  }
+  // Required fields in the entry form's order; a blank speed is as missing as a blank name.
+  for (const Column& c : Columns()) {
+    if (!c.required) continue;
+    const bool blank = c.kind == ColumnKind::kText ? (e.*c.text).empty() : [&] {
+      for (std::size_t i = 0; i < header.size(); ++i)
+        if (header[i] == &c) return Trimmed(UnguardFormula(cells[i])).empty();
+      return true;
+    }();
+    if (blank) {
+      out.refusal = std::string(c.name) + " is required and blank";
+      return out;
+    }
+  }
+  if (!hadEnteredBy) e.enteredBy = defaults.enteredBy.substr(0, entry::kEnteredByWidth);
+  if (!hadUpdated) e.updated = defaults.today;
+  out.entry = DecodeEntry(EncodeEntry(e));  // every text at its stored width
+  return out;
+}
+
+}  // namespace
+
+ImportResult ImportCsv(BbsDataFile& data, std::string_view csvText, const ImportDefaults& defaults, bool dryRun) {
+  ImportResult result;
+  std::vector<CsvRecord> records;
+  try {
+    records = ReadCsv(csvText);
+  } catch (const CsvSyntaxError& e) {
+    result.fileError = "line " + std::to_string(e.line()) + ": " + e.what();
+    return result;
+  }
+  if (records.empty()) {
+    result.fileError = "the file has no header row";
+    return result;
+  }
+  std::vector<const Column*> header;
+  for (const std::string& name : records.front().cells) {
+    const Column* c = FindColumn(name);
+    if (!c) {
+      result.fileError = "line 1: unknown column \"" + name + "\"";
+      return result;
+    }
+    for (const Column* seen : header)
+      if (seen == c) {
+        result.fileError = "line 1: column \"" + std::string(c->name) + "\" is named twice";
+        return result;
+      }
+    header.push_back(c);
+  }
+
+  // Under the lock the duplicate check, the ids and the append all see the file as it is; no
+  // other node can add between the check and the write.
+  auto checkAndAdd = [&](const DataFileLock* lock) {
+    // A dry run creates nothing, not even an empty BRELK.DAT.
+    const bool present = data.files().Exists(GlobQuoted(kDataFileName));
+    const std::int64_t length = present ? data.files().Open(kDataFileName, OpenMode::kRead)->Size() : 0;
+    if (length % static_cast<std::int64_t>(kEntrySize) != 0) {
+      result.fileError = std::string(kDataFileName) + " ends in a partial record; run brelk-admin repair first";
+      return;
+    }
+    // Phones as stored (20 bytes); a blank node 2 phone is never compared.
+    std::unordered_set<std::string> phones;
+    std::int64_t count = 0;
+    if (present)
+      data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+        phones.insert(codec::GetText(rec, entry::kNode1PhoneOffset, entry::kNode1PhoneWidth));
+        std::string node2 = codec::GetText(rec, entry::kNode2PhoneOffset, entry::kNode2PhoneWidth);
+        if (HasText(node2)) phones.insert(std::move(node2));
+        ++count;
+      });
+    std::vector<BbsEntry> accepted;
+    for (std::size_t k = 1; k < records.size(); ++k) {
+      const CsvRecord& record = records[k];
+      RowOutcome row = BuildEntry(header, record.cells, defaults);
+      if (row.refusal.empty()) {
+        const std::string& p1 = row.entry.node1Phone;
+        const std::string& p2 = row.entry.node2Phone;
+        if (phones.contains(p1) || (HasText(p2) && phones.contains(p2)))
+          row.refusal = "phone number " + ExportText(phones.contains(p1) ? p1 : p2) + " is already in the list";
+        else if (count + static_cast<std::int64_t>(accepted.size()) >= kMaxEntries)
+          row.refusal = "the list already holds 32767 entries, the most it can";
+      }
+      if (!row.refusal.empty()) {
+        result.refused.push_back({record.line, row.refusal});
+        continue;
+      }
+      phones.insert(row.entry.node1Phone);
+      if (HasText(row.entry.node2Phone)) phones.insert(row.entry.node2Phone);
+      accepted.push_back(std::move(row.entry));
+    }
+    result.added = accepted.size();
+    if (lock == nullptr || accepted.empty()) return;
+    data.AppendEntries(*lock, accepted);
+    RebuildIndexes(data, *lock);
+  };
+  if (dryRun)
+    checkAndAdd(nullptr);
+  else
+    data.WithDataLock([&](const DataFileLock& lock) { checkAndAdd(&lock); });
+  return result;
+}
+
+}  // namespace brelk::admin
