@@ -1,13 +1,19 @@
 // brelk: builds the Linux platform for this run and hands the command tail to start-up. Every
 // terminal the run changes is put back by the platform's destructors on the normal path, by
 // atexit on exit(), and by the fatal-signal handlers otherwise (an uncaught exception aborts).
+#include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/linux/linux_platform.h"
 #include "startup/command_line.h"
 #include "startup/door.h"
+#include "startup/program_info.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (const auto answered = brelk::AnswerInformationRequest(args, std::cout)) return *answered;
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
