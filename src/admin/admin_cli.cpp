@@ -101,7 +101,7 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
       request.format = kFormats.at(format);
       request.pauseCode = settings.listPauseCode;
       request.boardName = settings.boardName;
-      const std::string bytes = ListBytes(ReadAllEntries(files), request);
+      const std::string bytes = ListBytes(ReadWholeRecords(files), request);
       if (output.empty()) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();

@@ -2,6 +2,8 @@
 // writer's quoting and formula guard.
 #include "admin/csv.h"
 
+#include <algorithm>
+
 namespace brelk::admin {
 
 namespace {
@@ -40,6 +42,9 @@ bool NeedsGuard(std::string_view value) {
   return StartsFormula(value.substr(first));
 }
 
+// The bytes an unquoted cell ends at (or is refused at).
+bool IsSpecial(char c) { return c == ',' || c == '\n' || c == '\r' || c == '"'; }
+
 }  // namespace
 
 std::string GuardFormula(std::string_view value) {
@@ -51,21 +56,33 @@ std::string UnguardFormula(std::string_view cell) {
   return std::string(cell);
 }
 
-std::string CsvCell(std::string_view value) {
-  const std::string guarded = GuardFormula(value);
-  if (guarded.find_first_of(",\"\r\n") == std::string::npos) return guarded;
-  std::string out = "\"";
-  for (char c : guarded) {
+void AppendCsvCell(std::string& out, std::string_view value) {
+  const bool guard = NeedsGuard(value);
+  const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quote) out += '"';
+  if (guard) out += '\'';
+  if (!quote) {
+    out += value;
+    return;
+  }
+  for (char c : value) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
+}
+
+std::string CsvCell(std::string_view value) {
+  std::string out;
+  AppendCsvCell(out, value);
   return out;
 }
 
 std::vector<CsvRecord> ReadCsv(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<CsvRecord> records;
+  // A guess at the row count (an exported row is 150 to 400 bytes) saves most of the regrowth.
+  records.reserve(text.size() / 200 + 1);
   enum class State { kCellStart, kUnquoted, kQuoted, kAfterQuote } state = State::kCellStart;
   std::size_t line = 1;
   CsvRecord record{1, {}};
@@ -79,28 +96,39 @@ std::vector<CsvRecord> ReadCsv(std::string_view text) {
   auto endRecord = [&] {
     endCell();
     if (recordHasText || record.cells.size() > 1) records.push_back(std::move(record));
+    const std::size_t width = records.empty() ? 0 : records.front().cells.size();
     record = CsvRecord{line, {}};
+    record.cells.reserve(width);
     recordHasText = false;
     state = State::kCellStart;
   };
 
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+    // Runs of ordinary bytes are taken whole; only quotes, commas and line ends are looked at.
     if (state == State::kQuoted) {
-      if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          cell += '"';
-          ++i;
-        } else {
-          state = State::kAfterQuote;
-        }
+      const std::size_t quote = std::min(text.find('"', i), text.size());
+      const std::string_view run = text.substr(i, quote - i);
+      line += static_cast<std::size_t>(std::count(run.begin(), run.end(), '\n'));
+      cell += run;
+      i = quote;
+      if (i == text.size()) break;
+      if (i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
       } else {
-        if (c == '\n') ++line;
-        cell += c;
+        state = State::kAfterQuote;
       }
       continue;
     }
+    if (state == State::kUnquoted) {
+      std::size_t stop = i;
+      while (stop < text.size() && !IsSpecial(text[stop])) ++stop;
+      cell += text.substr(i, stop - i);
+      i = stop;
+      if (i == text.size()) break;
+    }
+    const char c = text[i];
+    const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
     if (lineEnd) {
       if (c == '\r') ++i;
       ++line;

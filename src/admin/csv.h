@@ -33,6 +33,7 @@ std::vector<CsvRecord> ReadCsv(std::string_view text);
 // A cell as RFC 4180 writes it: quoted, inner quotes doubled, when it holds a comma, a quote or
 // a line end. Formula guard first: see GuardFormula.
 std::string CsvCell(std::string_view value);
+void AppendCsvCell(std::string& out, std::string_view value);
 
 // Spreadsheets run a cell that starts with "=", "+", "-", "@", a tab or a CR as a formula. Such a
 // cell gets one leading apostrophe, which spreadsheets show as "text" and UnguardFormula takes

@@ -13,10 +13,16 @@ namespace brelk::admin {
 
 namespace {
 
-std::string Trimmed(std::string_view text) {
+std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A cell's value: the export's formula guard taken off, blanks around it dropped.
+std::string_view CellValue(std::string_view cell) {
+  if (!cell.empty() && cell.front() == '\'' && UnguardFormula(cell).size() < cell.size()) cell.remove_prefix(1);
+  return Trimmed(cell);
 }
 
 // Digits only, at most max; nullopt otherwise.
@@ -65,7 +71,7 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
   }
   for (std::size_t i = 0; i < header.size(); ++i) {
     const Column& c = *header[i];
-    const std::string value = Trimmed(UnguardFormula(cells[i]));
+    const std::string_view value = CellValue(cells[i]);
     const std::string name(c.name);
     switch (c.kind) {
       case ColumnKind::kId:
@@ -81,8 +87,8 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
                         std::to_string(c.width) + " fit";
           return out;
         }
-        e.*c.text = *cp;
-        if (c.text == &BbsEntry::enteredBy) hadEnteredBy = !cp->empty();
+        e.*c.text = std::move(*cp);
+        if (c.text == &BbsEntry::enteredBy) hadEnteredBy = !(e.*c.text).empty();
         break;
       }
       case ColumnKind::kNumber: {
@@ -91,7 +97,7 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
           if (rule.column != c.name) continue;
           const std::optional<std::int64_t> number = Whole(value, rule.max);
           if (!number) {
-            out.refusal = name + " \"" + value + "\" is not a whole number from 0 to " + std::to_string(rule.max);
+            out.refusal = name + " \"" + std::string(value) + "\" is not a whole number from 0 to " + std::to_string(rule.max);
             return out;
           }
           if (c.name == "max_baud") e.maxBaud = static_cast<std::int32_t>(*number);
@@ -103,7 +109,7 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
       case ColumnKind::kFlag: {
         const std::optional<bool> set = Flag(value);
         if (!set) {
-          out.refusal = name + " \"" + value + "\" is neither yes nor no";
+          out.refusal = name + " \"" + std::string(value) + "\" is neither yes nor no";
           return out;
         }
         if (*set) e.flags = static_cast<std::int16_t>(e.flags | c.bit);
@@ -113,7 +119,7 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
         if (value.empty()) break;
         const std::optional<std::int32_t> day = DayFromIsoDate(value);
         if (!day) {
-          out.refusal = name + " \"" + value + "\" is not a date in the form YYYY-MM-DD";
+          out.refusal = name + " \"" + std::string(value) + "\" is not a date in the form YYYY-MM-DD";
           return out;
         }
         e.updated = *day;
@@ -127,7 +133,7 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
     if (!c.required) continue;
     const bool blank = c.kind == ColumnKind::kText ? (e.*c.text).empty() : [&] {
       for (std::size_t i = 0; i < header.size(); ++i)
-        if (header[i] == &c) return Trimmed(UnguardFormula(cells[i])).empty();
+        if (header[i] == &c) return CellValue(cells[i]).empty();
       return true;
     }();
     if (blank) {
@@ -137,7 +143,9 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
   }
   if (!hadEnteredBy) e.enteredBy = defaults.enteredBy.substr(0, entry::kEnteredByWidth);
   if (!hadUpdated) e.updated = defaults.today;
-  out.entry = DecodeEntry(EncodeEntry(e));  // every text at its stored width
+  // The duplicate rule compares phones as stored, blank-padded to the field.
+  e.node1Phone.resize(entry::kNode1PhoneWidth, ' ');
+  e.node2Phone.resize(entry::kNode2PhoneWidth, ' ');
   return out;
 }
 
@@ -192,6 +200,7 @@ ImportResult ImportCsv(BbsDataFile& data, std::string_view csvText, const Import
         ++count;
       });
     std::vector<BbsEntry> accepted;
+    accepted.reserve(records.size());
     for (std::size_t k = 1; k < records.size(); ++k) {
       const CsvRecord& record = records[k];
       RowOutcome row = BuildEntry(header, record.cells, defaults);

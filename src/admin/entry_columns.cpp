@@ -1,6 +1,7 @@
 // The column table and the conversions between stored CP437 fields and exported UTF-8 values.
 #include "admin/entry_columns.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -61,9 +62,32 @@ const Column* FindColumn(std::string_view name) {
   return nullptr;
 }
 
-std::string ExportText(std::string_view stored) { return cp437::ToUtf8(CleanField(stored), false); }
+void AppendExportText(std::string& out, std::string_view stored) {
+  auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  std::size_t first = 0, last = stored.size();
+  while (first < last && blank(stored[first])) ++first;
+  while (last > first && blank(stored[last - 1])) --last;
+  for (std::size_t i = first; i < last; ++i) {
+    const auto b = static_cast<std::uint8_t>(stored[i]);
+    if (b == 0) {
+      out += ' ';
+    } else if (b >= 32 && b < 127) {
+      out += static_cast<char>(b);
+    } else {
+      cp437::AppendUtf8(out, cp437::ToUnicode(b));
+    }
+  }
+}
+
+std::string ExportText(std::string_view stored) {
+  std::string out;
+  AppendExportText(out, stored);
+  return out;
+}
 
 std::optional<std::string> ImportText(std::string_view utf8) {
+  // Printable ASCII is the same byte in CP437: most cells take this way.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 32 && c < 127; })) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {

@@ -33,6 +33,8 @@ const Column* FindColumn(std::string_view name);
 // A stored text as the export shows it: zero bytes as blanks, trimmed at both ends, CP437 to
 // UTF-8 (control bytes as their PC glyphs).
 std::string ExportText(std::string_view stored);
+// The same, appended to out (the exports build whole files this way, without a string per field).
+void AppendExportText(std::string& out, std::string_view stored);
 // UTF-8 back to CP437; nullopt when it is not UTF-8 or holds a character CP437 has no byte for.
 std::optional<std::string> ImportText(std::string_view utf8);
 

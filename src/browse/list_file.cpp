@@ -95,15 +95,28 @@ std::vector<BbsEntry> EntriesInIndexOrder(BbsDataFile& data, const std::string& 
 }
 
 std::string ListFileBytesFor(std::span<const BbsEntry> ordered, ListKind kind, std::string_view pauseCode) {
+  std::size_t k = 0;
+  return ListFileBytesFrom(
+      [&](BbsEntry& e) {
+        if (k == ordered.size()) return false;
+        e = ordered[k++];
+        return true;
+      },
+      ordered.size(), kind, pauseCode);
+}
+
+std::string ListFileBytesFrom(const std::function<bool(BbsEntry&)>& next, std::size_t count, ListKind kind,
+                              std::string_view pauseCode) {
   const ListColours& c = ColoursOf(kind);
   std::string out;
-  out.reserve(1024 + ordered.size() * 100);
+  out.reserve(1024 + count * 100);
   out += c.bright;
   out += c.yellow;
   out += kHeading;
   out += kCrLf;
   out += Rule(c);
-  for (const BbsEntry& e : ordered) {
+  BbsEntry e;
+  while (next(e)) {
     out += ListEntryLine(e, kind);
     out += kCrLf;
   }
