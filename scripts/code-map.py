@@ -7,7 +7,7 @@ import subprocess
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DIRS = ["src", "src/platform", "src/platform/linux", "src/platform/fake", "src/terminal",
-        "src/supervision", "src/database", "src/screens", "src/browse", "src/config", "src/startup",
+        "src/supervision", "src/database", "src/screens", "src/browse", "src/config", "src/startup", "src/admin",
         "tests/support", "tests/fuzz", "bench", "demo", "scripts"]
 
 
