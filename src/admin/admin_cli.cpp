@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -83,6 +84,10 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return code == 0 ? kExitOk : kExitFailure;
   }
 
+  if (!directory.empty() && !std::filesystem::is_directory(directory)) {
+    err << "brelk-admin: " << directory << ": no such directory\n";
+    return kExitFailure;
+  }
   LinuxFileSystem files(directory);
   LinuxFileSystem here;
   CallState state;

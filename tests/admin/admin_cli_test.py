@@ -356,6 +356,7 @@ class UsageTest(unittest.TestCase):
         self.assertEqual(run("list", "--format", "xml").returncode, 2)
         self.assertEqual(run().returncode, 2)
         self.assertEqual(run("import", "/nonexistent.csv").returncode, 2)
+        self.assertEqual(run("--dir", "/nonexistent-door", "check").returncode, 2)
 
 
 if __name__ == "__main__":
