@@ -2,6 +2,8 @@
 // codes. Every change runs under the data lock, waited for while another node holds it.
 #include "admin/admin_cli.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <filesystem>
@@ -137,7 +139,14 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return result.refused.empty() ? kExitOk : kExitProblems;
     }
     if (*check) {
-      const std::vector<std::string> problems = CheckDoorFiles(files, Today());
+      // Under the lock, so a door between its append and its index rebuild is not taken for a
+      // fault; a directory this user may not write (no lock file can be made) is checked without.
+      std::vector<std::string> problems;
+      const std::int32_t today = Today();
+      if (::access(directory.empty() ? "." : directory.c_str(), W_OK) == 0)
+        data.WithDataLock([&](const DataFileLock&) { problems = CheckDoorFiles(files, today); });
+      else
+        problems = CheckDoorFiles(files, today);
       for (const std::string& p : problems) out << p << "\n";
       if (problems.empty()) out << "no problems found\n";
       return problems.empty() ? kExitOk : kExitProblems;

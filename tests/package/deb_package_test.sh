@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the already built tree with cpack -G DEB in a scratch directory, checks the package's
-# dependencies and files, unpacks it into a scratch root and runs the unpacked programs there.
+# dependencies and files, unpacks it into a scratch root and runs the unpacked programs there;
+# then installs the tree with cmake --install under a scratch prefix.
 # Usage: deb_package_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -37,4 +38,14 @@ printf 'x' >"$door/BRELK.DAT"
 if "$scratch/root/usr/bin/brelk-admin" --dir "$door" check >/dev/null; then
   echo "brelk-admin check passed a partial record"; exit 1
 fi
-echo "package $(basename "$deb") unpacked and ran"
+
+# cmake --install lays out the same files under a prefix, man pages lint-clean where installed.
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+for path in bin/brelk bin/brelk-admin share/man/man1/brelk.1 share/man/man1/brelk-admin.1 share/doc/brelk/README.md; do
+  [ -e "$scratch/prefix/$path" ] || { echo "cmake --install left out $path"; exit 1; }
+done
+if command -v mandoc >/dev/null; then
+  mandoc -T lint -W warning "$scratch/prefix/share/man/man1/brelk.1" "$scratch/prefix/share/man/man1/brelk-admin.1"
+fi
+"$scratch/prefix/bin/brelk" --help | grep -q "brelk NODE" || { echo "brelk --help printed no usage"; exit 1; }
+echo "package $(basename "$deb") unpacked and ran; cmake --install laid out the same files"
