@@ -62,12 +62,11 @@ EXPECTED_CSV = "\r\n".join([
 ])
 
 
-def settings(board=b"", pause=b""):
+def settings(board=b"", pause=b"", order=1):
     rec = bytearray(540)
     rec[0:len(board)] = board
-    rec[330:330] = b""
     rec[430:430 + len(pause)] = pause
-    struct.pack_into("<h", rec, 328, 1)
+    struct.pack_into("<h", rec, 328, order)
     return bytes(rec)
 
 
@@ -156,6 +155,17 @@ class ExportTest(unittest.TestCase):
         self.assertEqual(names("phone"), ["Night Owl", "apple", CAFE_TEXT])  # "+", "-", "5"
         self.assertEqual(names("speed"), ["Night Owl", CAFE_TEXT, "apple"])  # keys 28800, 15200, 02400
         self.assertEqual(names("updated"), ["Night Owl", "apple", CAFE_TEXT])
+
+    def test_default_order_is_the_settings_list_order(self):
+        zed = entry(4, "Zed", "Reno, NV", "Z", "WWIV", "+0-555-0100", baud=9600, updated=35431)
+        door = DoorDirectory([OWL, zed])
+        def first_entry_line():
+            return door.admin("list").stdout.split(b"\r\n")[2][:10]
+        self.assertEqual(first_entry_line(), b"Night Owl ")  # by name
+        door.write("QOVCFG.DAT", settings(order=2))
+        self.assertEqual(first_entry_line(), b"Zed       ")  # by phone: "+0" before "+1"
+        door.write("QOVCFG.DAT", settings(order=0))  # never edited: by name
+        self.assertEqual(first_entry_line(), b"Night Owl ")
 
     def test_json_has_typed_fields(self):
         items = json.loads(self.door.admin("list", "--format", "json").stdout.decode("utf-8"))
