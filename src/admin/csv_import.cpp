@@ -19,6 +19,15 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// A value from the file as a refusal quotes it: control characters (an escape sequence meant for
+// the sysop's terminal, say) are shown as "?", never sent on.
+std::string Shown(std::string_view value) {
+  std::string out(value.substr(0, std::min<std::size_t>(value.size(), 80)));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return out;
+}
+
 // A cell's value: the export's formula guard taken off, blanks around it dropped.
 std::string_view CellValue(std::string_view cell) {
   if (!cell.empty() && cell.front() == '\'' && UnguardFormula(cell).size() < cell.size()) cell.remove_prefix(1);
@@ -77,7 +86,7 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
       case ColumnKind::kId:
         break;  // a new entry always gets a fresh id
       case ColumnKind::kText: {
-        const std::optional<std::string> cp = ImportText(value);
+        std::optional<std::string> cp = ImportText(value);
         if (!cp) {
           out.refusal = name + " is not text the PC character set (CP437) can hold";
           return out;
@@ -97,7 +106,7 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
           if (rule.column != c.name) continue;
           const std::optional<std::int64_t> number = Whole(value, rule.max);
           if (!number) {
-            out.refusal = name + " \"" + std::string(value) + "\" is not a whole number from 0 to " + std::to_string(rule.max);
+            out.refusal = name + " \"" + Shown(value) + "\" is not a whole number from 0 to " + std::to_string(rule.max);
             return out;
           }
           if (c.name == "max_baud") e.maxBaud = static_cast<std::int32_t>(*number);
@@ -109,7 +118,7 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
       case ColumnKind::kFlag: {
         const std::optional<bool> set = Flag(value);
         if (!set) {
-          out.refusal = name + " \"" + std::string(value) + "\" is neither yes nor no";
+          out.refusal = name + " \"" + Shown(value) + "\" is neither yes nor no";
           return out;
         }
         if (*set) e.flags = static_cast<std::int16_t>(e.flags | c.bit);
@@ -119,7 +128,7 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
         if (value.empty()) break;
         const std::optional<std::int32_t> day = DayFromIsoDate(value);
         if (!day) {
-          out.refusal = name + " \"" + std::string(value) + "\" is not a date in the form YYYY-MM-DD";
+          out.refusal = name + " \"" + Shown(value) + "\" is not a date in the form YYYY-MM-DD";
           return out;
         }
         e.updated = *day;
@@ -168,7 +177,7 @@ ImportResult ImportCsv(BbsDataFile& data, std::string_view csvText, const Import
   for (const std::string& name : records.front().cells) {
     const Column* c = FindColumn(name);
     if (!c) {
-      result.fileError = "line 1: unknown column \"" + name + "\"";
+      result.fileError = "line 1: unknown column \"" + Shown(name) + "\"";
       return result;
     }
     for (const Column* seen : header)

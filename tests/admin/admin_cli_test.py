@@ -289,11 +289,13 @@ class ImportRefusalTest(unittest.TestCase):
             ("bbs_name,location,sysop,software,node1_phone,max_baud\nX,Y,Z,W,555-0100,2400\n", 1),  # dup
             ("bbs_name,colour\nX,red\n", 2),              # unknown column
             ('bbs_name\n"open quote\n', 2),               # not CSV
+            ("bbs_name,\x1b[2J\nX,Y\n", 2),             # unknown column, shown without its escape
         ]
         for text, rc in cases:
             with self.subTest(text=text):
-                self.import_text(text, rc=rc)
+                done = self.import_text(text, rc=rc)
                 self.assertEqual(self.door.files(), self.before)
+                self.assertNotIn(b"\x1b", done.stdout + done.stderr)
 
     def test_dry_run_writes_nothing(self):
         done = self.import_text("bbs_name,location,sysop,software,node1_phone,max_baud\nX,Y,Z,W,555-0999,2400\n",
