@@ -317,6 +317,7 @@ class CheckRepairTest(unittest.TestCase):
         door.write("BRELK.DAT", OWL + CAFE + bytes(dup) + partial)
         door.write("PHONE.NDX", b"\x01\x00\x02\x00\x03\x00")
         door.write("QOVNODE.DAT", bytes(200))
+        door.write("BRELK.BAD", b"saved by an earlier repair")
         problems = door.admin("check", rc=1).stdout.decode().splitlines()
         self.assertEqual(problems, [
             "BRELK.DAT is 1543 bytes: 3 whole records and a partial one of 100 bytes",
@@ -332,7 +333,7 @@ class CheckRepairTest(unittest.TestCase):
             "mended: moved the 42 bytes past 158 of QOVNODE.DAT to QOVNODE.BAD",
         ])
         self.assertEqual(door.admin("check").stdout, b"no problems found\n")
-        self.assertEqual(door.read("BRELK.BAD"), partial)
+        self.assertEqual(door.read("BRELK.BAD"), b"saved by an earlier repair" + partial)  # appended
         self.assertEqual(door.read("QOVNODE.BAD"), bytes(42))
         self.assertEqual(door.read("BRELK.DAT"), OWL + CAFE + APPLE)  # id 3 again: APPLE's bytes
         self.assertEqual(door.read("PHONE.NDX"), sound["PHONE.NDX"])
