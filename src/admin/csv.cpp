@@ -58,7 +58,7 @@ std::string UnguardFormula(std::string_view cell) {
 
 void AppendCsvCell(std::string& out, std::string_view value) {
   const bool guard = NeedsGuard(value);
-  const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos;
+  const bool quote = std::any_of(value.begin(), value.end(), [](char c) { return IsSpecial(c); });
   if (quote) out += '"';
   if (guard) out += '\'';
   if (!quote) {
@@ -78,32 +78,33 @@ std::string CsvCell(std::string_view value) {
   return out;
 }
 
-std::vector<CsvRecord> ReadCsv(std::string_view text) {
+void ForEachCsvRecord(std::string_view text, const CsvRecordFn& fn) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::vector<CsvRecord> records;
-  // A guess at the row count (an exported row is 150 to 400 bytes) saves most of the regrowth.
-  records.reserve(text.size() / 200 + 1);
   enum class State { kCellStart, kUnquoted, kQuoted, kAfterQuote } state = State::kCellStart;
   std::size_t line = 1;
-  CsvRecord record{1, {}};
-  std::string cell;
+  std::size_t recordLine = 1;
+  // The cells of the record being read; their strings keep their storage from row to row.
+  std::vector<std::string> cells(1);
+  std::size_t used = 0;  // cells[used] is the cell being read
   bool recordHasText = false;  // a line holding nothing at all is no record
 
   auto endCell = [&] {
-    record.cells.push_back(std::move(cell));
-    cell.clear();
+    ++used;
+    if (cells.size() <= used) cells.emplace_back();
+    cells[used].clear();
   };
   auto endRecord = [&] {
     endCell();
-    if (recordHasText || record.cells.size() > 1) records.push_back(std::move(record));
-    const std::size_t width = records.empty() ? 0 : records.front().cells.size();
-    record = CsvRecord{line, {}};
-    record.cells.reserve(width);
+    if (recordHasText || used > 1) fn(recordLine, std::span<std::string>(cells.data(), used));
+    used = 0;
+    cells[0].clear();
+    recordLine = line;
     recordHasText = false;
     state = State::kCellStart;
   };
 
   for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string& cell = cells[used];
     // Runs of ordinary bytes are taken whole; only quotes, commas and line ends are looked at.
     if (state == State::kQuoted) {
       const std::size_t quote = std::min(text.find('"', i), text.size());
@@ -160,8 +161,15 @@ std::vector<CsvRecord> ReadCsv(std::string_view text) {
         break;
     }
   }
-  if (state == State::kQuoted) throw CsvSyntaxError(record.line, "a quoted cell is never closed");
-  if (state != State::kCellStart || !record.cells.empty() || recordHasText) endRecord();
+  if (state == State::kQuoted) throw CsvSyntaxError(recordLine, "a quoted cell is never closed");
+  if (state != State::kCellStart || used > 0 || recordHasText) endRecord();
+}
+
+std::vector<CsvRecord> ReadCsv(std::string_view text) {
+  std::vector<CsvRecord> records;
+  ForEachCsvRecord(text, [&](std::size_t line, std::span<std::string> cells) {
+    records.push_back(CsvRecord{line, std::vector<std::string>(cells.begin(), cells.end())});
+  });
   return records;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,6 +31,10 @@ class CsvSyntaxError : public std::runtime_error {
 // out. A quote inside an unquoted cell, text after a closing quote or a quote left open is a
 // CsvSyntaxError naming its line.
 std::vector<CsvRecord> ReadCsv(std::string_view text);
+// The same, one record at a time: fn(line, cells) with cells valid only during the call, so a
+// big file is read without a string per cell held to the end.
+using CsvRecordFn = std::function<void(std::size_t line, std::span<std::string> cells)>;
+void ForEachCsvRecord(std::string_view text, const CsvRecordFn& fn);
 
 // A cell as RFC 4180 writes it: quoted, inner quotes doubled, when it holds a comma, a quote or
 // a line end. Formula guard first: see GuardFormula.

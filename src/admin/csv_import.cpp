@@ -60,16 +60,14 @@ struct NumberRule {
 };
 constexpr NumberRule kNumberRules[] = {{"max_baud", 2147483647}, {"hd_megs", 32767}, {"cd_roms", 999}};
 
-// The row as an entry, or the reason it is refused.
+// Fills e (a fresh entry) from the row; the reason the row is refused, or an empty text.
 struct RowOutcome {
-  BbsEntry entry;
   std::string refusal;
 };
 
-RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vector<std::string>& cells,
-                      const ImportDefaults& defaults) {
+RowOutcome BuildEntry(const std::vector<const Column*>& header, std::span<const std::string> cells,
+                      const ImportDefaults& defaults, BbsEntry& e) {
   RowOutcome out;
-  BbsEntry& e = out.entry;
   for (std::string* text : {&e.bbsName, &e.location, &e.sysop, &e.software, &e.node1Phone, &e.node2Phone,
                             &e.netAddress, &e.comment1, &e.comment2, &e.comment3, &e.enteredBy})
     text->clear();
@@ -86,17 +84,16 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
       case ColumnKind::kId:
         break;  // a new entry always gets a fresh id
       case ColumnKind::kText: {
-        std::optional<std::string> cp = ImportText(value);
-        if (!cp) {
+        std::string& field = e.*c.text;
+        if (!ImportTextInto(field, value)) {
           out.refusal = name + " is not text the PC character set (CP437) can hold";
           return out;
         }
-        if (cp->size() > c.width) {
-          out.refusal = name + " is " + std::to_string(cp->size()) + " characters long, at most " +
+        if (field.size() > c.width) {
+          out.refusal = name + " is " + std::to_string(field.size()) + " characters long, at most " +
                         std::to_string(c.width) + " fit";
           return out;
         }
-        e.*c.text = std::move(*cp);
         if (c.text == &BbsEntry::enteredBy) hadEnteredBy = !(e.*c.text).empty();
         break;
       }
@@ -160,36 +157,37 @@ RowOutcome BuildEntry(const std::vector<const Column*>& header, const std::vecto
 
 }  // namespace
 
-ImportResult ImportCsv(BbsDataFile& data, std::string_view csvText, const ImportDefaults& defaults, bool dryRun) {
-  ImportResult result;
-  std::vector<CsvRecord> records;
-  try {
-    records = ReadCsv(csvText);
-  } catch (const CsvSyntaxError& e) {
-    result.fileError = "line " + std::to_string(e.line()) + ": " + e.what();
-    return result;
-  }
-  if (records.empty()) {
-    result.fileError = "the file has no header row";
-    return result;
-  }
+namespace {
+
+// Ends the reading of a file whose header is refused.
+struct HeaderRefused {};
+
+// The header's columns, or a fileError.
+std::vector<const Column*> ReadHeader(std::span<const std::string> names, std::string& fileError) {
   std::vector<const Column*> header;
-  for (const std::string& name : records.front().cells) {
+  for (const std::string& name : names) {
     const Column* c = FindColumn(name);
     if (!c) {
-      result.fileError = "line 1: unknown column \"" + Shown(name) + "\"";
-      return result;
+      fileError = "line 1: unknown column \"" + Shown(name) + "\"";
+      return {};
     }
     for (const Column* seen : header)
       if (seen == c) {
-        result.fileError = "line 1: column \"" + std::string(c->name) + "\" is named twice";
-        return result;
+        fileError = "line 1: column \"" + std::string(c->name) + "\" is named twice";
+        return {};
       }
     header.push_back(c);
   }
+  return header;
+}
 
+}  // namespace
+
+ImportResult ImportCsv(BbsDataFile& data, std::string_view csvText, const ImportDefaults& defaults, bool dryRun) {
+  ImportResult result;
   // Under the lock the duplicate check, the ids and the append all see the file as it is; no
-  // other node can add between the check and the write.
+  // other node can add between the check and the write. The file is read row by row; nothing is
+  // written until its last row has been read, so a syntax error anywhere adds nothing.
   auto checkAndAdd = [&](const DataFileLock* lock) {
     // A dry run creates nothing, not even an empty BRELK.DAT.
     const bool present = data.files().Exists(GlobQuoted(kDataFileName));
@@ -209,25 +207,43 @@ ImportResult ImportCsv(BbsDataFile& data, std::string_view csvText, const Import
         ++count;
       });
     std::vector<BbsEntry> accepted;
-    accepted.reserve(records.size());
-    for (std::size_t k = 1; k < records.size(); ++k) {
-      const CsvRecord& record = records[k];
-      RowOutcome row = BuildEntry(header, record.cells, defaults);
-      if (row.refusal.empty()) {
-        const std::string& p1 = row.entry.node1Phone;
-        const std::string& p2 = row.entry.node2Phone;
-        if (phones.contains(p1) || (HasText(p2) && phones.contains(p2)))
-          row.refusal = "phone number " + ExportText(phones.contains(p1) ? p1 : p2) + " is already in the list";
-        else if (count + static_cast<std::int64_t>(accepted.size()) >= kMaxEntries)
-          row.refusal = "the list already holds 32767 entries, the most it can";
-      }
-      if (!row.refusal.empty()) {
-        result.refused.push_back({record.line, row.refusal});
-        continue;
-      }
-      phones.insert(row.entry.node1Phone);
-      if (HasText(row.entry.node2Phone)) phones.insert(row.entry.node2Phone);
-      accepted.push_back(std::move(row.entry));
+    accepted.reserve(csvText.size() / 200 + 1);
+    std::vector<const Column*> header;
+    bool haveHeader = false;
+    try {
+      ForEachCsvRecord(csvText, [&](std::size_t line, std::span<std::string> cells) {
+        if (!haveHeader) {
+          header = ReadHeader(cells, result.fileError);
+          if (!result.fileError.empty()) throw HeaderRefused{};
+          haveHeader = true;
+          return;
+        }
+        BbsEntry& e = accepted.emplace_back();
+        RowOutcome row = BuildEntry(header, cells, defaults, e);
+        if (row.refusal.empty()) {
+          const std::string& p1 = e.node1Phone;
+          const std::string& p2 = e.node2Phone;
+          if (phones.contains(p1) || (HasText(p2) && phones.contains(p2)))
+            row.refusal = "phone number " + ExportText(phones.contains(p1) ? p1 : p2) + " is already in the list";
+          else if (count + static_cast<std::int64_t>(accepted.size()) > kMaxEntries)
+            row.refusal = "the list already holds 32767 entries, the most it can";
+        }
+        if (!row.refusal.empty()) {
+          result.refused.push_back({line, row.refusal});
+          accepted.pop_back();
+          return;
+        }
+        phones.insert(e.node1Phone);
+        if (HasText(e.node2Phone)) phones.insert(e.node2Phone);
+      });
+    } catch (const CsvSyntaxError& e) {
+      result.fileError = "line " + std::to_string(e.line()) + ": " + e.what();
+    } catch (const HeaderRefused&) {
+    }
+    if (result.fileError.empty() && !haveHeader) result.fileError = "the file has no header row";
+    if (!result.fileError.empty()) {
+      result.refused.clear();
+      return;
     }
     result.added = accepted.size();
     if (lock == nullptr || accepted.empty()) return;

@@ -67,15 +67,18 @@ void AppendExportText(std::string& out, std::string_view stored) {
   std::size_t first = 0, last = stored.size();
   while (first < last && blank(stored[first])) ++first;
   while (last > first && blank(stored[last - 1])) --last;
-  for (std::size_t i = first; i < last; ++i) {
-    const auto b = static_cast<std::uint8_t>(stored[i]);
-    if (b == 0) {
+  for (std::size_t i = first; i < last;) {
+    // Printable ASCII is the same in UTF-8: taken a run at a time.
+    std::size_t run = i;
+    while (run < last && stored[run] >= 32 && stored[run] < 127) ++run;
+    out.append(stored.data() + i, run - i);
+    if (run == last) break;
+    const auto b = static_cast<std::uint8_t>(stored[run]);
+    if (b == 0)
       out += ' ';
-    } else if (b >= 32 && b < 127) {
-      out += static_cast<char>(b);
-    } else {
+    else
       cp437::AppendUtf8(out, cp437::ToUnicode(b));
-    }
+    i = run + 1;
   }
 }
 
@@ -85,11 +88,13 @@ std::string ExportText(std::string_view stored) {
   return out;
 }
 
-std::optional<std::string> ImportText(std::string_view utf8) {
+bool ImportTextInto(std::string& out, std::string_view utf8) {
   // Printable ASCII is the same byte in CP437: most cells take this way.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 32 && c < 127; })) return std::string(utf8);
-  std::string out;
-  out.reserve(utf8.size());
+  out.clear();
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 32 && c < 127; })) {
+    out.assign(utf8);
+    return true;
+  }
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<std::uint8_t>(utf8[i]);
     std::size_t length = 0;
@@ -107,22 +112,28 @@ std::optional<std::string> ImportText(std::string_view utf8) {
       length = 4;
       cp = lead & 0x07u;
     } else {
-      return std::nullopt;
+      return false;
     }
-    if (i + length > utf8.size()) return std::nullopt;
+    if (i + length > utf8.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<std::uint8_t>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
+      if ((next & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (next & 0x3Fu);
     }
     // Overlong forms and surrogates are not UTF-8.
     static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     const std::optional<std::uint8_t> byte = cp437::FromUnicode(cp);
-    if (!byte) return std::nullopt;
+    if (!byte) return false;
     out += static_cast<char>(*byte);
     i += length;
   }
+  return true;
+}
+
+std::optional<std::string> ImportText(std::string_view utf8) {
+  std::string out;
+  if (!ImportTextInto(out, utf8)) return std::nullopt;
   return out;
 }
 

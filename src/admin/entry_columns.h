@@ -37,6 +37,8 @@ std::string ExportText(std::string_view stored);
 void AppendExportText(std::string& out, std::string_view stored);
 // UTF-8 back to CP437; nullopt when it is not UTF-8 or holds a character CP437 has no byte for.
 std::optional<std::string> ImportText(std::string_view utf8);
+// The same into out (replacing what it held); false, out unspecified, when it cannot be done.
+bool ImportTextInto(std::string& out, std::string_view utf8);
 
 // The number columns' values.
 std::int64_t NumberOf(const BbsEntry& e, const Column& c);

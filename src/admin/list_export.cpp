@@ -2,6 +2,8 @@
 // one self-contained HTML page whose table turns into cards on a narrow screen.
 #include "admin/list_export.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "admin/csv.h"
@@ -156,7 +158,7 @@ std::string JsonList(OrderedEntries& entries) {
         case ColumnKind::kText:
           scratch.clear();
           AppendExportText(scratch, e.*c.text);
-          if (scratch.find_first_of("\"\\") == std::string::npos) {
+          if (std::none_of(scratch.begin(), scratch.end(), [](char ch) { return ch == '"' || ch == '\\'; })) {
             out += '"';
             out += scratch;
             out += '"';
