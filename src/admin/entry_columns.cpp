@@ -131,12 +131,6 @@ bool ImportTextInto(std::string& out, std::string_view utf8) {
   return true;
 }
 
-std::optional<std::string> ImportText(std::string_view utf8) {
-  std::string out;
-  if (!ImportTextInto(out, utf8)) return std::nullopt;
-  return out;
-}
-
 std::int64_t NumberOf(const BbsEntry& e, const Column& c) {
   if (c.name == "max_baud") return e.maxBaud;
   if (c.name == "hd_megs") return e.hdMegs;

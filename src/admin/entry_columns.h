@@ -35,9 +35,8 @@ const Column* FindColumn(std::string_view name);
 std::string ExportText(std::string_view stored);
 // The same, appended to out (the exports build whole files this way, without a string per field).
 void AppendExportText(std::string& out, std::string_view stored);
-// UTF-8 back to CP437; nullopt when it is not UTF-8 or holds a character CP437 has no byte for.
-std::optional<std::string> ImportText(std::string_view utf8);
-// The same into out (replacing what it held); false, out unspecified, when it cannot be done.
+// UTF-8 back to CP437 into out (replacing what it held); false, out unspecified, when the text
+// is not UTF-8 or holds a character CP437 has no byte for (control characters among them).
 bool ImportTextInto(std::string& out, std::string_view utf8);
 
 // The number columns' values.
