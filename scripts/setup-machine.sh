@@ -8,7 +8,7 @@ packages=(
   libncurses-dev libtelnet-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libsqlite3-dev
   clang libclang-rt-14-dev faketime python3
-  libsqlite3-dev
+  libcli11-dev nlohmann-json3-dev mandoc sqlite3 dpkg-dev file
 )
 
 missing=()

@@ -3,13 +3,18 @@
 // atexit on exit(), and by the fatal-signal handlers otherwise (an uncaught exception aborts).
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/linux/console_watcher.h"
 #include "platform/linux/linux_platform.h"
 #include "startup/command_line.h"
 #include "startup/door.h"
+#include "startup/program_info.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (const auto answered = brelk::AnswerInformationRequest(args, std::cout)) return *answered;
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';

@@ -143,6 +143,21 @@ std::string ListFileBytesFor(std::span<const BbsEntry> ordered, ListKind kind, s
   return out;
 }
 
+std::string ListFileBytesFrom(const std::function<bool(BbsEntry&)>& next, std::size_t count, ListKind kind,
+                              std::string_view pauseCode) {
+  const ListColours& c = ColoursOf(kind);
+  std::string out;
+  out.reserve(1024 + count * 100);
+  AppendHead(out, c);
+  BbsEntry e;
+  while (next(e)) {
+    AppendEntryLine(out, c, e.bbsName, e.node1Phone, e.maxBaud, e.flags);
+    out += kCrLf;
+  }
+  AppendTail(out, c, pauseCode);
+  return out;
+}
+
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode) {
   // The data file read once into memory; each line is made from its record's bytes, so no entry
   // is decoded whole.

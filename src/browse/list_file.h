@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ std::vector<BbsEntry> EntriesInIndexOrder(BbsDataFile& data, const std::string& 
 // The whole file for entries already in their order. pauseCode is the stored settings text:
 // trailing blanks and zero bytes are removed.
 std::string ListFileBytesFor(std::span<const BbsEntry> ordered, ListKind kind, std::string_view pauseCode);
+// The same with the entries handed over one at a time: next fills its argument with the next
+// entry and answers true, or answers false after the last. count, when known, sizes the output.
+std::string ListFileBytesFrom(const std::function<bool(BbsEntry&)>& next, std::size_t count, ListKind kind,
+                              std::string_view pauseCode);
 
 // The whole file for the list as BRELK.DAT and its index of sortOrder hold it now.
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode);

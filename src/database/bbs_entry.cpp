@@ -10,27 +10,34 @@ namespace {
 bool IsPadding(char c) { return c == ' ' || c == '\0'; }
 }  // namespace
 
-BbsEntry DecodeEntry(codec::Bytes rec) {
+void DecodeEntryInto(codec::Bytes rec, BbsEntry& e) {
   using namespace entry;
-  BbsEntry e;
+  auto text = [&](std::string& field, std::size_t offset, std::size_t width) {
+    field.assign(reinterpret_cast<const char*>(rec.data() + offset), width);
+  };
   e.entryId = codec::GetInt16(rec, kEntryIdOffset);
-  e.enteredBy = codec::GetText(rec, kEnteredByOffset, kEnteredByWidth);
+  text(e.enteredBy, kEnteredByOffset, kEnteredByWidth);
   e.updated = codec::GetInt32(rec, kUpdatedOffset);
-  e.bbsName = codec::GetText(rec, kBbsNameOffset, kBbsNameWidth);
-  e.location = codec::GetText(rec, kLocationOffset, kLocationWidth);
-  e.sysop = codec::GetText(rec, kSysopOffset, kSysopWidth);
-  e.software = codec::GetText(rec, kSoftwareOffset, kSoftwareWidth);
-  e.node1Phone = codec::GetText(rec, kNode1PhoneOffset, kNode1PhoneWidth);
-  e.node2Phone = codec::GetText(rec, kNode2PhoneOffset, kNode2PhoneWidth);
-  e.netAddress = codec::GetText(rec, kNetAddressOffset, kNetAddressWidth);
+  text(e.bbsName, kBbsNameOffset, kBbsNameWidth);
+  text(e.location, kLocationOffset, kLocationWidth);
+  text(e.sysop, kSysopOffset, kSysopWidth);
+  text(e.software, kSoftwareOffset, kSoftwareWidth);
+  text(e.node1Phone, kNode1PhoneOffset, kNode1PhoneWidth);
+  text(e.node2Phone, kNode2PhoneOffset, kNode2PhoneWidth);
+  text(e.netAddress, kNetAddressOffset, kNetAddressWidth);
   e.hdMegs = codec::GetInt16(rec, kHdMegsOffset);
   e.cdRoms = codec::GetInt16(rec, kCdRomsOffset);
   e.maxBaud = codec::GetInt32(rec, kMaxBaudOffset);
-  e.comment1 = codec::GetText(rec, kComment1Offset, kCommentWidth);
-  e.comment2 = codec::GetText(rec, kComment2Offset, kCommentWidth);
-  e.comment3 = codec::GetText(rec, kComment3Offset, kCommentWidth);
+  text(e.comment1, kComment1Offset, kCommentWidth);
+  text(e.comment2, kComment2Offset, kCommentWidth);
+  text(e.comment3, kComment3Offset, kCommentWidth);
   e.flags = codec::GetInt16(rec, kFlagsOffset);
   std::copy_n(rec.begin() + kReservedOffset, kReservedWidth, e.reserved.begin());
+}
+
+BbsEntry DecodeEntry(codec::Bytes rec) {
+  BbsEntry e;
+  DecodeEntryInto(rec, e);
   return e;
 }
 

@@ -88,6 +88,9 @@ using EntryBytes = std::array<std::uint8_t, kEntrySize>;
 
 // rec must hold at least kEntrySize bytes.
 BbsEntry DecodeEntry(codec::Bytes rec);
+// The same into an existing entry, reusing its texts' storage: a scan of the whole list decodes
+// every record into one entry without an allocation per field.
+void DecodeEntryInto(codec::Bytes rec, BbsEntry& e);
 void EncodeEntry(const BbsEntry& e, codec::MutableBytes rec);
 EntryBytes EncodeEntry(const BbsEntry& e);
 

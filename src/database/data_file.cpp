@@ -83,6 +83,38 @@ std::int16_t BbsDataFile::AppendEntry(const DataFileLock&, BbsEntry& entry) {
   return static_cast<std::int16_t>(r);
 }
 
+void BbsDataFile::AppendEntries(const DataFileLock&, std::span<BbsEntry> entries) {
+  if (entries.empty()) return;
+  const std::int64_t count = RecordCount();
+  if (count + static_cast<std::int64_t>(entries.size()) > kMaxEntries)
+    throw RunTimeError(err::kOverflow, std::string(kDataFileName) + " cannot hold more than 32767 entries");
+  std::int32_t highest = 0;
+  std::bitset<kMaxEntries + 1> used;
+  ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+    const std::int16_t id = codec::GetInt16(rec, entry::kEntryIdOffset);
+    highest = std::max<std::int32_t>(highest, id);
+    if (id > 0) used.set(static_cast<std::size_t>(id));
+  });
+  std::int32_t lowestFree = 1;
+  std::vector<std::uint8_t> bytes(entries.size() * kEntrySize);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::int32_t id = 0;
+    if (highest < kMaxEntries) {
+      id = ++highest;
+    } else {
+      while (lowestFree <= kMaxEntries && used.test(static_cast<std::size_t>(lowestFree))) ++lowestFree;
+      if (lowestFree > kMaxEntries) throw RunTimeError(err::kOverflow, "every entry id up to 32767 is in use");
+      id = lowestFree;
+    }
+    used.set(static_cast<std::size_t>(id));
+    entries[i].entryId = static_cast<std::int16_t>(id);
+    EncodeEntry(entries[i], codec::MutableBytes(bytes.data() + i * kEntrySize, kEntrySize));
+  }
+  const std::unique_ptr<OpenFile> file = OpenData();
+  file->WriteAt(count * kRecordBytes, bytes);
+  file->Sync();
+}
+
 bool BbsDataFile::RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::int16_t entryId,
                                      const BbsEntry& entry) {
   const std::unique_ptr<OpenFile> file = OpenData();

@@ -63,6 +63,10 @@ class BbsDataFile {
   // form opened), giving it a fresh entryId so two nodes adding at once never share one. Returns
   // the new record number. Refuses with error 6 when the list already holds 32767 entries.
   std::int16_t AppendEntry(const DataFileLock&, BbsEntry& entry);
+  // Appends entries in one write after the last whole record, giving each a fresh entryId by
+  // NextEntryId's rule as if they were added one by one; the file is read once, not per entry.
+  // Refuses with error 6, writing nothing, when they would take the list past 32767 entries.
+  void AppendEntries(const DataFileLock&, std::span<BbsEntry> entries);
   // Rewrites record r with entry only while record r still holds the entry with entryId (no
   // other node killed or moved it since it was read); false, and nothing written, otherwise.
   bool RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::int16_t entryId, const BbsEntry& entry);

@@ -137,11 +137,14 @@ class KeyLists {
     updated_.push_back(static_cast<std::uint32_t>(codec::GetInt32(rec, entry::kUpdatedOffset)) ^ 0x80000000u);
     bauds_.push_back(BaudKeyNumber(codec::GetInt32(rec, entry::kMaxBaudOffset)));
   }
-  std::array<std::string, 4> Build() const {
-    return {IndexBytes(TextRanks(names_, entry::kBbsNameWidth), kIndexFiles[0].ascending),
-            IndexBytes(TextRanks(phones_, entry::kNode1PhoneWidth), kIndexFiles[1].ascending),
-            IndexBytes(UnsignedRanks(updated_), kIndexFiles[2].ascending),
-            IndexBytes(UnsignedRanks(bauds_), kIndexFiles[3].ascending)};
+  std::array<std::string, 4> Build() const { return {Build(0), Build(1), Build(2), Build(3)}; }
+  std::string Build(std::size_t which) const {
+    switch (which) {
+      case 0: return IndexBytes(TextRanks(names_, entry::kBbsNameWidth), kIndexFiles[0].ascending);
+      case 1: return IndexBytes(TextRanks(phones_, entry::kNode1PhoneWidth), kIndexFiles[1].ascending);
+      case 2: return IndexBytes(UnsignedRanks(updated_), kIndexFiles[2].ascending);
+      default: return IndexBytes(UnsignedRanks(bauds_), kIndexFiles[3].ascending);
+    }
   }
 
  private:
@@ -159,6 +162,14 @@ std::array<std::string, 4> IndexFileContents(codec::Bytes dataFile) {
   keys.Reserve(n);
   for (std::size_t r = 0; r < n; ++r) keys.Add(dataFile.subspan(r * kEntrySize, kEntrySize));
   return keys.Build();
+}
+
+std::string IndexFileContent(codec::Bytes dataFile, std::size_t which) {
+  KeyLists keys;
+  const std::size_t n = dataFile.size() / kEntrySize;
+  keys.Reserve(n);
+  for (std::size_t r = 0; r < n; ++r) keys.Add(dataFile.subspan(r * kEntrySize, kEntrySize));
+  return keys.Build(which);
 }
 
 std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock&) {

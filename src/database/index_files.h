@@ -54,5 +54,7 @@ std::vector<std::int16_t> LoadIndex(FileSystem& files, const std::string& fileNa
 // The exact bytes of the four index files for a data file's contents (a whole number of
 // records), in kIndexFiles order. The rebuild writes these; tests hold files against them.
 std::array<std::string, 4> IndexFileContents(codec::Bytes dataFile);
+// The bytes of one of them (which: its position in kIndexFiles), without sorting the other three.
+std::string IndexFileContent(codec::Bytes dataFile, std::size_t which);
 
 }  // namespace brelk

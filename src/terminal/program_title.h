@@ -11,5 +11,8 @@ inline constexpr std::string_view kProgramTitle = "Vantrell";
 // The title and the version suffix " v1.30".
 inline constexpr std::string_view kTitleLine = "Vantrell v1.30";
 static_assert(kTitleLine.starts_with(kProgramTitle));
+// The version alone, as --version prints it.
+inline constexpr std::string_view kProgramVersion = "1.30";
+static_assert(kTitleLine.ends_with(kProgramVersion));
 
 }  // namespace brelk

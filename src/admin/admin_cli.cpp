@@ -1,0 +1,171 @@
+// Wiring of the subcommands to the library: options to requests, results to lines and exit
+// codes. Every change runs under the data lock, waited for while another node holds it.
+#include "admin/admin_cli.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "admin/check_repair.h"
+#include "admin/csv_import.h"
+#include "admin/list_export.h"
+#include "config/settings_files.h"
+#include "core/text.h"
+#include "database/day_number.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_file_system.h"
+#include "terminal/program_title.h"
+
+namespace brelk::admin {
+
+namespace {
+
+// The door's error trap retries a held lock ten times; a sysop's command waits longer, since a
+// rebuild of a big list on another node may take a moment, and says once that it waits.
+class WaitingGate : public LockRetryGate {
+ public:
+  explicit WaitingGate(std::ostream& err) : err_(err) {}
+  bool RetryAfterLock() override {
+    if (tries_ == 0) err_ << "brelk-admin: waiting for " << kDataLockFileName << " (another node is changing the list)" << std::endl;
+    if (++tries_ > kTries) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return true;
+  }
+
+ private:
+  static constexpr int kTries = 600;  // a minute
+  std::ostream& err_;
+  int tries_ = 0;
+};
+
+std::int32_t Today() {
+  LinuxClock clock;
+  return TodayDayNumber(clock);
+}
+
+ProgramSettings SettingsIfAny(FileSystem& files) {
+  return files.Exists(GlobQuoted(kProgramSettingsFile)) ? LoadProgramSettings(files) : ProgramSettings{};
+}
+
+}  // namespace
+
+int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{"brelk-admin: manage Vantrell's BBS list from the shell.\n"
+               "Works on the door directory it is run in, or on --dir DIR.",
+               "brelk-admin"};
+  app.set_version_flag("--version", "brelk-admin (Vantrell) " + std::string(kProgramVersion));
+  app.require_subcommand(1);
+  std::string directory;
+  app.add_option("--dir", directory, "the door directory (default: the current directory)");
+
+  CLI::App* list = app.add_subcommand("list", "write the BBS list (standard output unless --output)");
+  std::string order, format = "text", output;
+  list->add_option("--order", order, "name, phone, speed or updated (default: the list-file order of the settings)")
+      ->check(CLI::IsMember({"name", "phone", "speed", "updated"}));
+  list->add_option("--format", format, "text, ansi, csv, json or html (default: text)")
+      ->check(CLI::IsMember({"text", "ansi", "csv", "json", "html"}));
+  list->add_option("--output", output, "write FILE (under a temporary name, then renamed)");
+
+  CLI::App* import = app.add_subcommand("import", "add the rows of a CSV file as new entries");
+  std::string csvPath;
+  bool dryRun = false;
+  import->add_option("FILE", csvPath, "the CSV file, with a header row naming its columns")->required();
+  import->add_flag("--dry-run", dryRun, "check every row and report, writing nothing");
+
+  CLI::App* check = app.add_subcommand("check", "check the door's files; exit 1 when anything is wrong");
+  CLI::App* repair = app.add_subcommand("repair", "mend what check finds, without losing a byte");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, out, err);
+    return code == 0 ? kExitOk : kExitFailure;
+  }
+
+  if (!directory.empty() && !std::filesystem::is_directory(directory)) {
+    err << "brelk-admin: " << directory << ": no such directory\n";
+    return kExitFailure;
+  }
+  LinuxFileSystem files(directory);
+  LinuxFileSystem here;
+  CallState state;
+  WaitingGate gate(err);
+  BbsDataFile data(files, state, gate);
+  try {
+    if (*list) {
+      const ProgramSettings settings = SettingsIfAny(files);
+      ListRequest request;
+      static const std::map<std::string, ListOrder> kOrders{
+          {"name", ListOrder::kName}, {"phone", ListOrder::kPhone}, {"speed", ListOrder::kSpeed}, {"updated", ListOrder::kUpdated}};
+      static const std::map<std::string, ListFormat> kFormats{{"text", ListFormat::kText}, {"ansi", ListFormat::kAnsi},
+                                                              {"csv", ListFormat::kCsv},   {"json", ListFormat::kJson},
+                                                              {"html", ListFormat::kHtml}};
+      request.order = order.empty() ? (settings.listSortOrder == 2 ? ListOrder::kPhone : ListOrder::kName) : kOrders.at(order);
+      request.format = kFormats.at(format);
+      request.pauseCode = settings.listPauseCode;
+      request.boardName = settings.boardName;
+      const std::string bytes = ListBytes(ReadWholeRecords(files), request);
+      if (output.empty()) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+      } else {
+        here.ReplaceWhole(output, bytes);
+      }
+      return kExitOk;
+    }
+    if (*import) {
+      if (!here.Exists(GlobQuoted(csvPath))) {
+        err << "brelk-admin: " << csvPath << ": no such file\n";
+        return kExitFailure;
+      }
+      const std::string text = here.ReadWhole(csvPath);
+      ImportDefaults defaults;
+      defaults.enteredBy = FieldText(SettingsIfAny(files).sysopAlias);
+      if (defaults.enteredBy.empty()) defaults.enteredBy = "Sysop";
+      defaults.today = Today();
+      const ImportResult result = ImportCsv(data, text, defaults, dryRun);
+      if (!result.fileError.empty()) {
+        err << "brelk-admin: " << csvPath << ": " << result.fileError << "; nothing imported\n";
+        return kExitFailure;
+      }
+      for (const RefusedRow& row : result.refused) out << csvPath << ":" << row.line << ": refused: " << row.reason << "\n";
+      out << (dryRun ? "dry run: would add " : "added ") << result.added << (result.added == 1 ? " entry" : " entries")
+          << ", refused " << result.refused.size() << (result.refused.size() == 1 ? " row" : " rows")
+          << (dryRun ? "; nothing written" : "") << "\n";
+      return result.refused.empty() ? kExitOk : kExitProblems;
+    }
+    if (*check) {
+      // Under the lock, so a door between its append and its index rebuild is not taken for a
+      // fault; a directory this user may not write (no lock file can be made) is checked without.
+      std::vector<std::string> problems;
+      const std::int32_t today = Today();
+      if (::access(directory.empty() ? "." : directory.c_str(), W_OK) == 0)
+        data.WithDataLock([&](const DataFileLock&) { problems = CheckDoorFiles(files, today); });
+      else
+        problems = CheckDoorFiles(files, today);
+      for (const std::string& p : problems) out << p << "\n";
+      if (problems.empty()) out << "no problems found\n";
+      return problems.empty() ? kExitOk : kExitProblems;
+    }
+    if (*repair) {
+      const RepairReport report = RepairDoorFiles(data, Today());
+      for (const std::string& d : report.done) out << "mended: " << d << "\n";
+      for (const std::string& l : report.left) out << "not mended: " << l << "\n";
+      if (report.done.empty() && report.left.empty()) out << "nothing to mend\n";
+      return report.left.empty() ? kExitOk : kExitProblems;
+    }
+  } catch (const RunTimeError& e) {
+    if (e.number() == err::kPermissionDenied)
+      err << "brelk-admin: the BBS list stayed locked by another node (" << kDataLockFileName << "); try again\n";
+    else
+      err << "brelk-admin: " << e.what() << " (error " << e.number() << ")\n";
+    return kExitFailure;
+  }
+  return kExitFailure;
+}
+
+}  // namespace brelk::admin

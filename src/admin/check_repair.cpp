@@ -1,0 +1,245 @@
+// One scan of the door directory shared by check and repair, then repair's steps in the order
+// that keeps every byte: save what is cut before cutting it, then renumber, then rebuild.
+#include "admin/check_repair.h"
+
+#include <bitset>
+
+#include "admin/entry_columns.h"
+#include "config/settings_files.h"
+#include "core/settings_records.h"
+#include "database/day_number.h"
+#include "database/index_files.h"
+
+namespace brelk::admin {
+
+namespace {
+
+constexpr std::int64_t kRecord = static_cast<std::int64_t>(kEntrySize);
+
+std::string Plural(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+bool Present(FileSystem& files, const std::string& name) { return files.Exists(GlobQuoted(name)); }
+
+std::string ReadIfPresent(FileSystem& files, const std::string& name) {
+  return Present(files, name) ? files.ReadWhole(name) : std::string();
+}
+
+std::int32_t EarliestPlausibleDay() {
+  // The first dial-up bulletin boards ran in 1978.
+  CalendarDate d;
+  d.year = 1978;
+  d.month = 1;
+  d.day = 1;
+  return DayNumberFromDate(d);
+}
+
+struct IdFault {
+  std::int32_t record;
+  std::int16_t id;
+  std::int32_t firstHolder;  // 0 when the id is out of range
+};
+
+struct Scan {
+  std::string data;        // BRELK.DAT as read
+  std::int64_t whole = 0;  // whole records in it
+  std::vector<IdFault> idFaults;
+  std::vector<std::string> contentFaults;
+  std::vector<std::string> indexFaults;
+  std::vector<std::string> settingsFaults;
+};
+
+Scan ScanDoorFiles(FileSystem& files, std::int32_t today) {
+  Scan scan;
+  scan.data = ReadIfPresent(files, kDataFileName);
+  scan.whole = static_cast<std::int64_t>(scan.data.size()) / kRecord;
+  const codec::Bytes bytes(reinterpret_cast<const std::uint8_t*>(scan.data.data()),
+                           static_cast<std::size_t>(scan.whole * kRecord));
+  std::vector<std::int32_t> holder(static_cast<std::size_t>(kMaxEntries) + 1, 0);
+  const std::int32_t earliest = EarliestPlausibleDay();
+  for (std::int64_t k = 0; k < scan.whole; ++k) {
+    const auto r = static_cast<std::int32_t>(k + 1);
+    const codec::Bytes rec = bytes.subspan(static_cast<std::size_t>(k * kRecord), kEntrySize);
+    const std::int16_t id = codec::GetInt16(rec, entry::kEntryIdOffset);
+    if (id < 1) {
+      scan.idFaults.push_back({r, id, 0});
+    } else if (holder[static_cast<std::size_t>(id)] != 0) {
+      scan.idFaults.push_back({r, id, holder[static_cast<std::size_t>(id)]});
+    } else {
+      holder[static_cast<std::size_t>(id)] = r;
+    }
+    const std::string where = std::string(kDataFileName) + " record " + std::to_string(r) + ": ";
+    const std::int32_t updated = codec::GetInt32(rec, entry::kUpdatedOffset);
+    if (updated < earliest || updated > today + 1)
+      scan.contentFaults.push_back(where + "updated day " + std::to_string(updated) + " (" + IsoDate(updated) +
+                                   ") is not a plausible date");
+    const std::int32_t baud = codec::GetInt32(rec, entry::kMaxBaudOffset);
+    if (baud < 0) scan.contentFaults.push_back(where + "maximum speed " + std::to_string(baud) + " is negative");
+    const std::int16_t megs = codec::GetInt16(rec, entry::kHdMegsOffset);
+    if (megs < 0) scan.contentFaults.push_back(where + "hard-disk megabytes " + std::to_string(megs) + " is negative");
+    const std::int16_t cds = codec::GetInt16(rec, entry::kCdRomsOffset);
+    if (cds < 0) scan.contentFaults.push_back(where + "CD-ROM count " + std::to_string(cds) + " is negative");
+    const std::int16_t flags = codec::GetInt16(rec, entry::kFlagsOffset);
+    if ((static_cast<std::uint16_t>(flags) & 0xFF00u) != 0)
+      scan.contentFaults.push_back(where + "flags " + std::to_string(flags) + " has bits above the eight features set");
+  }
+  if (scan.whole <= kMaxEntries) {
+    const std::array<std::string, 4> expected = IndexFileContents(bytes);
+    for (std::size_t k = 0; k < kIndexFiles.size(); ++k) {
+      const std::string name = kIndexFiles[k].fileName;
+      const std::string actual = ReadIfPresent(files, name);
+      if (actual == expected[k]) continue;
+      if (!Present(files, name))
+        scan.indexFaults.push_back(name + " is missing");
+      else
+        scan.indexFaults.push_back(name + " is not what a rebuild writes (" + Plural(static_cast<std::int64_t>(actual.size()), "byte", "bytes") +
+                                   ", a rebuild writes " + std::to_string(expected[k].size()) + ")");
+    }
+  }
+
+  if (!Present(files, kProgramSettingsFile)) {
+    scan.settingsFaults.push_back(std::string(kProgramSettingsFile) + " is missing; run brelk /C to create it");
+  } else if (const std::int64_t size = files.Open(kProgramSettingsFile, OpenMode::kRead)->Size();
+             size != static_cast<std::int64_t>(ProgramSettings::kSize)) {
+    scan.settingsFaults.push_back(std::string(kProgramSettingsFile) + " is " + Plural(size, "byte", "bytes") + ", not " +
+                                  std::to_string(ProgramSettings::kSize));
+  }
+  if (!Present(files, kNodeSettingsFile)) {
+    scan.settingsFaults.push_back(std::string(kNodeSettingsFile) + " is missing; run brelk /C to set up the nodes");
+  } else if (const std::int64_t size = files.Open(kNodeSettingsFile, OpenMode::kRead)->Size();
+             size == 0 || size % static_cast<std::int64_t>(NodeSettings::kSize) != 0) {
+    scan.settingsFaults.push_back(std::string(kNodeSettingsFile) + " is " + Plural(size, "byte", "bytes") +
+                                  ", not a whole number of " + std::to_string(NodeSettings::kSize) + "-byte node records");
+  }
+  return scan;
+}
+
+std::string DataLengthFault(const Scan& scan) {
+  const std::int64_t extra = static_cast<std::int64_t>(scan.data.size()) - scan.whole * kRecord;
+  if (extra != 0)
+    return std::string(kDataFileName) + " is " + Plural(static_cast<std::int64_t>(scan.data.size()), "byte", "bytes") +
+           ": " + Plural(scan.whole, "whole record", "whole records") + " and a partial one of " +
+           Plural(extra, "byte", "bytes");
+  return {};
+}
+
+std::string IdFaultText(const IdFault& f) {
+  const std::string where = std::string(kDataFileName) + " record " + std::to_string(f.record) + ": entry id " +
+                            std::to_string(f.id);
+  if (f.firstHolder == 0) return where + " is out of range (1 to 32767)";
+  return where + " is already record " + std::to_string(f.firstHolder) + "'s";
+}
+
+// Bytes past the last whole record of a settings file go to bad; a short QOVCFG.DAT is padded.
+void MendSettingsFile(FileSystem& files, const char* name, std::size_t recordSize, bool padShort, const char* bad,
+                      RepairReport& report) {
+  if (!Present(files, name)) return;
+  std::string bytes = files.ReadWhole(name);
+  const std::size_t whole = bytes.size() / recordSize * recordSize;
+  if (padShort && bytes.size() < recordSize) {
+    const std::size_t had = bytes.size();
+    bytes.resize(recordSize, '\0');
+    files.ReplaceWhole(name, bytes);
+    report.done.push_back(std::string("padded ") + name + " from " + std::to_string(had) + " to " +
+                          std::to_string(recordSize) + " bytes with zero bytes (blank settings)");
+    return;
+  }
+  const std::size_t keep = padShort ? recordSize : whole;
+  if (bytes.size() <= keep || keep == 0) return;
+  files.Append(bad, std::string_view(bytes).substr(keep));
+  files.Open(bad, OpenMode::kReadWrite)->Sync();
+  files.ReplaceWhole(name, std::string_view(bytes).substr(0, keep));
+  report.done.push_back("moved the " + std::to_string(bytes.size() - keep) + " bytes past " + std::to_string(keep) +
+                        " of " + name + " to " + bad);
+}
+
+}  // namespace
+
+std::vector<std::string> CheckDoorFiles(FileSystem& files, std::int32_t today) {
+  const Scan scan = ScanDoorFiles(files, today);
+  std::vector<std::string> problems;
+  if (const std::string length = DataLengthFault(scan); !length.empty()) problems.push_back(length);
+  if (scan.whole > kMaxEntries)
+    problems.push_back(std::string(kDataFileName) + " holds " + std::to_string(scan.whole) +
+                       " records, more than the 32767 an index can number");
+  for (const IdFault& f : scan.idFaults) problems.push_back(IdFaultText(f));
+  problems.insert(problems.end(), scan.contentFaults.begin(), scan.contentFaults.end());
+  problems.insert(problems.end(), scan.indexFaults.begin(), scan.indexFaults.end());
+  problems.insert(problems.end(), scan.settingsFaults.begin(), scan.settingsFaults.end());
+  return problems;
+}
+
+RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today) {
+  RepairReport report;
+  FileSystem& files = data.files();
+  data.WithDataLock([&](const DataFileLock& lock) {
+    Scan scan = ScanDoorFiles(files, today);
+    if (scan.whole > kMaxEntries) {
+      report.left.push_back(std::string(kDataFileName) + " holds more than 32767 records; no index can number them");
+      return;
+    }
+    // 1. The partial record is saved before it is cut: a crash between the two leaves it in both
+    //    files, never in neither.
+    const std::size_t wholeBytes = static_cast<std::size_t>(scan.whole * kRecord);
+    if (scan.data.size() > wholeBytes) {
+      const std::size_t extra = scan.data.size() - wholeBytes;
+      files.Append(kBadRecordsFileName, std::string_view(scan.data).substr(wholeBytes));
+      files.Open(kBadRecordsFileName, OpenMode::kReadWrite)->Sync();
+      const std::unique_ptr<OpenFile> file = files.Open(kDataFileName, OpenMode::kReadWrite);
+      file->Truncate(static_cast<std::int64_t>(wholeBytes));
+      file->Sync();
+      report.done.push_back("moved the partial last record of " + std::string(kDataFileName) + " (" +
+                            Plural(static_cast<std::int64_t>(extra), "byte", "bytes") + ") to the end of " +
+                            kBadRecordsFileName);
+    }
+    // 2. Ids: the first record holding an id keeps it; the others get ids nobody holds, by the
+    //    door's own rule (above the highest, then the lowest free).
+    if (!scan.idFaults.empty()) {
+      std::bitset<kMaxEntries + 1> used;
+      std::int32_t highest = 0;
+      const codec::Bytes bytes(reinterpret_cast<const std::uint8_t*>(scan.data.data()), wholeBytes);
+      std::vector<bool> faulty(static_cast<std::size_t>(scan.whole) + 1, false);
+      for (const IdFault& f : scan.idFaults) faulty[static_cast<std::size_t>(f.record)] = true;
+      for (std::int64_t k = 0; k < scan.whole; ++k) {
+        if (faulty[static_cast<std::size_t>(k + 1)]) continue;
+        const std::int16_t id = codec::GetInt16(bytes, static_cast<std::size_t>(k * kRecord) + entry::kEntryIdOffset);
+        used.set(static_cast<std::size_t>(id));
+        highest = std::max<std::int32_t>(highest, id);
+      }
+      std::int32_t lowestFree = 1;
+      for (const IdFault& f : scan.idFaults) {
+        std::int32_t id = 0;
+        if (highest < kMaxEntries) {
+          id = ++highest;
+        } else {
+          while (used.test(static_cast<std::size_t>(lowestFree))) ++lowestFree;
+          id = lowestFree;
+        }
+        used.set(static_cast<std::size_t>(id));
+        BbsEntry e = data.ReadEntry(f.record);
+        e.entryId = static_cast<std::int16_t>(id);
+        if (!data.RewriteEntryIfSame(lock, f.record, f.id, e)) {
+          report.left.push_back(IdFaultText(f) + " (the record changed while it was mended)");
+          continue;
+        }
+        report.done.push_back(IdFaultText(f) + "; it is now " + std::to_string(id));
+      }
+    }
+    // 3. The indexes, from the data as it now stands.
+    const Scan after = ScanDoorFiles(files, today);
+    if (!after.indexFaults.empty()) {
+      RebuildIndexes(data, lock);
+      report.done.push_back("rebuilt NAMES.NDX, PHONE.NDX, UPDAT.NDX and MBAUD.NDX");
+    }
+    // 4. The settings files.
+    MendSettingsFile(files, kProgramSettingsFile, ProgramSettings::kSize, true, "QOVCFG.BAD", report);
+    MendSettingsFile(files, kNodeSettingsFile, NodeSettings::kSize, false, "QOVNODE.BAD", report);
+    const Scan last = ScanDoorFiles(files, today);
+    for (const std::string& fault : last.contentFaults) report.left.push_back(fault + " (edit the entry at the door)");
+    for (const std::string& fault : last.settingsFaults) report.left.push_back(fault);
+  });
+  return report;
+}
+
+}  // namespace brelk::admin

@@ -1,0 +1,171 @@
+// The column table and the conversions between stored CP437 fields and exported UTF-8 values.
+#include "admin/entry_columns.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "core/cp437.h"
+#include "core/text.h"
+#include "database/day_number.h"
+
+namespace brelk::admin {
+
+namespace {
+
+using E = BbsEntry;
+
+// Widths are those the entry form accepts, so an imported entry is one a caller could have typed
+// (the location field is 40 bytes wide but the form takes 35).
+const std::array<Column, 24> kColumns{{
+    {"entry_id", ColumnKind::kId},
+    {"bbs_name", ColumnKind::kText, &E::bbsName, entry::kBbsNameWidth, true},
+    {"location", ColumnKind::kText, &E::location, 35, true},
+    {"sysop", ColumnKind::kText, &E::sysop, entry::kSysopWidth, true},
+    {"software", ColumnKind::kText, &E::software, entry::kSoftwareWidth, true},
+    {"node1_phone", ColumnKind::kText, &E::node1Phone, entry::kNode1PhoneWidth, true},
+    {"node2_phone", ColumnKind::kText, &E::node2Phone, entry::kNode2PhoneWidth},
+    {"net_address", ColumnKind::kText, &E::netAddress, entry::kNetAddressWidth},
+    {"max_baud", ColumnKind::kNumber, nullptr, 0, true},
+    {"hd_megs", ColumnKind::kNumber},
+    {"cd_roms", ColumnKind::kNumber},
+    {"comment1", ColumnKind::kText, &E::comment1, entry::kCommentWidth},
+    {"comment2", ColumnKind::kText, &E::comment2, entry::kCommentWidth},
+    {"comment3", ColumnKind::kText, &E::comment3, entry::kCommentWidth},
+    {"callback", ColumnKind::kFlag, nullptr, 0, false, feature::kCallBack},
+    {"free_access", ColumnKind::kFlag, nullptr, 0, false, feature::kFreeAccess},
+    {"visiting_sysop", ColumnKind::kFlag, nullptr, 0, false, feature::kVisitingSysop},
+    {"rip", ColumnKind::kFlag, nullptr, 0, false, feature::kRipGraphics},
+    {"v32", ColumnKind::kFlag, nullptr, 0, false, feature::kV32},
+    {"hst", ColumnKind::kFlag, nullptr, 0, false, feature::kHst},
+    {"zyxel", ColumnKind::kFlag, nullptr, 0, false, feature::kZyxel},
+    {"v34", ColumnKind::kFlag, nullptr, 0, false, feature::kV34},
+    {"entered_by", ColumnKind::kText, &E::enteredBy, entry::kEnteredByWidth},
+    {"updated", ColumnKind::kDate},
+}};
+
+}  // namespace
+
+std::span<const Column> Columns() { return kColumns; }
+
+const Column* FindColumn(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return nullptr;
+  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  const std::string lower = [&] {
+    std::string out;
+    for (char c : name) out += LowerAscii(c);
+    return out;
+  }();
+  for (const Column& c : kColumns)
+    if (c.name == lower) return &c;
+  return nullptr;
+}
+
+void AppendExportText(std::string& out, std::string_view stored) {
+  auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  std::size_t first = 0, last = stored.size();
+  while (first < last && blank(stored[first])) ++first;
+  while (last > first && blank(stored[last - 1])) --last;
+  for (std::size_t i = first; i < last;) {
+    // Printable ASCII is the same in UTF-8: taken a run at a time.
+    std::size_t run = i;
+    while (run < last && stored[run] >= 32 && stored[run] < 127) ++run;
+    out.append(stored.data() + i, run - i);
+    if (run == last) break;
+    const auto b = static_cast<std::uint8_t>(stored[run]);
+    if (b == 0)
+      out += ' ';
+    else
+      cp437::AppendUtf8(out, cp437::ToUnicode(b));
+    i = run + 1;
+  }
+}
+
+std::string ExportText(std::string_view stored) {
+  std::string out;
+  AppendExportText(out, stored);
+  return out;
+}
+
+bool ImportTextInto(std::string& out, std::string_view utf8) {
+  // Printable ASCII is the same byte in CP437: most cells take this way.
+  out.clear();
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 32 && c < 127; })) {
+    out.assign(utf8);
+    return true;
+  }
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    std::size_t length = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+      length = 1;
+      cp = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      cp = lead & 0x1Fu;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      cp = lead & 0x0Fu;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      cp = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + length > utf8.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3Fu);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    const std::optional<std::uint8_t> byte = cp437::FromUnicode(cp);
+    if (!byte) return false;
+    out += static_cast<char>(*byte);
+    i += length;
+  }
+  return true;
+}
+
+std::int64_t NumberOf(const BbsEntry& e, const Column& c) {
+  if (c.name == "max_baud") return e.maxBaud;
+  if (c.name == "hd_megs") return e.hdMegs;
+  if (c.name == "cd_roms") return e.cdRoms;
+  return e.entryId;
+}
+
+std::string IsoDate(std::int32_t day) {
+  const CalendarDate d = DateFromDayNumber(day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return text;
+}
+
+std::optional<std::int32_t> DayFromIsoDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto digits = [&](std::size_t from, std::size_t count) -> std::optional<int> {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+  if (!year || !month || !day) return std::nullopt;
+  CalendarDate date{};
+  date.year = *year;
+  date.month = *month;
+  date.day = *day;
+  const std::int32_t number = DayNumberFromDate(date);
+  // A day that does not exist (30 February) comes back as another date.
+  const CalendarDate back = DateFromDayNumber(number);
+  if (back.year != *year || back.month != *month || back.day != *day) return std::nullopt;
+  return number;
+}
+
+}  // namespace brelk::admin

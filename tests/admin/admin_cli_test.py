@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""brelk-admin run as a sysop runs it, on door directories written here byte by byte: the exports
+compared with text written by hand and parsed back by Python's csv, json and html.parser; an
+export, import and export again; import refusals; check and repair on damaged files.
+
+Usage: admin_cli_test.py PATH_TO_BRELK_ADMIN
+"""
+
+import csv
+import html.parser
+import io
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ADMIN = None
+ENTRY_SIZE = 481
+
+
+def entry(entry_id, name, location, sysop, software, phone1, phone2="", net="", hd=0, cds=0, baud=0,
+          comments=(b"", b"", b""), flags=0, entered_by=b"", updated=0):
+    """One BBS entry record; texts are CP437 bytes (str is taken as ASCII)."""
+    def text(value, width):
+        raw = value if isinstance(value, bytes) else value.encode("ascii")
+        return raw[:width].ljust(width, b" ")
+    rec = struct.pack("<h", entry_id) + text(entered_by, 25) + struct.pack("<i", updated)
+    rec += text(name, 40) + text(location, 40) + text(sysop, 30) + text(software, 20)
+    rec += text(phone1, 20) + text(phone2, 20) + text(net, 30)
+    rec += struct.pack("<hhi", hd, cds, baud)
+    rec += b"".join(text(c, 60) for c in comments) + struct.pack("<h", flags) + bytes(60)
+    assert len(rec) == ENTRY_SIZE
+    return rec
+
+
+# 35431 is 1997-01-01, 35430 1996-12-31.
+OWL = entry(2, "Night Owl", "Duluth, MN", "Hoot", "Wildcat! 4", "+1-212-555-0187", net="1:282/1",
+            hd=1100, cds=1, baud=28800, comments=(b'Says "hi", <b>bold</b> & more', b'=HYPERLINK("x")', b""),
+            flags=137, entered_by=b"Mary Ann", updated=35431)
+# Box characters and accents of the PC character set: "╔═╗ Café München ╚═╝".
+CAFE_NAME = b"\xc9\xcd\xbb Caf\x82 M\x81nchen \xc8\xcd\xbc"
+CAFE = entry(1, CAFE_NAME, b"Z\x81rich", "Gr\x81n".encode("latin-1"), "Mystic", "555-0100", "555-0101",
+             baud=115200, entered_by=b"Sysop", updated=35430)
+APPLE = entry(3, "apple", "Reno, NV", "Core", "Synchronet", "-5", baud=2400, flags=255,
+              entered_by=b"Mary Ann", updated=35431)
+
+CAFE_TEXT = "╔═╗ Café München ╚═╝"
+HEADER = ("entry_id,bbs_name,location,sysop,software,node1_phone,node2_phone,net_address,max_baud,hd_megs,"
+          "cd_roms,comment1,comment2,comment3,callback,free_access,visiting_sysop,rip,v32,hst,zyxel,v34,"
+          "entered_by,updated")
+# By name: "Night Owl", "apple", then the box characters (bytes above 127 sort last).
+EXPECTED_CSV = "\r\n".join([
+    HEADER,
+    '2,Night Owl,"Duluth, MN",Hoot,Wildcat! 4,+1-212-555-0187,,1:282/1,28800,1100,1,'
+    '"Says ""hi"", <b>bold</b> & more","\'=HYPERLINK(""x"")",,yes,no,no,yes,no,no,no,yes,Mary Ann,1997-01-01',
+    "3,apple,\"Reno, NV\",Core,Synchronet,-5,,,2400,0,0,,,,yes,yes,yes,yes,yes,yes,yes,yes,Mary Ann,1997-01-01",
+    f"1,{CAFE_TEXT},Zürich,Grün,Mystic,555-0100,555-0101,,115200,0,0,,,,no,no,no,no,no,no,no,no,Sysop,1996-12-31",
+    "",
+])
+
+
+def settings(board=b"", pause=b"", order=1):
+    rec = bytearray(540)
+    rec[0:len(board)] = board
+    rec[430:430 + len(pause)] = pause
+    struct.pack_into("<h", rec, 328, order)
+    return bytes(rec)
+
+
+def run(*args, cwd=None, check_rc=None):
+    done = subprocess.run([ADMIN, *args], cwd=cwd, capture_output=True)
+    if check_rc is not None and done.returncode != check_rc:
+        raise AssertionError(f"{args}: exit {done.returncode}, wanted {check_rc}\n{done.stdout!r}\n{done.stderr!r}")
+    return done
+
+
+_SCRATCH = tempfile.TemporaryDirectory()
+
+
+class DoorDirectory:
+    def __init__(self, records, board=b"Quay Street", pause=b"@PAUSE@"):
+        self.path = tempfile.mkdtemp(dir=_SCRATCH.name)
+        self.write("QOVCFG.DAT", settings(board, pause))
+        self.write("QOVNODE.DAT", bytes(158))
+        if records is not None:
+            self.write("BRELK.DAT", b"".join(records))
+
+    def write(self, name, data):
+        with open(os.path.join(self.path, name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(os.path.join(self.path, name), "rb") as f:
+            return f.read()
+
+    def files(self):
+        return {n: self.read(n) for n in sorted(os.listdir(self.path))}
+
+    def admin(self, *args, rc=0):
+        return run("--dir", self.path, *args, check_rc=rc)
+
+
+class TableParser(html.parser.HTMLParser):
+    """The cells of every body row, and whether any script or external resource appears."""
+
+    def __init__(self):
+        super().__init__()
+        self.rows, self.cell, self.in_body, self.external, self.charset = [], None, False, False, None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "tbody":
+            self.in_body = True
+        elif tag == "tr" and self.in_body:
+            self.rows.append([])
+        elif tag == "td":
+            self.cell = ""
+        elif tag in ("script", "link", "img", "iframe") or "src" in attrs:
+            self.external = True
+        elif tag == "meta" and "charset" in attrs:
+            self.charset = attrs["charset"]
+
+    def handle_endtag(self, tag):
+        if tag == "td":
+            self.rows[-1].append(self.cell)
+            self.cell = None
+        elif tag == "tbody":
+            self.in_body = False
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+
+
+class ExportTest(unittest.TestCase):
+    def setUp(self):
+        self.door = DoorDirectory([OWL, CAFE, APPLE])
+
+    def test_csv_is_the_hand_written_file_and_parses_back(self):
+        out = self.door.admin("list", "--format", "csv").stdout
+        self.assertEqual(out.decode("utf-8"), EXPECTED_CSV)
+        rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"), newline="")))
+        self.assertEqual([r["bbs_name"] for r in rows], ["Night Owl", "apple", CAFE_TEXT])
+        self.assertEqual(rows[0]["node1_phone"], "+1-212-555-0187")  # no formula guard on a phone
+        self.assertEqual(rows[0]["comment2"], "'=HYPERLINK(\"x\")")  # guarded
+        self.assertEqual(rows[0]["comment1"], 'Says "hi", <b>bold</b> & more')
+
+    def test_orders(self):
+        def names(order):
+            out = self.door.admin("list", "--format", "csv", "--order", order).stdout.decode("utf-8")
+            return [r["bbs_name"] for r in csv.DictReader(io.StringIO(out, newline=""))]
+        self.assertEqual(names("phone"), ["Night Owl", "apple", CAFE_TEXT])  # "+", "-", "5"
+        self.assertEqual(names("speed"), ["Night Owl", CAFE_TEXT, "apple"])  # keys 28800, 15200, 02400
+        self.assertEqual(names("updated"), ["Night Owl", "apple", CAFE_TEXT])
+
+    def test_default_order_is_the_settings_list_order(self):
+        zed = entry(4, "Zed", "Reno, NV", "Z", "WWIV", "+0-555-0100", baud=9600, updated=35431)
+        door = DoorDirectory([OWL, zed])
+        def first_entry_line():
+            return door.admin("list").stdout.split(b"\r\n")[2][:10]
+        self.assertEqual(first_entry_line(), b"Night Owl ")  # by name
+        door.write("QOVCFG.DAT", settings(order=2))
+        self.assertEqual(first_entry_line(), b"Zed       ")  # by phone: "+0" before "+1"
+        door.write("QOVCFG.DAT", settings(order=0))  # never edited: by name
+        self.assertEqual(first_entry_line(), b"Night Owl ")
+
+    def test_json_has_typed_fields(self):
+        items = json.loads(self.door.admin("list", "--format", "json").stdout.decode("utf-8"))
+        self.assertEqual(items[0], {
+            "entry_id": 2, "bbs_name": "Night Owl", "location": "Duluth, MN", "sysop": "Hoot",
+            "software": "Wildcat! 4", "node1_phone": "+1-212-555-0187", "node2_phone": "",
+            "net_address": "1:282/1", "max_baud": 28800, "hd_megs": 1100, "cd_roms": 1,
+            "comment1": 'Says "hi", <b>bold</b> & more', "comment2": '=HYPERLINK("x")', "comment3": "",
+            "callback": True, "free_access": False, "visiting_sysop": False, "rip": True, "v32": False,
+            "hst": False, "zyxel": False, "v34": True, "entered_by": "Mary Ann", "updated": "1997-01-01"})
+        self.assertEqual(items[2]["bbs_name"], CAFE_TEXT)
+        self.assertEqual(items[2]["max_baud"], 115200)
+        self.assertEqual(len(items), 3)
+
+    def test_html_is_one_escaped_page(self):
+        page = self.door.admin("list", "--format", "html").stdout.decode("utf-8")
+        self.assertNotIn("<b>bold", page)  # the comment's markup is text, not markup
+        parser = TableParser()
+        parser.feed(page)
+        self.assertEqual(parser.charset, "utf-8")
+        self.assertFalse(parser.external)
+        self.assertIn('name="viewport"', page)
+        self.assertIn("<title>BBS List of Quay Street</title>", page)
+        self.assertEqual(parser.rows[0], ["Night Owl", "Duluth, MN", "Hoot", "Wildcat! 4", "+1-212-555-0187", "",
+                                          "1:282/1", "28800", "B--R---4",
+                                          'Says "hi", <b>bold</b> & more =HYPERLINK("x")', "1997-01-01"])
+        self.assertEqual(parser.rows[2][0], CAFE_TEXT)
+        self.assertEqual(len(parser.rows), 3)
+
+    def test_text_and_ansi_are_the_door_list_files(self):
+        text = self.door.admin("list").stdout
+        lines = text.split(b"\r\n")
+        self.assertEqual(lines[0], b"BBS Name                        Node1 Phone           Baud   Flags")
+        self.assertEqual(lines[2], b"Night Owl                       +1-212-555-0187       28800  B--R---4")
+        self.assertEqual(lines[4], CAFE_NAME[:30].ljust(30) + b"  555-0100              15200  --------")
+        self.assertEqual(lines[-3:], [b"@PAUSE@", b"", b""])
+        self.assertNotIn(b"\x1b", text)
+        ansi = self.door.admin("list", "--format", "ansi").stdout
+        self.assertTrue(ansi.startswith(b"\x1b[1m\x1b[33mBBS Name"))
+        self.assertTrue(ansi.endswith(b"@PAUSE@\r\n\x1b[0m\r\n"))
+
+    def test_output_file_is_replaced_whole(self):
+        target = os.path.join(self.door.path, "web", "list.html")
+        os.mkdir(os.path.dirname(target))
+        with open(target, "w") as f:
+            f.write("old")
+        self.door.admin("list", "--format", "html", "--output", target)
+        with open(target, encoding="utf-8") as f:
+            self.assertTrue(f.read().startswith("<!DOCTYPE html>"))
+        self.assertEqual(os.listdir(os.path.dirname(target)), ["list.html"])
+
+
+class RoundTripTest(unittest.TestCase):
+    def test_export_import_export_gives_the_same_entries(self):
+        source = DoorDirectory([OWL, CAFE, APPLE])
+        exported = source.admin("list", "--format", "csv").stdout
+        source.write("export.csv", exported)
+        target = DoorDirectory(None)
+        done = target.admin("import", os.path.join(source.path, "export.csv"))
+        self.assertEqual(done.stdout, b"added 3 entries, refused 0 rows\n")
+        again = target.admin("list", "--format", "csv").stdout
+        strip_id = lambda data: [r[1:] for r in csv.reader(io.StringIO(data.decode("utf-8"), newline=""))]
+        self.assertEqual(strip_id(again), strip_id(exported))
+        # The box characters and accents are the same CP437 bytes again.
+        self.assertEqual(target.read("BRELK.DAT")[2 * ENTRY_SIZE + 31:][:len(CAFE_NAME)], CAFE_NAME)
+        self.assertEqual(target.admin("check").stdout, b"no problems found\n")
+
+
+class ImportRefusalTest(unittest.TestCase):
+    def setUp(self):
+        self.door = DoorDirectory([OWL, CAFE])
+        self.door.admin("repair")  # indexes written
+        self.before = self.door.files()
+
+    def import_text(self, text, *extra, rc):
+        path = os.path.join(self.door.path, "in.csv")
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        self.before["in.csv"] = text.encode("utf-8")
+        return self.door.admin("import", *extra, path, rc=rc)
+
+    def test_each_rule_refuses_its_row_with_its_line(self):
+        head = "bbs_name,location,sysop,software,node1_phone,node2_phone,max_baud,hd_megs,rip,updated\n"
+        rows = [
+            'Two Lines,"Multi\nLine",Me,Maximus,555-0208,,14400,,,',              # 2-3: a control byte
+            '"Good, One",Here,Me,Maximus,555-0200,,14400,,yes,2023-05-01',          # 4
+            "No Sysop,Here,,Maximus,555-0201,,14400,,,",                            # 5
+            "N" * 41 + ",Here,Me,Maximus,555-0202,,14400,,,",                       # 6
+            "名前,Here,Me,Maximus,555-0203,,14400,,,",                                # 7
+            "Dup List,Here,Me,Maximus,555-0101,,14400,,,",                          # 8: CAFE's node 2
+            "Dup Row,Here,Me,Maximus,555-0300,555-0200,14400,,,",                   # 9: line 4's node 1
+            "Big Disk,Here,Me,Maximus,555-0204,,14400,40000,,",                     # 10
+            "Odd Flag,Here,Me,Maximus,555-0205,,14400,,maybe,",                     # 11
+            "Odd Date,Here,Me,Maximus,555-0206,,14400,,,2023-02-30",                # 12
+            "No Speed,Here,Me,Maximus,555-0207,,,,,",                               # 13
+        ]
+        done = self.import_text(head + "\n".join(rows) + "\n", rc=1)
+        lines = done.stdout.decode("utf-8").splitlines()
+        self.assertEqual([l.split(": refused: ")[0].rsplit(":", 1)[1] for l in lines[:-1]],
+                         ["2", "5", "6", "7", "8", "9", "10", "11", "12", "13"])
+        self.assertIn("location is not text the PC character set (CP437) can hold", lines.pop(0))
+        self.assertIn("sysop is required", lines[0])
+        self.assertIn("bbs_name is 41 characters long, at most 40", lines[1])
+        self.assertIn("CP437", lines[2])
+        self.assertIn("555-0101 is already in the list", lines[3])
+        self.assertIn("555-0200 is already in the list", lines[4])
+        self.assertIn("hd_megs", lines[5])
+        self.assertIn("rip", lines[6])
+        self.assertIn("updated", lines[7])
+        self.assertIn("max_baud is required", lines[8])
+        self.assertEqual(lines[-1], "added 1 entry, refused 10 rows")
+        items = json.loads(self.door.admin("list", "--format", "json").stdout)
+        good = [i for i in items if i["bbs_name"] == "Good, One"][0]
+        # Blank settings alias: the entry is the sysop's; the next id after OWL's 2.
+        self.assertEqual((good["entry_id"], good["rip"], good["updated"], good["entered_by"], good["hd_megs"]),
+                         (3, True, "2023-05-01", "Sysop", 0))
+        self.assertEqual(self.door.admin("check").stdout, b"no problems found\n")
+
+    def test_a_refused_import_changes_nothing(self):
+        cases = [
+            ("bbs_name,location,sysop,software,node1_phone,max_baud\nX,Y,Z,W,555-0100,2400\n", 1),  # dup
+            ("bbs_name,colour\nX,red\n", 2),              # unknown column
+            ('bbs_name\n"open quote\n', 2),               # not CSV
+            ("bbs_name,\x1b[2J\nX,Y\n", 2),             # unknown column, shown without its escape
+        ]
+        for text, rc in cases:
+            with self.subTest(text=text):
+                done = self.import_text(text, rc=rc)
+                self.assertEqual(self.door.files(), self.before)
+                self.assertNotIn(b"\x1b", done.stdout + done.stderr)
+
+    def test_dry_run_writes_nothing(self):
+        done = self.import_text("bbs_name,location,sysop,software,node1_phone,max_baud\nX,Y,Z,W,555-0999,2400\n",
+                                "--dry-run", rc=0)
+        self.assertEqual(done.stdout, b"dry run: would add 1 entry, refused 0 rows; nothing written\n")
+        self.assertEqual(self.door.files(), self.before)
+
+
+class CheckRepairTest(unittest.TestCase):
+    def test_damage_is_found_and_mended_without_losing_a_byte(self):
+        door = DoorDirectory([OWL, CAFE, APPLE])
+        door.admin("repair")
+        sound = door.files()
+        self.assertEqual(door.admin("check").stdout, b"no problems found\n")
+
+        dup = bytearray(APPLE)
+        struct.pack_into("<h", dup, 0, 2)  # OWL's id
+        partial = OWL[:100]
+        door.write("BRELK.DAT", OWL + CAFE + bytes(dup) + partial)
+        door.write("PHONE.NDX", b"\x01\x00\x02\x00\x03\x00")
+        door.write("QOVNODE.DAT", bytes(200))
+        door.write("BRELK.BAD", b"saved by an earlier repair")
+        problems = door.admin("check", rc=1).stdout.decode().splitlines()
+        self.assertEqual(problems, [
+            "BRELK.DAT is 1543 bytes: 3 whole records and a partial one of 100 bytes",
+            "BRELK.DAT record 3: entry id 2 is already record 1's",
+            "PHONE.NDX is not what a rebuild writes (6 bytes, a rebuild writes 6)",
+            "QOVNODE.DAT is 200 bytes, not a whole number of 158-byte node records",
+        ])
+        report = door.admin("repair").stdout.decode().splitlines()
+        self.assertEqual(report, [
+            "mended: moved the partial last record of BRELK.DAT (100 bytes) to the end of BRELK.BAD",
+            "mended: BRELK.DAT record 3: entry id 2 is already record 1's; it is now 3",
+            "mended: rebuilt NAMES.NDX, PHONE.NDX, UPDAT.NDX and MBAUD.NDX",
+            "mended: moved the 42 bytes past 158 of QOVNODE.DAT to QOVNODE.BAD",
+        ])
+        self.assertEqual(door.admin("check").stdout, b"no problems found\n")
+        self.assertEqual(door.read("BRELK.BAD"), b"saved by an earlier repair" + partial)  # appended
+        self.assertEqual(door.read("QOVNODE.BAD"), bytes(42))
+        self.assertEqual(door.read("BRELK.DAT"), OWL + CAFE + APPLE)  # id 3 again: APPLE's bytes
+        self.assertEqual(door.read("PHONE.NDX"), sound["PHONE.NDX"])
+
+    def test_settings_sizes_and_what_repair_leaves(self):
+        door = DoorDirectory([OWL])
+        door.write("QOVCFG.DAT", settings()[:500])
+        bad = bytearray(OWL)
+        struct.pack_into("<h", bad, 0, 0)
+        struct.pack_into("<i", bad, 27, 5)  # updated 1900-01-04
+        door.write("BRELK.DAT", bytes(bad))
+        problems = door.admin("check", rc=1).stdout.decode().splitlines()
+        self.assertEqual(problems, [
+            "BRELK.DAT record 1: entry id 0 is out of range (1 to 32767)",
+            "BRELK.DAT record 1: updated day 5 (1900-01-04) is not a plausible date",
+            "NAMES.NDX is missing", "PHONE.NDX is missing", "UPDAT.NDX is missing", "MBAUD.NDX is missing",
+            "QOVCFG.DAT is 500 bytes, not 540",
+        ])
+        report = door.admin("repair", rc=1).stdout.decode().splitlines()
+        self.assertIn("mended: BRELK.DAT record 1: entry id 0 is out of range (1 to 32767); it is now 1", report)
+        self.assertIn("mended: padded QOVCFG.DAT from 500 to 540 bytes with zero bytes (blank settings)", report)
+        self.assertEqual(report[-1], "not mended: BRELK.DAT record 1: updated day 5 (1900-01-04) is not a plausible "
+                                     "date (edit the entry at the door)")
+        self.assertEqual(door.read("QOVCFG.DAT"), settings()[:500] + bytes(40))
+        self.assertEqual(door.admin("check", rc=1).stdout.decode().splitlines(),
+                         ["BRELK.DAT record 1: updated day 5 (1900-01-04) is not a plausible date"])
+
+
+class UsageTest(unittest.TestCase):
+    def test_help_version_and_errors(self):
+        self.assertEqual(run("--version", check_rc=0).stdout, b"brelk-admin (Vantrell) 1.30\n")
+        self.assertIn(b"import", run("--help", check_rc=0).stdout)
+        self.assertEqual(run("list", "--format", "xml").returncode, 2)
+        self.assertEqual(run().returncode, 2)
+        self.assertEqual(run("import", "/nonexistent.csv").returncode, 2)
+        self.assertEqual(run("--dir", "/nonexistent-door", "check").returncode, 2)
+
+
+if __name__ == "__main__":
+    ADMIN = os.path.abspath(sys.argv.pop(1))
+    try:
+        unittest.main(verbosity=1)
+    finally:
+        _SCRATCH.cleanup()
