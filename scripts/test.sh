@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the door three ways and runs everything: the tests (plain, then under AddressSanitizer
 # and UndefinedBehaviorSanitizer, warnings as errors) and each fuzz target for a short, bounded time.
-# Builds and ctest run at most BRELK_JOBS jobs at once (default 4, so a shared machine stays
-# usable); BRELK_FUZZ_SECONDS sets each fuzz target's time (default 15). Each stage is named as
+# Builds and ctest run at most BRELK_JOBS jobs at once (default half the processors, at most 8,
+# so a shared machine stays usable); BRELK_FUZZ_SECONDS sets each fuzz target's time (default 15). Each stage is named as
 # it starts, and the last line is "ALL PASSED" or "FAILED: <stage>".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-jobs=${BRELK_JOBS:-4}
+half=$(( $(nproc) / 2 ))
+jobs=${BRELK_JOBS:-$(( half < 1 ? 1 : half > 8 ? 8 : half ))}
 fuzz_seconds=${BRELK_FUZZ_SECONDS:-15}
 if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
   echo "BRELK_JOBS must be a whole number of jobs, 1 or more (it is '$jobs')" >&2

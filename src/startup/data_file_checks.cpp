@@ -3,8 +3,10 @@
 // indexes when NAMES.NDX no longer matches the data file.
 #include "startup/data_file_checks.h"
 
+#include "core/error_line.h"
 #include "database/index_files.h"
 #include "startup/door.h"
+#include "startup/startup_messages.h"
 #include "terminal/display_helpers.h"
 
 namespace brelk {
@@ -18,7 +20,10 @@ void CheckVersion(Door& door) {
   door.supervisor.ClearScreenWithHeader(false);
   ColourPrintAt(door.terminal, "ERROR: Version Mismatch.  Please run UPGRADE.EXE", Pos{0, 13}, PcColour::kLightRed, PcColour::kBlack);
   PausePrompt(door.keys);
-  door.comm.ExitToBbs();
+  // The call did not run: the BBS is told so, as for any other failure to start.
+  WriteErrorLine(door.errors, std::string(kDataFileName) + " is " + std::to_string(length) +
+                                  " bytes, not a whole number of 481-byte entries: written by another version");
+  door.comm.ExitToBbs(kStartupFailureExitCode);
 }
 
 void CheckIndexAtStartup(Door& door) {

@@ -20,18 +20,21 @@
 namespace brelk {
 
 struct Door {
-  // errors: standard error, for the one line each failure leaves there.
-  explicit Door(Platform& p, std::ostream& errors = std::cerr)
+  // errorStream: standard error, for the one line each failure leaves there.
+  explicit Door(Platform& p, std::ostream& errorStream = std::cerr)
       : platform(p),
+        errors(errorStream),
         terminal(p),
         keys(terminal, state.caller),
         comm(terminal, state),
         supervisor(terminal, keys, comm, state),
-        trap(terminal, state, comm, p.files, errors),
+        trap(terminal, state, comm, p.files, errorStream),
         bbs(p.files, state, trap),
         screens{terminal, keys, supervisor, bbs, settings, state} {}
 
   Platform& platform;
+  // Standard error, for the one line each failure leaves there.
+  std::ostream& errors;
   CallState state;
   ProgramSettings settings;
   NodeSettings node;

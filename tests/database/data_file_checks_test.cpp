@@ -37,7 +37,12 @@ TEST_F(StartupChecks, DataFileOfAnotherVersionEndsTheCall) {
   StartRemoteCall();
   fake.files.files[kDataFileName] = std::string(963, ' ');
   fake.link.CallerTypes("\r");  // for the pause prompt
-  EXPECT_THROW(CheckVersion(door), EndOfCall);
+  try {
+    CheckVersion(door);
+    ADD_FAILURE() << "the call went on";
+  } catch (const EndOfCall& end) {
+    EXPECT_NE(end.exitCode, 0) << "a call refused at start is no success for the BBS";
+  }
   EXPECT_EQ(door.state.procedureLabel, "Check Version");
   const std::string message = "ERROR: Version Mismatch.  Please run UPGRADE.EXE";
   const std::string row = LocalRow(13);
