@@ -51,21 +51,41 @@ void BbsDataFile::WriteRecord(OpenFile& file, std::int32_t r, const BbsEntry& en
   file.Sync();
 }
 
-std::int16_t BbsDataFile::NextEntryId() {
-  std::int32_t highest = 0;
-  std::bitset<kMaxEntries + 1> used;
-  ForEachRecord([&](std::int32_t, codec::Bytes rec) {
-    const std::int16_t id = codec::GetInt16(rec, entry::kEntryIdOffset);
-    highest = std::max<std::int32_t>(highest, id);
-    if (id > 0) used.set(static_cast<std::size_t>(id));
-  });
-  if (highest < kMaxEntries) return static_cast<std::int16_t>(highest + 1);
-  // highest + 1 no longer fits an int16. Ids are never shown and only tell entries apart, so
-  // the lowest id no entry holds serves as well; with every id taken the list is full anyway.
-  for (std::int32_t id = 1; id <= kMaxEntries; ++id)
-    if (!used.test(static_cast<std::size_t>(id))) return static_cast<std::int16_t>(id);
-  throw RunTimeError(err::kOverflow, "every entry id up to 32767 is in use");
+// The ids the file holds, and the rule for the next one: one more than the highest while that
+// fits an int16; past that, since ids are never shown and only tell entries apart, the lowest id
+// no entry holds (with every id taken the list is full anyway).
+class EntryIds {
+ public:
+  void Hold(std::int16_t id) {
+    highest_ = std::max<std::int32_t>(highest_, id);
+    if (id > 0) used_.set(static_cast<std::size_t>(id));
+  }
+  std::int16_t Next() {
+    std::int32_t id = 0;
+    if (highest_ < kMaxEntries) {
+      id = ++highest_;
+    } else {
+      while (lowestFree_ <= kMaxEntries && used_.test(static_cast<std::size_t>(lowestFree_))) ++lowestFree_;
+      if (lowestFree_ > kMaxEntries) throw RunTimeError(err::kOverflow, "every entry id up to 32767 is in use");
+      id = lowestFree_;
+    }
+    used_.set(static_cast<std::size_t>(id));
+    return static_cast<std::int16_t>(id);
+  }
+
+ private:
+  std::int32_t highest_ = 0;
+  std::int32_t lowestFree_ = 1;
+  std::bitset<kMaxEntries + 1> used_;
+};
+
+EntryIds BbsDataFile::IdsInFile() {
+  EntryIds ids;
+  ForEachRecord([&](std::int32_t, codec::Bytes rec) { ids.Hold(codec::GetInt16(rec, entry::kEntryIdOffset)); });
+  return ids;
 }
+
+std::int16_t BbsDataFile::NextEntryId() { return IdsInFile().Next(); }
 
 DataFileLock BbsDataFile::LockData() { return DataFileLock::Acquire(files_, gate_); }
 
@@ -88,26 +108,10 @@ void BbsDataFile::AppendEntries(const DataFileLock&, std::span<BbsEntry> entries
   const std::int64_t count = RecordCount();
   if (count + static_cast<std::int64_t>(entries.size()) > kMaxEntries)
     throw RunTimeError(err::kOverflow, std::string(kDataFileName) + " cannot hold more than 32767 entries");
-  std::int32_t highest = 0;
-  std::bitset<kMaxEntries + 1> used;
-  ForEachRecord([&](std::int32_t, codec::Bytes rec) {
-    const std::int16_t id = codec::GetInt16(rec, entry::kEntryIdOffset);
-    highest = std::max<std::int32_t>(highest, id);
-    if (id > 0) used.set(static_cast<std::size_t>(id));
-  });
-  std::int32_t lowestFree = 1;
+  EntryIds ids = IdsInFile();
   std::vector<std::uint8_t> bytes(entries.size() * kEntrySize);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::int32_t id = 0;
-    if (highest < kMaxEntries) {
-      id = ++highest;
-    } else {
-      while (lowestFree <= kMaxEntries && used.test(static_cast<std::size_t>(lowestFree))) ++lowestFree;
-      if (lowestFree > kMaxEntries) throw RunTimeError(err::kOverflow, "every entry id up to 32767 is in use");
-      id = lowestFree;
-    }
-    used.set(static_cast<std::size_t>(id));
-    entries[i].entryId = static_cast<std::int16_t>(id);
+    entries[i].entryId = ids.Next();
     EncodeEntry(entries[i], codec::MutableBytes(bytes.data() + i * kEntrySize, kEntrySize));
   }
   const std::unique_ptr<OpenFile> file = OpenData();

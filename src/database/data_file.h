@@ -27,6 +27,8 @@ inline constexpr char kNewDataFileName[] = "BRELK.NEW";
 // beyond int16 is, and that is the number the error log reader expects.
 inline constexpr std::int32_t kMaxEntries = 32767;
 
+class EntryIds;
+
 class BbsDataFile {
  public:
   BbsDataFile(FileSystem& files, CallState& state, LockRetryGate& gate);
@@ -84,6 +86,7 @@ class BbsDataFile {
 
  private:
   std::unique_ptr<OpenFile> OpenData();
+  EntryIds IdsInFile();
   void CheckReadable(std::int32_t r, std::int64_t count) const;
   void WriteRecord(OpenFile& file, std::int32_t r, const BbsEntry& entry);
   static constexpr std::int64_t kRecordsPerBlock = 256;
