@@ -55,10 +55,9 @@ void SysopChat::Run() {
       supervisor_.ClearScreenWithHeader(true);
       return;
     }
-    if (local == key::kCtrlR || remote == key::kCtrlR) {
-      DrawScreen();
-      continue;
-    }
+    // The redraw empties both windows; a character the other side typed in the same pass is
+    // still shown (Ctrl-R itself is no character of the window rule).
+    if (local == key::kCtrlR || remote == key::kCtrlR) DrawScreen();
     if (local >= 0) Character(sysop_, local);
     if (remote >= 0) Character(caller_, remote);
     if (local < 0 && remote < 0) {

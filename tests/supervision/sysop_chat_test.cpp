@@ -4,6 +4,9 @@
 // runs the check and then ends the chat.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "supervision/sysop_chat.h"
 #include "supervision_fixture.h"
 
@@ -170,6 +173,28 @@ TEST_F(SysopChatTest, CtrlRFromEitherSideRedrawsWithBothWindowsEmpty) {
         EXPECT_EQ(Row(13).substr(42, 6), "Ctrl-R") << fromCaller;
         EXPECT_EQ(fp.screen.CursorRow(), 14);
         EXPECT_NE(fp.link.TakeSent().find("Ctrl-R = Refresh Screen"), std::string::npos) << "the caller's too";
+        fp.keyboard.Type("\x1b");
+      }
+    };
+    EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kCtrlR);
+    EXPECT_EQ(quiet, 2);
+  }
+}
+
+// Both sides type in the same pass, one of them Ctrl-R: the frame is drawn again and the other
+// side's character is the first thing in its emptied window, not lost.
+TEST_F(SysopChatTest, ACharacterTypedWithTheOtherSidesCtrlRIsKept) {
+  for (bool sysopRedraws : {false, true}) {
+    Start();
+    int quiet = 0;
+    multitasker.onTick = [&] {
+      ++quiet;
+      if (quiet == 1) {
+        fp.keyboard.Type(sysopRedraws ? "\x12" : "s");
+        fp.link.CallerTypes(sysopRedraws ? "c" : "\x12");
+      } else if (quiet == 2) {
+        EXPECT_EQ(Trim(Row(2)), sysopRedraws ? "c" : "") << sysopRedraws;
+        EXPECT_EQ(Trim(Row(14)), sysopRedraws ? "" : "s") << sysopRedraws;
         fp.keyboard.Type("\x1b");
       }
     };
