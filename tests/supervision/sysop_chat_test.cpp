@@ -236,6 +236,37 @@ TEST_F(SysopChatTest, ClockRedrawnAtColumn73AndTheCursorGoesBack) {
   EXPECT_EQ(waits, 2) << "one wait per quiet pass, no spinning";
 }
 
+// A keyboard whose Alt key shows its Alt state only from the second look on: the key came in
+// just after the pass's idle checks asked.
+class LateAltKeyboard : public LocalKeyboard {
+ public:
+  void Press(std::uint8_t scanCode) {
+    key_ = LocalKey{0, scanCode, true};
+    looks_ = 0;
+  }
+  bool KeyWaiting() override { return key_.has_value(); }
+  std::optional<LocalKey> ReadKey() override { return std::exchange(key_, std::nullopt); }
+  bool AltHeld() override { return key_ && ++looks_ > 1; }
+
+ private:
+  std::optional<LocalKey> key_;
+  int looks_ = 0;
+};
+
+TEST_F(SysopChatTest, AnAltKeyArrivingAfterThePassesIdleChecksStillActs) {
+  Start();
+  LateAltKeyboard late;
+  fp.keyboards.Attach(late, KeySource::kAttachedConsole);
+  int quiet = 0;
+  multitasker.onTick = [&] {
+    if (++quiet == 1) late.Press(scan::kAltH);
+    if (quiet == 3) fp.keyboard.Type("\x1b");  // only if Alt-H was lost
+  };
+  EXPECT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value()) << "Alt-H was dropped";
+  EXPECT_FALSE(fp.link.dtrChanges.empty()) << "hung up";
+  fp.keyboards.Detach(late);
+}
+
 // Supervision goes on inside the chat: the carrier, the sysop's Alt keys and the time limit.
 // Each ends the call once, so each has a fixture of its own.
 class ChatEndTest : public SysopChatTest, public ::testing::WithParamInterface<int> {};
