@@ -6,12 +6,15 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console_protocol.h"
 #include "platform/linux/attached_console.h"
@@ -196,6 +199,55 @@ TEST_F(AttachedConsoleTest, AStaleSocketIsReplacedAndAnythingElseLeftAlone) {
   dir_.Write("brelk-node2.sock", "not a socket");
   EXPECT_FALSE(Listen());
   EXPECT_EQ(dir_.Read("brelk-node2.sock"), "not a socket");
+
+  // A live listener whose backlog is full (a door that has stopped taking connections) is no
+  // leftover either, and looking at it does not wait for room in the backlog.
+  ASSERT_EQ(unlink("brelk-node2.sock"), 0);
+  {
+    const int busy = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "brelk-node2.sock");
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(busy, 0), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+      const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      waiting.push_back(c);
+      if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the backlog never filled";
+    EXPECT_FALSE(Listen());
+    EXPECT_TRUE(dir_.Exists("brelk-node2.sock"));
+    for (int c : waiting) close(c);
+    close(busy);
+    ASSERT_EQ(unlink("brelk-node2.sock"), 0);
+  }
+  dir_.Write("brelk-node2.sock", "not a socket");
+
+  // A symbolic link at the name, to a file, to a stale socket or to nothing, is never followed
+  // nor replaced: the door listens on no console and the link and what it names stay.
+  ASSERT_EQ(rename("brelk-node2.sock", "target"), 0);
+  {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "stale.sock");
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+  }
+  for (const char* target : {"target", "stale.sock", "nowhere"}) {
+    ASSERT_EQ(symlink(target, "brelk-node2.sock"), 0);
+    EXPECT_FALSE(Listen()) << target;
+    struct stat st {};
+    ASSERT_EQ(lstat("brelk-node2.sock", &st), 0) << target;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << target;
+    ASSERT_EQ(unlink("brelk-node2.sock"), 0);
+  }
+  EXPECT_EQ(dir_.Read("target"), "not a socket");
+  struct stat st {};
+  ASSERT_EQ(lstat("stale.sock", &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode)) << "the linked stale socket is not removed";
 }
 
 }  // namespace
