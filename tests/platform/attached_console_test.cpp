@@ -183,6 +183,40 @@ TEST_F(AttachedConsoleTest, AWatcherThatNeverReadsIsDroppedWithoutBlocking) {
   close(fd);
 }
 
+// The peer's credentials decide, not only the file's mode: with the mode opened up, a process
+// of another user still gets the connection closed without a greeting (needs root to be one).
+TEST_F(AttachedConsoleTest, APeerOfAnotherUserIsClosedUnheard) {
+  if (geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  std::unique_ptr<AttachedConsole> door = Listen();
+  ASSERT_TRUE(door);
+  ASSERT_EQ(chmod("brelk-node2.sock", 0666), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);  // a scratch directory is the owner's alone
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // nobody: connect, greet, and report whether anything but the end of the stream came back.
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "brelk-node2.sock");
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
+    const std::string hello = cp::EncodeHello();
+    send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+    char buf[64];
+    _exit(recv(fd, buf, sizeof buf, 0) <= 0 ? 0 : 1);  // closed (or reset: the greeting went unread)
+  }
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    Pass();
+    EXPECT_FALSE(door->Attached());
+    poll(nullptr, 0, 10);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3, 4: the child could not become nobody or connect; 1: it was answered";
+  EXPECT_EQ(presenters_.Count(), 0u);
+}
+
 TEST_F(AttachedConsoleTest, AStaleSocketIsReplacedAndAnythingElseLeftAlone) {
   {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
