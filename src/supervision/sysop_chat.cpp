@@ -55,10 +55,9 @@ void SysopChat::Run() {
       supervisor_.ClearScreenWithHeader(true);
       return;
     }
-    if (local == key::kCtrlR || remote == key::kCtrlR) {
-      DrawScreen();
-      continue;
-    }
+    // The redraw empties both windows; a character the other side typed in the same pass is
+    // still shown (Ctrl-R itself is no character of the window rule).
+    if (local == key::kCtrlR || remote == key::kCtrlR) DrawScreen();
     if (local >= 0) Character(sysop_, local);
     if (remote >= 0) Character(caller_, remote);
     if (local < 0 && remote < 0) {
@@ -109,9 +108,13 @@ void SysopChat::ShowClock() {
 
 int SysopChat::LocalCharacter() {
   // Any sysop keyboard: the door's own console or an attached one types in the lower window.
-  const std::optional<InputKey> k = terminal_.platform().keyboards.ReadSourcedKey();
-  // An Alt key that came after the idle checks is dropped, as the key reader drops it; an
-  // extended key (ascii 0) is no character.
+  KeyboardList& keyboards = terminal_.platform().keyboards;
+  // An Alt key that came in after this pass's idle checks looked goes to them now, as in the
+  // key reader: a sysop's Alt-H during a chat must not be lost to that moment.
+  if (keyboards.KeyWaiting() && keyboards.AltHeld()) supervisor_.IdleChecks();
+  const std::optional<InputKey> k = keyboards.ReadSourcedKey();
+  // An extended key (ascii 0) is no character; an Alt key still here (none without a
+  // supervisor's checks) is dropped.
   if (!k || k->alt || k->ascii == 0) return -1;
   return k->ascii;
 }

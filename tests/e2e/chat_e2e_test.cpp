@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -269,6 +270,34 @@ TEST(ChatE2eTest, WatcherThatNeverReadsNeverSlowsTheCall) {
   close(junk);
   e2e::Door watcher(dir, Watcher());
   EXPECT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();
+  call.SendCaller("Q");
+  EXPECT_EQ(call.WaitExit(10s), 0);
+}
+
+// A watcher stopped (Ctrl-Z) while the call goes on is dropped by the door; when it runs again
+// it says so in one line and exits non-zero, rather than passing for the end of the call.
+TEST(ChatE2eTest, ADroppedWatcherSaysItWasDroppedAndTheCallGoesOn) {
+  e2e::TempDir dir;
+  WriteCall(dir, "60");
+  e2e::DoorOptions callOptions;
+  callOptions.args = {"1/S"};
+  e2e::Door call(dir, callOptions);
+  ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
+  e2e::Door watcher(dir, Watcher());
+  ASSERT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();
+  ASSERT_EQ(kill(watcher.pid(), SIGSTOP), 0);
+  for (int i = 1; i <= 150; ++i) {
+    call.SendCaller("\x12");
+    ASSERT_TRUE(call.WaitFor([&] { return Count(call.CallerBytes(), kMenuEnd) >= i + 1; }, 3s)) << i;
+  }
+  ASSERT_EQ(kill(watcher.pid(), SIGCONT), 0);
+  const std::optional<int> code = watcher.WaitExit(5s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(watcher.Stderr().find("dropped this console"), std::string::npos) << watcher.Stderr();
+  EXPECT_EQ(Count(watcher.Stderr(), "\n"), 1) << watcher.Stderr();
+  EXPECT_TRUE(watcher.ConsoleTermios().c_lflag & ICANON) << "the watcher's terminal is put back";
+  EXPECT_TRUE(call.Running());
   call.SendCaller("Q");
   EXPECT_EQ(call.WaitExit(10s), 0);
 }

@@ -6,12 +6,15 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console_protocol.h"
 #include "platform/linux/attached_console.h"
@@ -180,6 +183,40 @@ TEST_F(AttachedConsoleTest, AWatcherThatNeverReadsIsDroppedWithoutBlocking) {
   close(fd);
 }
 
+// The peer's credentials decide, not only the file's mode: with the mode opened up, a process
+// of another user still gets the connection closed without a greeting (needs root to be one).
+TEST_F(AttachedConsoleTest, APeerOfAnotherUserIsClosedUnheard) {
+  if (geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  std::unique_ptr<AttachedConsole> door = Listen();
+  ASSERT_TRUE(door);
+  ASSERT_EQ(chmod("brelk-node2.sock", 0666), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);  // a scratch directory is the owner's alone
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // nobody: connect, greet, and report whether anything but the end of the stream came back.
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "brelk-node2.sock");
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
+    const std::string hello = cp::EncodeHello();
+    send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+    char buf[64];
+    _exit(recv(fd, buf, sizeof buf, 0) <= 0 ? 0 : 1);  // closed (or reset: the greeting went unread)
+  }
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    Pass();
+    EXPECT_FALSE(door->Attached());
+    poll(nullptr, 0, 10);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3, 4: the child could not become nobody or connect; 1: it was answered";
+  EXPECT_EQ(presenters_.Count(), 0u);
+}
+
 TEST_F(AttachedConsoleTest, AStaleSocketIsReplacedAndAnythingElseLeftAlone) {
   {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -196,6 +233,55 @@ TEST_F(AttachedConsoleTest, AStaleSocketIsReplacedAndAnythingElseLeftAlone) {
   dir_.Write("brelk-node2.sock", "not a socket");
   EXPECT_FALSE(Listen());
   EXPECT_EQ(dir_.Read("brelk-node2.sock"), "not a socket");
+
+  // A live listener whose backlog is full (a door that has stopped taking connections) is no
+  // leftover either, and looking at it does not wait for room in the backlog.
+  ASSERT_EQ(unlink("brelk-node2.sock"), 0);
+  {
+    const int busy = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "brelk-node2.sock");
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(busy, 0), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+      const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      waiting.push_back(c);
+      if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the backlog never filled";
+    EXPECT_FALSE(Listen());
+    EXPECT_TRUE(dir_.Exists("brelk-node2.sock"));
+    for (int c : waiting) close(c);
+    close(busy);
+    ASSERT_EQ(unlink("brelk-node2.sock"), 0);
+  }
+  dir_.Write("brelk-node2.sock", "not a socket");
+
+  // A symbolic link at the name, to a file, to a stale socket or to nothing, is never followed
+  // nor replaced: the door listens on no console and the link and what it names stay.
+  ASSERT_EQ(rename("brelk-node2.sock", "target"), 0);
+  {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "stale.sock");
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+  }
+  for (const char* target : {"target", "stale.sock", "nowhere"}) {
+    ASSERT_EQ(symlink(target, "brelk-node2.sock"), 0);
+    EXPECT_FALSE(Listen()) << target;
+    struct stat st {};
+    ASSERT_EQ(lstat("brelk-node2.sock", &st), 0) << target;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << target;
+    ASSERT_EQ(unlink("brelk-node2.sock"), 0);
+  }
+  EXPECT_EQ(dir_.Read("target"), "not a socket");
+  struct stat st {};
+  ASSERT_EQ(lstat("stale.sock", &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode)) << "the linked stale socket is not removed";
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // runs the check and then ends the chat.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "supervision/sysop_chat.h"
 #include "supervision_fixture.h"
 
@@ -178,6 +181,28 @@ TEST_F(SysopChatTest, CtrlRFromEitherSideRedrawsWithBothWindowsEmpty) {
   }
 }
 
+// Both sides type in the same pass, one of them Ctrl-R: the frame is drawn again and the other
+// side's character is the first thing in its emptied window, not lost.
+TEST_F(SysopChatTest, ACharacterTypedWithTheOtherSidesCtrlRIsKept) {
+  for (bool sysopRedraws : {false, true}) {
+    Start();
+    int quiet = 0;
+    multitasker.onTick = [&] {
+      ++quiet;
+      if (quiet == 1) {
+        fp.keyboard.Type(sysopRedraws ? "\x12" : "s");
+        fp.link.CallerTypes(sysopRedraws ? "c" : "\x12");
+      } else if (quiet == 2) {
+        EXPECT_EQ(Trim(Row(2)), sysopRedraws ? "c" : "") << sysopRedraws;
+        EXPECT_EQ(Trim(Row(14)), sysopRedraws ? "" : "s") << sysopRedraws;
+        fp.keyboard.Type("\x1b");
+      }
+    };
+    EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kCtrlR);
+    EXPECT_EQ(quiet, 2);
+  }
+}
+
 TEST_F(SysopChatTest, LocalCallHasNoCallerWindowInput) {
   Start(/*remote=*/false);
   fp.link.CallerTypes("ignored");  // the link is not open in a local call
@@ -209,6 +234,37 @@ TEST_F(SysopChatTest, ClockRedrawnAtColumn73AndTheCursorGoesBack) {
   };
   EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kCtrlR);
   EXPECT_EQ(waits, 2) << "one wait per quiet pass, no spinning";
+}
+
+// A keyboard whose Alt key shows its Alt state only from the second look on: the key came in
+// just after the pass's idle checks asked.
+class LateAltKeyboard : public LocalKeyboard {
+ public:
+  void Press(std::uint8_t scanCode) {
+    key_ = LocalKey{0, scanCode, true};
+    looks_ = 0;
+  }
+  bool KeyWaiting() override { return key_.has_value(); }
+  std::optional<LocalKey> ReadKey() override { return std::exchange(key_, std::nullopt); }
+  bool AltHeld() override { return key_ && ++looks_ > 1; }
+
+ private:
+  std::optional<LocalKey> key_;
+  int looks_ = 0;
+};
+
+TEST_F(SysopChatTest, AnAltKeyArrivingAfterThePassesIdleChecksStillActs) {
+  Start();
+  LateAltKeyboard late;
+  fp.keyboards.Attach(late, KeySource::kAttachedConsole);
+  int quiet = 0;
+  multitasker.onTick = [&] {
+    if (++quiet == 1) late.Press(scan::kAltH);
+    if (quiet == 3) fp.keyboard.Type("\x1b");  // only if Alt-H was lost
+  };
+  EXPECT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value()) << "Alt-H was dropped";
+  EXPECT_FALSE(fp.link.dtrChanges.empty()) << "hung up";
+  fp.keyboards.Detach(late);
 }
 
 // Supervision goes on inside the chat: the carrier, the sysop's Alt keys and the time limit.

@@ -38,15 +38,18 @@ bool Address(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
-// True when a door is listening on path now.
-bool SomeoneListens(const std::string& path) {
+// True only when nobody can be listening on the socket at path: the connection is refused. Any
+// other answer (accepted, a full backlog, permission denied) may be a live door's, even another
+// user's, and the file is left alone. Non-blocking, so a door stuck with a full backlog cannot
+// hold this start-up.
+bool NobodyListens(const std::string& path) {
   sockaddr_un addr;
   if (!Address(path, addr)) return false;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool live = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  const bool refused = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
   close(fd);
-  return live;
+  return refused;
 }
 
 // The door's own user or root: nobody else may see the call or type into it.
@@ -70,18 +73,23 @@ std::unique_ptr<AttachedConsole> AttachedConsole::Listen(int nodeNumber, const L
 
   struct stat st{};
   if (lstat(path.c_str(), &st) == 0) {
-    // Only a socket nobody answers on is ours to replace: a killed door's leftover.
-    if (!S_ISSOCK(st.st_mode) || SomeoneListens(path)) return nullptr;
+    // Only our own socket that nobody answers on is ours to replace: a killed door's leftover.
+    // A symbolic link, a file, or another user's socket stays as it is (root may replace any).
+    const bool ours = st.st_uid == geteuid() || geteuid() == 0;
+    if (!S_ISSOCK(st.st_mode) || !ours || !NobodyListens(path)) return nullptr;
     unlink(path.c_str());
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return nullptr;
-  // The umask makes the file 0600 from the moment it exists; the chmod holds whatever umask
-  // the BBS gave the door.
+  // The umask makes the file 0600 from the moment bind creates it, whatever umask the BBS gave
+  // the door. No chmod by name afterwards: it would follow a link put there in the meantime. The
+  // lstat then checks that the name is still the socket with that mode.
   const mode_t oldMask = umask(0177);
   const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
   umask(oldMask);
-  if (bound != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, 4) != 0 || lstat(path.c_str(), &st) != 0) {
+  const bool made = bound == 0 && lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+                    (st.st_mode & 0777) == 0600 && st.st_uid == geteuid();
+  if (!made || listen(fd, 4) != 0) {
     if (bound == 0) unlink(path.c_str());
     close(fd);
     return nullptr;

@@ -141,6 +141,7 @@ int RunConsoleWatcher(int node, std::ostream& errors) {
 
   LocalScreen screen;
   std::string failure;
+  bool lost = false;  // the stream ended with no End message
   {
     std::unique_ptr<LinuxConsole> console = LinuxConsole::Open(STDIN_FILENO, STDOUT_FILENO);
     if (!console) return Fail(errors, node, "this terminal cannot show the console (TERM?)");
@@ -180,15 +181,26 @@ int RunConsoleWatcher(int node, std::ostream& errors) {
       pollfd fds[2] = {{fd, POLLIN, 0}, {console->InputDescriptor(), POLLIN, 0}};
       poll(fds, console->InputDescriptor() >= 0 ? 2 : 1, kPollMs);
       if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(fd, decoder)) {
-        // The door is gone: what it sent last is drawn, then the watcher ends.
-        while (std::optional<cp::Message> m = decoder.Next())
+        // The door is gone, or has dropped this console: what it sent last is drawn, then the
+        // watcher ends.
+        lost = true;
+        while (std::optional<cp::Message> m = decoder.Next()) {
           if (m->type == cp::Type::kScreen) cp::ApplyScreen(*m, screen);
+          if (m->type == cp::Type::kEnd) lost = false;
+        }
         break;
       }
     }
   }  // the console's destructor puts the terminal back
   LeaveScreenAsText(screen);
   if (!failure.empty()) return Fail(errors, node, failure);
+  // A door that still listens has not ended: it dropped this console, whose screens backed up
+  // (a stopped watcher, a slow terminal). Said so, or the sysop would take it for the call's end.
+  int probe = -1;
+  if (lost && Connect(path, probe, why) == 0) {
+    close(probe);
+    return Fail(errors, node, "the door dropped this console, which fell behind with the screens; the call goes on");
+  }
   return 0;
 }
 
