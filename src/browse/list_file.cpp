@@ -119,30 +119,6 @@ const char* ListIndexFileName(int sortOrder) {
   return sortOrder == 2 ? kPhoneIndexFileName : kNamesIndexFileName;
 }
 
-std::vector<BbsEntry> EntriesInIndexOrder(BbsDataFile& data, const std::string& indexFile) {
-  std::vector<BbsEntry> byRecord;
-  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { byRecord.push_back(DecodeEntry(rec)); });
-  const std::vector<std::int16_t> order =
-      LoadIndex(data.files(), indexFile, static_cast<std::int32_t>(std::min<std::size_t>(byRecord.size(), kMaxEntries)));
-  std::vector<BbsEntry> ordered;
-  ordered.reserve(order.size());
-  for (std::int16_t r : order) ordered.push_back(std::move(byRecord[static_cast<std::size_t>(r - 1)]));
-  return ordered;
-}
-
-std::string ListFileBytesFor(std::span<const BbsEntry> ordered, ListKind kind, std::string_view pauseCode) {
-  const ListColours& c = ColoursOf(kind);
-  std::string out;
-  out.reserve(1024 + ordered.size() * 100);
-  AppendHead(out, c);
-  for (const BbsEntry& e : ordered) {
-    AppendEntryLine(out, c, e.bbsName, e.node1Phone, e.maxBaud, e.flags);
-    out += kCrLf;
-  }
-  AppendTail(out, c, pauseCode);
-  return out;
-}
-
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode) {
   // The data file read once into memory; each line is made from its record's bytes, so no entry
   // is decoded whole.

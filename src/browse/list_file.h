@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "database/bbs_entry.h"
 #include "database/data_file.h"
@@ -32,15 +30,9 @@ std::string ListEntryLine(const BbsEntry& entry, ListKind kind);
 // record whose order was never edited holds 0).
 const char* ListIndexFileName(int sortOrder);
 
-// Every entry of BRELK.DAT in the order of indexFile, the data file read once; an index record
-// number that no longer names a record (another node's kill) is skipped.
-std::vector<BbsEntry> EntriesInIndexOrder(BbsDataFile& data, const std::string& indexFile);
-
-// The whole file for entries already in their order. pauseCode is the stored settings text:
-// trailing blanks and zero bytes are removed.
-std::string ListFileBytesFor(std::span<const BbsEntry> ordered, ListKind kind, std::string_view pauseCode);
-
-// The whole file for the list as BRELK.DAT and its index of sortOrder hold it now.
+// The whole file for the list as BRELK.DAT and its index of sortOrder hold it now; an index
+// number past the end of the data is skipped. pauseCode is the stored settings text: trailing
+// blanks and zero bytes are removed.
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode);
 
 // Writes ListFileBytes to path under a temporary name and renames it into place, so a BBS that

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
 #include "database/index_files.h"
 #include "../database/database_fixture.h"
 
@@ -83,16 +84,22 @@ TEST(ListFileTest, AnsiFileByteForByte) {
   EXPECT_EQ(ansi, expected);
 }
 
+// The names of a plain list's entry lines, in file order.
+std::string ListedNames(const std::string& list) {
+  std::string out;
+  std::size_t at = list.find("\r\n", list.find("\r\n") + 2) + 2;  // past the heading and the rule
+  while (list.compare(at, kRule.size(), kRule) != 0) {
+    out += TrimRight(list.substr(at, 30)) + " ";
+    at = list.find("\r\n", at) + 2;
+  }
+  return out;
+}
+
 TEST(ListFileTest, OrderFollowsTheSortSettingAndSkipsStaleNumbers) {
   MemoryDatabase db;
   db.Store({MakeEntry("Bravo", "555-0300"), MakeEntry("Alpha", "555-0900"), MakeEntry("Charlie", "555-0100")});
   RebuildIndexes(db.data);
-  auto names = [&](int sortOrder) {
-    std::string out;
-    for (const BbsEntry& e : EntriesInIndexOrder(db.data, ListIndexFileName(sortOrder)))
-      out += VisibleText(e.bbsName) + " ";
-    return out;
-  };
+  auto names = [&](int sortOrder) { return ListedNames(ListFileBytes(db.data, ListKind::kPlain, sortOrder, "")); };
   EXPECT_EQ(names(1), "Alpha Bravo Charlie ");
   EXPECT_EQ(names(2), "Charlie Bravo Alpha ");
   EXPECT_EQ(names(0), "Alpha Bravo Charlie ");  // never-edited settings: name order
@@ -100,10 +107,8 @@ TEST(ListFileTest, OrderFollowsTheSortSettingAndSkipsStaleNumbers) {
   // Another node killed the last record after the index was written: its number is skipped.
   db.files.files[kDataFileName].resize(2 * kEntrySize);
   EXPECT_EQ(names(1), "Alpha Bravo ");
-  const std::string plain = ListFileBytes(db.data, ListKind::kPlain, 2, "");
-  EXPECT_NE(plain.find("Bravo"), std::string::npos);
-  EXPECT_EQ(plain.find("Charlie"), std::string::npos);
-  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  EXPECT_EQ(names(2), "Bravo Alpha ");
+  EXPECT_EQ(ListFileBytes(db.data, ListKind::kPlain, 2, "").find('\x1b'), std::string::npos);
 }
 
 TEST(ListFileTest, WriteReplacesTheFileWhole) {
