@@ -121,15 +121,17 @@ const char* ListIndexFileName(int sortOrder) {
 
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode) {
   // The data file read once into memory; each line is made from its record's bytes, so no entry
-  // is decoded whole.
+  // is decoded whole. The lock is held only while reading: writing the list waits for no node.
   std::string records;
-  records.reserve(static_cast<std::size_t>(data.RecordCount()) * kEntrySize);
-  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
-    records.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+  std::vector<std::int16_t> order;
+  data.WithDataLock([&](const DataFileLock&) {
+    records.reserve(static_cast<std::size_t>(data.RecordCount()) * kEntrySize);
+    data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+      records.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+    });
+    const std::size_t count = std::min<std::size_t>(records.size() / kEntrySize, kMaxEntries);
+    order = LoadIndex(data.files(), ListIndexFileName(sortOrder), static_cast<std::int32_t>(count));
   });
-  const std::size_t count = std::min<std::size_t>(records.size() / kEntrySize, kMaxEntries);
-  const std::vector<std::int16_t> order =
-      LoadIndex(data.files(), ListIndexFileName(sortOrder), static_cast<std::int32_t>(count));
   const ListColours& c = ColoursOf(kind);
   std::string out;
   out.reserve(1024 + order.size() * 100);

@@ -30,9 +30,10 @@ std::string ListEntryLine(const BbsEntry& entry, ListKind kind);
 // record whose order was never edited holds 0).
 const char* ListIndexFileName(int sortOrder);
 
-// The whole file for the list as BRELK.DAT and its index of sortOrder hold it now; an index
-// number past the end of the data is skipped. pauseCode is the stored settings text: trailing
-// blanks and zero bytes are removed.
+// The whole file for the list as BRELK.DAT and its index of sortOrder hold it now: both are read
+// under the data lock, so a kill or an add on another node never pairs one version of the data
+// with another's index. An index number past the end of the data is skipped. pauseCode is the
+// stored settings text: trailing blanks and zero bytes are removed.
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode);
 
 // Writes ListFileBytes to path under a temporary name and renames it into place, so a BBS that

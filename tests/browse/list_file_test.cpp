@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
+#include "database/data_file_lock.h"
 #include "database/index_files.h"
 #include "../database/database_fixture.h"
 
 namespace brelk {
 namespace {
 
+using testing::EncodeAll;
 using testing::MakeEntry;
 using testing::MemoryDatabase;
 using testing::Stored;
@@ -109,6 +111,30 @@ TEST(ListFileTest, OrderFollowsTheSortSettingAndSkipsStaleNumbers) {
   EXPECT_EQ(names(1), "Alpha Bravo ");
   EXPECT_EQ(names(2), "Bravo Alpha ");
   EXPECT_EQ(ListFileBytes(db.data, ListKind::kPlain, 2, "").find('\x1b'), std::string::npos);
+}
+
+// Another node's kill (the data file shortened and the index rebuilt, under the data lock) that
+// comes between reading BRELK.DAT and reading the index must not pair the old records with the
+// new numbers: the list would show the killed entry and lose another.
+TEST(ListFileTest, AKillOnAnotherNodeWaitsForTheListsReads) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("Alpha"), MakeEntry("Bravo"), MakeEntry("Charlie")});
+  RebuildIndexes(db.data);
+  bool killed = false, waited = false;
+  db.files.beforeOp = [&](const std::string& op, const std::string& path) {
+    if (killed || op != "open" || path != kNamesIndexFileName) return;
+    killed = true;
+    try {
+      const auto lock = db.files.LockExclusive(kDataLockFileName);
+      // Alpha killed: records 1 and 2 are Bravo and Charlie now.
+      db.files.files[kDataFileName] = EncodeAll({MakeEntry("Bravo"), MakeEntry("Charlie")});
+      db.files.files[kNamesIndexFileName] = std::string("\x01\x00\x02\x00", 4);
+    } catch (const RunTimeError&) {
+      waited = true;  // the other node waits for the lock
+    }
+  };
+  EXPECT_EQ(ListedNames(ListFileBytes(db.data, ListKind::kPlain, 1, "")), "Alpha Bravo Charlie ");
+  EXPECT_TRUE(waited);
 }
 
 TEST(ListFileTest, WriteReplacesTheFileWhole) {
