@@ -22,6 +22,13 @@ constexpr int kPromptRow = 22;
 constexpr Pos kZoomCounterAt{59, 6};
 constexpr std::int32_t kStep = 15;
 
+// The key line under the page; a RIP caller has the scene's buttons instead.
+void DrawKeyLine(ScreenContext& ctx) {
+  if (!ctx.state.caller.rip)
+    ColourPrintAt(ctx.terminal, "(^N^)ext   (^P^)rev   (^F^)irst   (^L^)ast   (^Z^)oom   (^Q^)uit",
+                  Pos{0, kPromptRow}, PcColour::kYellow, PcColour::kBlack);
+}
+
 void DrawPage(ScreenContext& ctx, const std::vector<std::int16_t>& order, std::int32_t top) {
   DrawTablePage(ctx);
   const auto count = static_cast<std::int32_t>(order.size());
@@ -33,9 +40,7 @@ void DrawPage(ScreenContext& ctx, const std::vector<std::int16_t>& order, std::i
       ctx.terminal.TerminalWrite(TableLine(ctx.terminal, r, *entry));
     }
   }
-  if (!ctx.state.caller.rip)
-    ColourPrintAt(ctx.terminal, "(^N^)ext   (^P^)rev   (^F^)irst   (^L^)ast   (^Z^)oom   (^Q^)uit",
-                  Pos{0, kPromptRow}, PcColour::kYellow, PcColour::kBlack);
+  DrawKeyLine(ctx);
 }
 
 // The zoom prompt until a record is shown (answers true: the page is to be drawn again) or the
@@ -50,7 +55,13 @@ bool Zoom(ScreenContext& ctx) {
     FieldExit exit{};
     ctx.keys.EditField("", answer, RecordNumberLength(count), Pos{34, kPromptRow}, PcColour::kBrightWhite, exit);
     const std::int32_t r = NumericValue(answer);
-    if (r == 0) return false;
+    if (r == 0) {
+      // The page stays as it is (no clear, no reads), but the prompt gives way to the key line
+      // again: without it the caller is left at a dead prompt with no keys shown.
+      EraseRow(t, kPromptRow);
+      DrawKeyLine(ctx);
+      return false;
+    }
     const std::optional<BbsEntry> entry = r > 0 ? LoadEntryIfPresent(ctx.data, r) : std::nullopt;
     if (!entry) {
       EraseRow(t, kPromptRow);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "database/index_files.h"
 #include "core/text.h"
@@ -119,30 +120,6 @@ const char* ListIndexFileName(int sortOrder) {
   return sortOrder == 2 ? kPhoneIndexFileName : kNamesIndexFileName;
 }
 
-std::vector<BbsEntry> EntriesInIndexOrder(BbsDataFile& data, const std::string& indexFile) {
-  std::vector<BbsEntry> byRecord;
-  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { byRecord.push_back(DecodeEntry(rec)); });
-  const std::vector<std::int16_t> order =
-      LoadIndex(data.files(), indexFile, static_cast<std::int32_t>(std::min<std::size_t>(byRecord.size(), kMaxEntries)));
-  std::vector<BbsEntry> ordered;
-  ordered.reserve(order.size());
-  for (std::int16_t r : order) ordered.push_back(std::move(byRecord[static_cast<std::size_t>(r - 1)]));
-  return ordered;
-}
-
-std::string ListFileBytesFor(std::span<const BbsEntry> ordered, ListKind kind, std::string_view pauseCode) {
-  const ListColours& c = ColoursOf(kind);
-  std::string out;
-  out.reserve(1024 + ordered.size() * 100);
-  AppendHead(out, c);
-  for (const BbsEntry& e : ordered) {
-    AppendEntryLine(out, c, e.bbsName, e.node1Phone, e.maxBaud, e.flags);
-    out += kCrLf;
-  }
-  AppendTail(out, c, pauseCode);
-  return out;
-}
-
 std::string ListFileBytesFrom(const std::function<bool(BbsEntry&)>& next, std::size_t count, ListKind kind,
                               std::string_view pauseCode) {
   const ListColours& c = ColoursOf(kind);
@@ -160,15 +137,17 @@ std::string ListFileBytesFrom(const std::function<bool(BbsEntry&)>& next, std::s
 
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode) {
   // The data file read once into memory; each line is made from its record's bytes, so no entry
-  // is decoded whole.
+  // is decoded whole. The lock is held only while reading: writing the list waits for no node.
   std::string records;
-  records.reserve(static_cast<std::size_t>(data.RecordCount()) * kEntrySize);
-  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
-    records.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+  std::vector<std::int16_t> order;
+  data.WithDataLock([&](const DataFileLock&) {
+    records.reserve(static_cast<std::size_t>(data.RecordCount()) * kEntrySize);
+    data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+      records.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+    });
+    const std::size_t count = std::min<std::size_t>(records.size() / kEntrySize, kMaxEntries);
+    order = LoadIndex(data.files(), ListIndexFileName(sortOrder), static_cast<std::int32_t>(count));
   });
-  const std::size_t count = std::min<std::size_t>(records.size() / kEntrySize, kMaxEntries);
-  const std::vector<std::int16_t> order =
-      LoadIndex(data.files(), ListIndexFileName(sortOrder), static_cast<std::int32_t>(count));
   const ListColours& c = ColoursOf(kind);
   std::string out;
   out.reserve(1024 + order.size() * 100);

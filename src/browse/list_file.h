@@ -5,10 +5,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "database/bbs_entry.h"
 #include "database/data_file.h"
@@ -33,19 +31,16 @@ std::string ListEntryLine(const BbsEntry& entry, ListKind kind);
 // record whose order was never edited holds 0).
 const char* ListIndexFileName(int sortOrder);
 
-// Every entry of BRELK.DAT in the order of indexFile, the data file read once; an index record
-// number that no longer names a record (another node's kill) is skipped.
-std::vector<BbsEntry> EntriesInIndexOrder(BbsDataFile& data, const std::string& indexFile);
-
-// The whole file for entries already in their order. pauseCode is the stored settings text:
-// trailing blanks and zero bytes are removed.
-std::string ListFileBytesFor(std::span<const BbsEntry> ordered, ListKind kind, std::string_view pauseCode);
-// The same with the entries handed over one at a time: next fills its argument with the next
-// entry and answers true, or answers false after the last. count, when known, sizes the output.
+// The whole file for entries handed over one at a time, in the order they come: next fills its
+// argument with the next entry and answers true, or answers false after the last. count, when
+// known, sizes the output. pauseCode is the stored settings text.
 std::string ListFileBytesFrom(const std::function<bool(BbsEntry&)>& next, std::size_t count, ListKind kind,
                               std::string_view pauseCode);
 
-// The whole file for the list as BRELK.DAT and its index of sortOrder hold it now.
+// The whole file for the list as BRELK.DAT and its index of sortOrder hold it now: both are read
+// under the data lock, so a kill or an add on another node never pairs one version of the data
+// with another's index. An index number past the end of the data is skipped. pauseCode is the
+// stored settings text: trailing blanks and zero bytes are removed.
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode);
 
 // Writes ListFileBytes to path under a temporary name and renames it into place, so a BBS that

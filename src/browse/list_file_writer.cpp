@@ -32,7 +32,7 @@ void CreateListFile(ScreenContext& ctx, ListKind kind) {
   try {
     bytes = ListFileBytes(ctx.data, kind, ctx.settings.listSortOrder, ctx.settings.listPauseCode);
   } catch (const RunTimeError&) {
-    return;  // BRELK.DAT or the index could not be read: no list this time, the old one stays
+    return;  // BRELK.DAT, the index or the data lock could not be had: the old list stays
   }
   try {
     ctx.data.files().ReplaceWhole(name, bytes);

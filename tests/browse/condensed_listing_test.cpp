@@ -95,9 +95,15 @@ TEST_F(CondensedListingTest, ZoomShowsARecordByItsNumberAndRedrawsThePage) {
   Run(CondensedListing, "\rnz");
   const int clears = clearer.clears;
   EXPECT_EQ(Trimmed(22), "Enter The Record Number To View:");
-  // 0 returns to the page without drawing it.
+  // 0 returns to the page without drawing it; the key line takes the prompt's place.
   Run(CondensedListing, "\rnz0\r");
   EXPECT_EQ(clearer.clears - clears, 2) << "the two pages again, and nothing after the zoom";
+  EXPECT_NE(Row(3).find("BBS 05"), std::string::npos) << Row(3);
+  EXPECT_EQ(Row(22).find("Enter The Record"), std::string::npos) << Row(22);
+  EXPECT_NE(Row(22).find("(N)ext   (P)rev   (F)irst   (L)ast   (Z)oom   (Q)uit"), std::string::npos) << Row(22);
+  Run(CondensedListing, "\rnz\r");  // an empty answer counts as 0
+  EXPECT_EQ(clearer.clears - clears, 4);
+  EXPECT_NE(Row(22).find("(Z)oom"), std::string::npos) << Row(22);
 }
 
 TEST_F(CondensedListingTest, ZoomOpensTheFormAndOutOfRangeSaysNoSuchRecord) {

@@ -43,8 +43,15 @@ TEST_F(EntryViewerTest, PagesThroughInTheChosenOrder) {
   EXPECT_EQ(ShownName(), "Charlie");
   Run(ViewEntries, "\rnq");
   EXPECT_FALSE(exhausted) << "Q leaves the viewer";
+  std::vector<std::string> opened;
+  fake.files.beforeOp = [&](const std::string& op, const std::string& path) {
+    if (op == "open") opened.push_back(path);
+  };
   Run(ViewEntries, "r");
   EXPECT_FALSE(exhausted) << "the menu's return item leaves at once";
+  for (const std::string& path : opened) EXPECT_EQ(path.find(".NDX"), std::string::npos) << path;
+  Run(ViewEntries, "\rq");
+  EXPECT_NE(std::count(opened.begin(), opened.end(), kNamesIndexFileName), 0) << "the hook sees index reads";
 }
 
 TEST_F(EntryViewerTest, OneEntryAndRedraw) {

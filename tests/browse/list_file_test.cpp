@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
+#include "database/data_file_lock.h"
 #include "database/index_files.h"
 #include "../database/database_fixture.h"
 
 namespace brelk {
 namespace {
 
+using testing::EncodeAll;
 using testing::MakeEntry;
 using testing::MemoryDatabase;
 using testing::Stored;
@@ -83,16 +86,22 @@ TEST(ListFileTest, AnsiFileByteForByte) {
   EXPECT_EQ(ansi, expected);
 }
 
+// The names of a plain list's entry lines, in file order.
+std::string ListedNames(const std::string& list) {
+  std::string out;
+  std::size_t at = list.find("\r\n", list.find("\r\n") + 2) + 2;  // past the heading and the rule
+  while (list.compare(at, kRule.size(), kRule) != 0) {
+    out += TrimRight(list.substr(at, 30)) + " ";
+    at = list.find("\r\n", at) + 2;
+  }
+  return out;
+}
+
 TEST(ListFileTest, OrderFollowsTheSortSettingAndSkipsStaleNumbers) {
   MemoryDatabase db;
   db.Store({MakeEntry("Bravo", "555-0300"), MakeEntry("Alpha", "555-0900"), MakeEntry("Charlie", "555-0100")});
   RebuildIndexes(db.data);
-  auto names = [&](int sortOrder) {
-    std::string out;
-    for (const BbsEntry& e : EntriesInIndexOrder(db.data, ListIndexFileName(sortOrder)))
-      out += VisibleText(e.bbsName) + " ";
-    return out;
-  };
+  auto names = [&](int sortOrder) { return ListedNames(ListFileBytes(db.data, ListKind::kPlain, sortOrder, "")); };
   EXPECT_EQ(names(1), "Alpha Bravo Charlie ");
   EXPECT_EQ(names(2), "Charlie Bravo Alpha ");
   EXPECT_EQ(names(0), "Alpha Bravo Charlie ");  // never-edited settings: name order
@@ -100,10 +109,32 @@ TEST(ListFileTest, OrderFollowsTheSortSettingAndSkipsStaleNumbers) {
   // Another node killed the last record after the index was written: its number is skipped.
   db.files.files[kDataFileName].resize(2 * kEntrySize);
   EXPECT_EQ(names(1), "Alpha Bravo ");
-  const std::string plain = ListFileBytes(db.data, ListKind::kPlain, 2, "");
-  EXPECT_NE(plain.find("Bravo"), std::string::npos);
-  EXPECT_EQ(plain.find("Charlie"), std::string::npos);
-  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  EXPECT_EQ(names(2), "Bravo Alpha ");
+  EXPECT_EQ(ListFileBytes(db.data, ListKind::kPlain, 2, "").find('\x1b'), std::string::npos);
+}
+
+// Another node's kill (the data file shortened and the index rebuilt, under the data lock) that
+// comes between reading BRELK.DAT and reading the index must not pair the old records with the
+// new numbers: the list would show the killed entry and lose another.
+TEST(ListFileTest, AKillOnAnotherNodeWaitsForTheListsReads) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("Alpha"), MakeEntry("Bravo"), MakeEntry("Charlie")});
+  RebuildIndexes(db.data);
+  bool killed = false, waited = false;
+  db.files.beforeOp = [&](const std::string& op, const std::string& path) {
+    if (killed || op != "open" || path != kNamesIndexFileName) return;
+    killed = true;
+    try {
+      const auto lock = db.files.LockExclusive(kDataLockFileName);
+      // Alpha killed: records 1 and 2 are Bravo and Charlie now.
+      db.files.files[kDataFileName] = EncodeAll({MakeEntry("Bravo"), MakeEntry("Charlie")});
+      db.files.files[kNamesIndexFileName] = std::string("\x01\x00\x02\x00", 4);
+    } catch (const RunTimeError&) {
+      waited = true;  // the other node waits for the lock
+    }
+  };
+  EXPECT_EQ(ListedNames(ListFileBytes(db.data, ListKind::kPlain, 1, "")), "Alpha Bravo Charlie ");
+  EXPECT_TRUE(waited);
 }
 
 TEST(ListFileTest, WriteReplacesTheFileWhole) {

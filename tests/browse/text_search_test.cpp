@@ -3,6 +3,8 @@
 // opens any record, no matches).
 #include "browse/text_search.h"
 
+#include <random>
+
 #include "browse_fixture.h"
 
 namespace brelk::browse_test {
@@ -71,6 +73,44 @@ TEST(RecordMatchesTest, EveryOneOfTheTenFieldsIsSearched) {
   EXPECT_FALSE(RecordMatches(codec::Bytes(bytes.data(), kEntrySize), SearchKey("xyz")));
 }
 
+// The scan compares keys without blanks at their ends on the fields as stored: it must agree with
+// the rule itself (zero bytes as blanks, fields trimmed and upper-cased, a non-empty field holding
+// the key) on records and keys made of the bytes that matter, blanks, zeros and both letter cases.
+TEST(RecordMatchesTest, AgreesWithTheRuleOnRandomRecords) {
+  const std::vector<std::string BbsEntry::*> fields{
+      &BbsEntry::bbsName,    &BbsEntry::location,   &BbsEntry::sysop,    &BbsEntry::software, &BbsEntry::node1Phone,
+      &BbsEntry::node2Phone, &BbsEntry::netAddress, &BbsEntry::comment1, &BbsEntry::comment2, &BbsEntry::comment3};
+  static constexpr char kBytes[] = {'a', 'A', 'b', 'B', ' ', '\0', '\x9a'};
+  std::mt19937 random(7);
+  auto text = [&](std::size_t most) {
+    std::string t(random() % (most + 1), ' ');
+    for (char& c : t) c = kBytes[random() % sizeof kBytes];
+    return t;
+  };
+  auto clean = [](std::string t) {
+    for (char& c : t) c = c == '\0' ? ' ' : UpperAscii(c);
+    return CleanField(t);
+  };
+  int matched = 0;
+  for (int round = 0; round < 3000; ++round) {
+    BbsEntry e;
+    for (auto field : fields) e.*field = text(6);
+    const EntryBytes bytes = Record(e);
+    const std::string typed = text(4);
+    const std::string key = SearchKey(typed);
+    bool expected = false;
+    for (auto field : fields) {
+      // The field as stored: padded with blanks to its width by the record.
+      const std::string shown = clean(DecodeEntry(bytes).*field);
+      if (!shown.empty() && shown.find(key) != std::string::npos) expected = true;
+    }
+    matched += expected;
+    ASSERT_EQ(RecordMatches(codec::Bytes(bytes.data(), kEntrySize), key), expected) << "'" << typed << "'";
+  }
+  EXPECT_GT(matched, 300);
+  EXPECT_LT(matched, 2700);
+}
+
 class TextSearchTest : public BrowseTest {
  protected:
   // n entries whose names hold "match" when the record number is in matching.
@@ -116,6 +156,10 @@ TEST_F(TextSearchTest, EighteenthMatchOpensTheSecondPage) {
   EXPECT_EQ(Trimmed(4), "");
   Run(TextSearch, "MATCH\r e");
   EXPECT_FALSE(exhausted) << "E returns to the main menu";
+  // An entry viewed from the second page, then Enter: the second page again.
+  Run(TextSearch, "MATCH\r v1\r\r");
+  EXPECT_EQ(Trimmed(3).substr(0, 14), "020  Match 20 ");
+  EXPECT_NE(Row(23).find("(V)iew Entry in Detail or (E)xit to Main Menu"), std::string::npos);
 }
 
 TEST_F(TextSearchTest, ViewPromptOpensAnyRecordAndShowsThePageAgain) {

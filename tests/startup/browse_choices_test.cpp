@@ -80,11 +80,20 @@ TEST_F(BrowseChoicesTest, SearchViewAndListingAreOnTheMenu) {
 }
 
 TEST_F(BrowseChoicesTest, QuitWritesBothListsBeforeTheGoodBye) {
-  for (bool rip : {false, true}) {
-    SCOPED_TRACE(rip);
+  struct Case {
+    bool rip;
+    const char* graphics;
+  };
+  // An ANSI caller from the menu, a RIP caller, and a plain caller who answers Y to the ANSI
+  // question (whose own ANSI table is empty).
+  for (const Case& c : {Case{false, "1"}, Case{true, "1"}, Case{false, ""}}) {
+    const bool rip = c.rip;
+    SCOPED_TRACE(std::string(c.graphics) + (rip ? " RIP" : ""));
     fake.files.files.erase("BBSLIST.ANS");
     fake.files.files.erase("BBSLIST.TXT");
     door.state.caller.rip = rip;
+    door.state.caller.graphics = c.graphics;
+    if (*c.graphics == '\0') fake.link.CallerTypes("y");
     fake.files.files["QOVMAIN.RIP"] = "!|MAIN\r\n";
     fake.files.files["QOVPRE.RIP"] = "!|PRE\r\n";
     int replaces = 0;
@@ -95,6 +104,7 @@ TEST_F(BrowseChoicesTest, QuitWritesBothListsBeforeTheGoodBye) {
     };
     CallAndQuit("q");
     EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(door.terminal.Emulation(), *c.graphics == '\0' ? Emulation::kPlain : Emulation::kAnsi);
     EXPECT_EQ(replaces, 2);
     EXPECT_NE(fake.screen.RowText(12).find("Good Bye"), std::string::npos);
     EXPECT_EQ(fake.files.files["BBSLIST.ANS"], ListFileBytes(door.bbs, ListKind::kAnsi, 1, door.settings.listPauseCode));
