@@ -20,19 +20,20 @@ void InvalidPath(ScreenContext& ctx, const std::string& name) {
 
 }  // namespace
 
-void CreateListFile(ScreenContext& ctx, ListKind kind) {
+std::optional<std::string> CreateListFile(ScreenContext& ctx, ListKind kind) {
   std::string name = FieldText(ctx.settings.ansiListFile);
   if (kind != ListKind::kAnsi || name.empty()) {
     name = FieldText(ctx.settings.asciiListFile);
     kind = ListKind::kPlain;
   }
-  if (name.empty()) return;
+  if (name.empty()) return std::nullopt;
 
   std::string bytes;
   try {
     bytes = ListFileBytes(ctx.data, kind, ctx.settings.listSortOrder, ctx.settings.listPauseCode);
-  } catch (const RunTimeError&) {
-    return;  // BRELK.DAT, the index or the data lock could not be had: the old list stays
+  } catch (const RunTimeError& e) {
+    // BRELK.DAT, the index or the data lock could not be had: the old list stays.
+    return "list file " + name + " not written: " + e.what();
   }
   try {
     ctx.data.files().ReplaceWhole(name, bytes);
@@ -40,12 +41,19 @@ void CreateListFile(ScreenContext& ctx, ListKind kind) {
     // The temporary file beside the list cannot be created when a directory of the name is
     // missing (ENOENT) or is no directory (ENOTDIR).
     if (e.number() == err::kFileNotFound || e.number() == err::kPathNotFound) InvalidPath(ctx, name);
+    return "list file " + name + " not written: " + e.what();
   }
+  return std::nullopt;
 }
 
-void WriteListFilesAtCallExit(ScreenContext& ctx) {
-  if (!FieldText(ctx.settings.ansiListFile).empty()) CreateListFile(ctx, ListKind::kAnsi);
-  if (!FieldText(ctx.settings.asciiListFile).empty()) CreateListFile(ctx, ListKind::kPlain);
+std::vector<std::string> WriteListFilesAtCallExit(ScreenContext& ctx) {
+  std::vector<std::string> failures;
+  for (const auto& [setting, kind] : {std::pair{&ctx.settings.ansiListFile, ListKind::kAnsi},
+                                      std::pair{&ctx.settings.asciiListFile, ListKind::kPlain}}) {
+    if (FieldText(*setting).empty()) continue;
+    if (std::optional<std::string> failure = CreateListFile(ctx, kind)) failures.push_back(std::move(*failure));
+  }
+  return failures;
 }
 
 }  // namespace brelk

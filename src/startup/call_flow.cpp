@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browse/condensed_listing.h"
+#include "core/error_line.h"
 #include "browse/entry_viewer.h"
 #include "browse/list_file_writer.h"
 #include "browse/text_search.h"
@@ -166,8 +167,9 @@ void CallExit(Door& door) {
   door.state.procedureLabel = "Normal Exit";
   if (door.state.caller.rip) SendRipScene(door.keys, "PRE", door.supervisor);
 
-  // A list that cannot be written is left out; the good-bye follows all the same.
-  WriteListFilesAtCallExit(door.screens);
+  // A list that cannot be written is left out and the good-bye follows all the same; the sysop
+  // finds why on standard error (the BBS's log, or the terminal once the door lets go of it).
+  for (const std::string& failure : WriteListFilesAtCallExit(door.screens)) WriteErrorLine(door.errors, failure);
 
   door.supervisor.ClearScreenWithHeader(false);
   Terminal& t = door.terminal;

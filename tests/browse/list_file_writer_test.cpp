@@ -77,10 +77,28 @@ TEST_F(ListFileWriterTest, OtherFailuresEndTheListQuietly) {
     if (op == "replace" && path == "BBSLIST.ANS") throw RunTimeError(err::kDiskFull, "disk full");
     if (op == "open" && path == kNamesIndexFileName) throw RunTimeError(err::kDeviceIo, "device fault");
   };
-  WriteListFilesAtCallExit(ctx);  // must not throw
+  const std::vector<std::string> failures = WriteListFilesAtCallExit(ctx);  // must not throw
+  // Each list not written is named, with the reason, for the sysop's log.
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_NE(failures[0].find("BBSLIST.ANS"), std::string::npos) << failures[0];
+  EXPECT_NE(failures[0].find("device fault"), std::string::npos) << failures[0];
+  EXPECT_NE(failures[1].find("BBSLIST.TXT"), std::string::npos) << failures[1];
+  EXPECT_NE(failures[1].find("device fault"), std::string::npos) << failures[1];
   EXPECT_EQ(fake.files.files["BBSLIST.ANS"], "old ansi");
   EXPECT_EQ(fake.files.files.count("BBSLIST.TXT"), 0u);
   EXPECT_EQ(clearer.clears, 0);
+}
+
+TEST_F(ListFileWriterTest, AListThatCannotBeReplacedIsNamedWithTheReason) {
+  settings.ansiListFile = Setting("BBSLIST.ANS", 50);
+  settings.asciiListFile = Setting("BBSLIST.TXT", 50);
+  fake.files.beforeOp = [](const std::string& op, const std::string& path) {
+    if (op == "replace" && path == "BBSLIST.ANS") throw RunTimeError(err::kDiskFull, "disk full");
+  };
+  const std::vector<std::string> failures = WriteListFilesAtCallExit(ctx);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], "list file BBSLIST.ANS not written: disk full");
+  EXPECT_EQ(fake.files.files["BBSLIST.TXT"], Expected(ListKind::kPlain));
 }
 
 }  // namespace
