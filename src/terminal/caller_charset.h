@@ -14,6 +14,7 @@
 #include "core/position.h"
 #include "core/utf8.h"
 #include "platform/caller_link.h"
+#include "platform/clock.h"
 
 namespace brelk {
 
@@ -37,10 +38,15 @@ CallerCharset CharsetFromCursorReports(const std::vector<Pos>& reports);
 // The caller's link as the key reader sees it: every operation goes to the real link, but input
 // passes two filters first. While cursor reports are expected (ESC [ row ; col R), they are
 // taken out of the stream and kept; a sequence that turns out to be something else goes on as
-// input, byte for byte. With UTF-8 input on, the stream is read back into CP437.
+// input, byte for byte, and so does the start of one that waits longer than a terminal takes to
+// send a whole report (a lone Esc typed by the caller). With UTF-8 input on, the stream is read
+// back into CP437.
 class CharsetLink : public CallerLink {
  public:
-  explicit CharsetLink(CallerLink& link) : link_(link) {}
+  CharsetLink(CallerLink& link, Clock& clock) : link_(link), clock_(clock) {}
+
+  // A terminal sends a report in one write; its bytes come within this many ticks of each other.
+  static constexpr std::int32_t kReportGapTicks = 4;  // about 220 ms
 
   void SetUtf8Input(bool on) { utf8Input_ = on; }
   // The next n cursor reports are the door's, not the caller's typing.
@@ -67,10 +73,12 @@ class CharsetLink : public CallerLink {
   void ReleaseHeld();
 
   CallerLink& link_;
+  Clock& clock_;
   bool utf8Input_ = false;
   utf8::Cp437Decoder decoder_;
   int reportsExpected_ = 0;
   std::string held_;  // the start of a possible cursor report
+  std::int32_t heldAt_ = 0;  // the tick its last byte came
   std::vector<Pos> reports_;
   std::deque<std::uint8_t> ready_;
 };

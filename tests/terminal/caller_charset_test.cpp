@@ -105,7 +105,7 @@ TEST_F(CharsetLinkTest, CursorReportsLeaveTheInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CharsetLink fresh(fake.link);
+    CharsetLink fresh(fake.link, fake.clock);
     fresh.ExpectCursorReports(2);
     std::string input;
     for (const std::string& bytes : c.arrivals) {
@@ -115,6 +115,21 @@ TEST_F(CharsetLinkTest, CursorReportsLeaveTheInput) {
     EXPECT_EQ(input, c.input);
     EXPECT_EQ(fresh.CursorReports(), c.reports);
   }
+}
+
+// A report comes in one write; what waits longer for the rest of one is the caller's typing.
+TEST_F(CharsetLinkTest, AStartLeftWaitingGoesOnAsInput) {
+  link().ExpectCursorReports(1);
+  EXPECT_EQ(ReadAll({"\x1b"}), "");
+  fake.clock.Advance(CharsetLink::kReportGapTicks - 1);
+  EXPECT_EQ(ReadAll({"[1"}), "");
+  fake.clock.Advance(CharsetLink::kReportGapTicks - 1);
+  EXPECT_EQ(ReadAll({";19R"}), "") << "a report in pieces close together is still taken";
+  EXPECT_EQ(link().CursorReports(), (std::vector<Pos>{{19, 1}}));
+  link().ExpectCursorReports(1);
+  EXPECT_EQ(ReadAll({"\x1b["}), "");
+  fake.clock.Advance(CharsetLink::kReportGapTicks);
+  EXPECT_EQ(ReadAll({""}), Esc("["));
 }
 
 TEST_F(CharsetLinkTest, NothingExpectedNothingTaken) {
