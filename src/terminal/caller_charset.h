@@ -18,11 +18,13 @@
 
 namespace brelk {
 
-// True for the bytes the door sends as controls (CR, LF, BS, BEL, TAB, FF, ESC); every other
-// byte below 32, and 127, is a glyph like the bytes 128-255. Printable ASCII is the same in both
-// sets, so an escape sequence (ESC and ASCII) passes whole.
+// True for the bytes the door sends as controls (CR, LF, BS, BEL, TAB, FF, ESC) and for 22 and 25,
+// which the local screen skips without taking a cell (sent as glyphs they would move the rest of
+// the line one column on); every other byte below 32, and 127, is a glyph like the bytes
+// 128-255. Printable ASCII is the same in both sets, so an escape sequence (ESC and ASCII)
+// passes whole.
 constexpr bool IsCallerControl(std::uint8_t b) {
-  return b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 || b == 27;
+  return b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 || b == 22 || b == 25 || b == 27;
 }
 
 // Appends cp437 to out as a UTF-8 terminal must get it: each glyph byte as the UTF-8 form of its
