@@ -23,6 +23,7 @@ std::unique_ptr<LinuxConsole> ConsoleFor(bool callerOnStandardIo, LinuxErrorStre
 // The link reports a failed terminal set-up through the run's error stream.
 LinuxLinkOptions WithReports(LinuxLinkOptions options, LinuxErrorStream& errors) {
   options.reports = &errors;
+  options.errors = &errors;
   return options;
 }
 }  // namespace
