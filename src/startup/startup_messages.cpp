@@ -30,6 +30,20 @@ void StartupMessages::Lines(PcColour fg, std::initializer_list<std::string_view>
   }
 }
 
+// A path from the settings files may hold any byte: in the cells its control bytes show as their
+// glyphs, where fed to the interpreter an ESC [2J in it would clear the message away.
+void StartupMessages::FileTextLine(PcColour fg, std::string_view line) {
+  AnsiInterpreter& local = terminal_.Interpreter();
+  const std::uint8_t attr = Attribute(fg, PcColour::kBlack);
+  local.SetAttribute(attr);
+  std::size_t at = 0;
+  do {
+    terminal_.LocalPutText(Pos{1, local.Row()}, line.substr(at, LocalScreen::kCols), attr);
+    terminal_.LocalWrite("\r\n");
+    at += LocalScreen::kCols;
+  } while (at < line.size());
+}
+
 void StartupMessages::Log(std::string_view line) { WriteErrorLine(errors_, line); }
 
 // The pause lets the sysop read the screen; without a console nobody reads it, and the BBS would
@@ -86,7 +100,9 @@ void StartupMessages::NodeNotDefined(int node) {
 void StartupMessages::DropFileNotFound(std::string_view path) {
   const std::string error = "ERROR: " + std::string(path) + " not found or BBS type not recognized";
   Clear();
-  Lines(kLightRed, {"", error, ""});
+  Lines(kLightRed, {""});
+  FileTextLine(kLightRed, error);
+  Lines(kLightRed, {""});
   Log(error);
   terminal_.Flush();
 }

@@ -38,6 +38,8 @@ class StartupMessages {
   void Clear();
   void Beeps(int n);
   void Lines(PcColour fg, std::initializer_list<std::string_view> lines);
+  // A line holding a text read from a file, put straight into the cells (cut into rows of 80).
+  void FileTextLine(PcColour fg, std::string_view line);
   void Log(std::string_view line);
   void PauseSeconds(int seconds);
 

@@ -95,6 +95,8 @@ CallerCharset CharsetFromCursorReports(const std::vector<Pos>& reports) {
 
 bool CharsetLink::ByteReceived() {
   while (ready_.empty() && link_.ByteReceived()) Take(link_.ReadByte());
+  // Held for good, a caller's lone Esc would never end the chat.
+  if (ready_.empty() && !held_.empty() && TicksSince(heldAt_, clock_.Ticks()) >= kReportGapTicks) ReleaseHeld();
   return !ready_.empty();
 }
 
@@ -109,6 +111,7 @@ void CharsetLink::Take(std::uint8_t b) {
   if (reportsExpected_ > 0 && (b == 0x1B || !held_.empty())) {
     if (b == 0x1B && !held_.empty()) ReleaseHeld();
     held_ += static_cast<char>(b);
+    heldAt_ = clock_.Ticks();
     if (!ReportPrefix(held_)) {
       ReleaseHeld();
       return;

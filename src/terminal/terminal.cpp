@@ -17,7 +17,7 @@ constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J";
 }  // namespace
 
 Terminal::Terminal(Platform& platform)
-    : charsetLink_(platform.link),
+    : charsetLink_(platform.link, platform.clock),
       platform_{platform.screen,      platform.presenters, platform.keyboards, platform.clock,
                 charsetLink_,         platform.multitasker, platform.shell,    platform.files,
                 platform.signals,     platform.inputs},

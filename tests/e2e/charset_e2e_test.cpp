@@ -166,6 +166,43 @@ TEST(CharsetE2eTest, Utf8CallersTypingIsReadAsWholeCharacters) {
   call.Quit();
 }
 
+// The entry form as each caller sees it, and an accented name typed into it: one cell on the
+// UTF-8 terminal, one CP437 byte in BRELK.DAT.
+TEST(CharsetE2eTest, Utf8CallerTypesAnAccentedNameIntoTheForm) {
+  Call utf8("1/SU", true);
+  Call cp437("1/S", false);
+  ASSERT_TRUE(utf8.MenuShown()) << utf8.screen().Text();
+  ASSERT_TRUE(cp437.MenuShown()) << cp437.screen().Text();
+  utf8.door->SendCaller("a");
+  cp437.door->SendCaller("a");
+  ASSERT_TRUE(utf8.door->WaitCaller("Ctrl-Z = Save/Exit")) << utf8.screen().Text();
+  ASSERT_TRUE(cp437.door->WaitCaller("Ctrl-Z = Save/Exit")) << cp437.screen().Text();
+  EXPECT_EQ(Differences(utf8.screen(), cp437.screen()), "");
+  EXPECT_EQ(utf8.screen().CursorCol(), cp437.screen().CursorCol());
+  EXPECT_EQ(utf8.screen().CursorRow(), cp437.screen().CursorRow());
+
+  // "é" (CP437 130) and "Ü" (154); the euro sign has no CP437 form and is left out.
+  const int row = utf8.screen().CursorRow(), col = utf8.screen().CursorCol();
+  utf8.door->SendCaller("Caf\xc3\xa9 \xe2\x82\xac\xc3\x9c" "ber");
+  ASSERT_TRUE(utf8.door->WaitFor([&] { return utf8.screen().At(col + 8, row).text == "r"; })) << utf8.screen().Text();
+  EXPECT_EQ(utf8.screen().At(col + 3, row).text, "\u00e9");
+  EXPECT_EQ(utf8.screen().At(col + 5, row).text, "\u00dc");
+  utf8.door->SendCaller("\rM\xc3\xbcnster\rAnn Keeper\rMystic 1.12\r207-555-0142\r\r\r28.8\r\x1a");
+  ASSERT_TRUE(utf8.door->WaitCaller("Save This Entry (Y/N)?")) << utf8.screen().Text();
+  utf8.door->SendCaller("y");
+  ASSERT_TRUE(utf8.door->WaitFor([&] { return utf8.door->Running() && utf8.screen().Contains(kMenu) &&
+                                              !utf8.screen().Contains("Index Files"); }, 15s))
+      << utf8.screen().Text();
+  const std::string data = utf8.dir.Read("BRELK.DAT");
+  ASSERT_EQ(data.size(), 481u);
+  EXPECT_EQ(data.substr(31, 12), "Caf\x82 \x9a" "ber   ");
+  EXPECT_EQ(data.substr(71, 10), "M\x81nster   ");
+  utf8.Quit();
+  cp437.door->SendCaller("\x03");
+  ASSERT_TRUE(cp437.MenuShown());
+  cp437.Quit();
+}
+
 TEST(CharsetE2eTest, DetectionAskedFindsEachKindOfTerminal) {
   struct Terminal {
     const char* name;

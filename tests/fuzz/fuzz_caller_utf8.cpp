@@ -22,7 +22,8 @@ struct Read {
 Read ReadInPieces(std::string_view bytes, std::size_t step) {
   brelk::FakeLink link;
   link.Open(brelk::LinkOpenSettings{.port = 1});
-  brelk::CharsetLink charset(link);
+  brelk::FakeClock clock;  // never advances: a start held at the end stays held
+  brelk::CharsetLink charset(link, clock);
   charset.SetUtf8Input(true);
   charset.ExpectCursorReports(2);
   Read out;

@@ -110,6 +110,32 @@ TEST_F(SocketLink, CarriesBytesBothWaysAndLosesCarrierOnlyAfterTheLastByteIsRead
   EXPECT_EQ(link_.ReadByte(), 0);
 }
 
+// A BBS may also hand the door its socket as standard error: no failure line may reach the
+// caller once the link is known to be that socket.
+TEST_F(SocketLink, StandardErrorOnTheCallersSocketIsSilenced) {
+  int other[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "the caller's socket" : "a socket of its own");
+    const int standardError = shared ? door_ : other[0];
+    const int reader = shared ? caller_ : other[1];
+    LinuxErrorStream errors(standardError);
+    LinuxLinkOptions options;
+    options.errors = &errors;
+    options.standardError = standardError;
+    LinuxCallerLink link(signals_, options);
+    const int handle = dup(door_);  // the link closes its handle
+    LinkOpenSettings s = Settings();
+    s.handle = handle;
+    link.Open(s);
+    errors << "brelk: failed\n" << std::flush;
+    EXPECT_EQ(ReadAvailable(reader), shared ? "" : "brelk: failed\n");
+    link.Close();
+  }
+  close(other[0]);
+  close(other[1]);
+}
+
 TEST_F(SocketLink, TheSharedSocketKeepsItsBlockingMode) {
   const int flags = fcntl(door_, F_GETFL);
   Open();

@@ -45,6 +45,9 @@ TEST(ParseCommandTail, OptionLetters) {
       {"3/SUX", false, true, false, false, false},
       {"3/S1U", false, true, false, false, false},
       {"5//U", false, false, false, false, false},
+      // W attaches a console to a running call: no call options, whatever follows it.
+      {"3/W", false, false, false, false, false},
+      {"3/WSU", false, false, false, false, false},
   };
   for (const Letters& c : cases) {
     SCOPED_TRACE(c.raw);
@@ -71,6 +74,9 @@ TEST(ParseCommandTail, Table) {
       {"2/X", "2/X", 2, 'X'},
       {"3/s", "3/S", 3, 'S'},
       {"7/t", "7/T", 7, 'T'},
+      {"3/w", "3/W", 3, 'W'},
+      {"3/WU", "3/WU", 3, 'W'},
+      {"3/UW", "3/UW", 3, 'U'},
       {"4/", "4/", 4, 0},  // "/" last: no letter
       {"5//C", "5//C", 5, '/'},
       {"x", "X", 0, 0},

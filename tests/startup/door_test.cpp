@@ -146,6 +146,22 @@ TEST_F(DoorTest, DropFileErrorEndsAtOnceWithoutAPause) {
   EXPECT_FALSE(fake.link.open);
 }
 
+// The path is the settings files' bytes: its control bytes are glyphs on the console, never
+// sequences that act on it, and a path longer than a row goes on in the next.
+TEST_F(DoorTest, DropFilePathWithControlBytesShowsThemAsGlyphs) {
+  const std::string dir = "/bbs/\x1b[2J\x1b[1;1H" + std::string(34, 'n') + "/";  // the field's 50 bytes
+  Settings("DORINFO#.DEF", {dir});
+  EXPECT_NE(Run("1"), 0);
+  const std::string error = "ERROR: " + dir + "DORINFO1.DEF not found or BBS type not recognized";
+  EXPECT_EQ(Row(1), "");
+  std::string firstRow = error.substr(0, 80);
+  firstRow.erase(firstRow.find_last_not_of(' ') + 1);
+  EXPECT_EQ(Row(2), firstRow);
+  EXPECT_EQ(Row(3), error.substr(80));
+  EXPECT_EQ(Attr(1, 3), 12);
+  EXPECT_EQ(fake.screen.At(13, 2).ch, 0x1b);
+}
+
 TEST_F(DoorTest, UnknownDropFileNameIsTheSameError) {
   Settings("EXITINFO.BBS", {"/bbs/"});
   File("/bbs/EXITINFO.BBS") = CrLf(std::vector<std::string>(40, "1"));

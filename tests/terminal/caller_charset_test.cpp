@@ -31,6 +31,7 @@ TEST(AppendCallerUtf8, ByteClasses) {
   const Case cases[] = {
       {"printable ASCII", "Main Menu ~`|^", "Main Menu ~`|^"},
       {"controls pass", "\r\n\b\a\t\f", "\r\n\b\a\t\f"},
+      {"the bytes the local screen skips pass", "a\x16" "b\x19" "c", "a\x16" "b\x19" "c"},
       {"escape sequences pass whole", Esc("[0m") + Esc("[12;40H") + Esc("[K") + Esc("[!") + Esc("[6n"),
        Esc("[0m") + Esc("[12;40H") + Esc("[K") + Esc("[!") + Esc("[6n")},
       {"the menu pointer", "\x10", "\u25ba"},
@@ -45,7 +46,8 @@ TEST(AppendCallerUtf8, ByteClasses) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Utf8(c.cp437), c.wire);
   }
-  // Every byte has a form; each glyph is one character, so it takes one cell.
+  // Every byte has a form; each glyph is one character, so it takes one cell, as on the local
+  // screen (which skips 22 and 25).
   for (int b = 0; b < 256; ++b) {
     const std::string wire = Utf8(std::string(1, static_cast<char>(b)));
     ASSERT_FALSE(wire.empty()) << b;
@@ -105,7 +107,7 @@ TEST_F(CharsetLinkTest, CursorReportsLeaveTheInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CharsetLink fresh(fake.link);
+    CharsetLink fresh(fake.link, fake.clock);
     fresh.ExpectCursorReports(2);
     std::string input;
     for (const std::string& bytes : c.arrivals) {
@@ -115,6 +117,21 @@ TEST_F(CharsetLinkTest, CursorReportsLeaveTheInput) {
     EXPECT_EQ(input, c.input);
     EXPECT_EQ(fresh.CursorReports(), c.reports);
   }
+}
+
+// A report comes in one write; what waits longer for the rest of one is the caller's typing.
+TEST_F(CharsetLinkTest, AStartLeftWaitingGoesOnAsInput) {
+  link().ExpectCursorReports(1);
+  EXPECT_EQ(ReadAll({"\x1b"}), "");
+  fake.clock.Advance(CharsetLink::kReportGapTicks - 1);
+  EXPECT_EQ(ReadAll({"[1"}), "");
+  fake.clock.Advance(CharsetLink::kReportGapTicks - 1);
+  EXPECT_EQ(ReadAll({";19R"}), "") << "a report in pieces close together is still taken";
+  EXPECT_EQ(link().CursorReports(), (std::vector<Pos>{{19, 1}}));
+  link().ExpectCursorReports(1);
+  EXPECT_EQ(ReadAll({"\x1b["}), "");
+  fake.clock.Advance(CharsetLink::kReportGapTicks);
+  EXPECT_EQ(ReadAll({""}), Esc("["));
 }
 
 TEST_F(CharsetLinkTest, NothingExpectedNothingTaken) {

@@ -147,6 +147,7 @@ void LinuxCallerLink::OpenStandardIo() {
 void LinuxCallerLink::OpenDescriptor(int fd, bool rawTelnet) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0) ThrowErrno("DOOR32.SYS handle " + std::to_string(fd));
+  if (options_.errors && SameOpenFile(fd, options_.standardError)) options_.errors->Discard();
   kind_ = Kind::kDescriptor;
   inFd_ = outFd_ = fd;
   ownsFd_ = true;

@@ -11,6 +11,7 @@
 
 #include "platform/call_signals.h"
 #include "platform/caller_link.h"
+#include "platform/linux/linux_error_stream.h"
 #include "platform/linux/saved_line.h"
 
 namespace brelk {
@@ -32,6 +33,10 @@ struct LinuxLinkOptions {
   int standardOutput = 1;
   // Where a failed raw-mode set-up of the line is reported, once (standard error in brelk).
   std::ostream* reports = nullptr;
+  // The run's standard error, silenced when a DOOR32.SYS handle is the same socket or terminal
+  // (a BBS that also hands the door its line as standard error): no line may reach the caller.
+  LinuxErrorStream* errors = nullptr;
+  int standardError = 2;
 };
 
 class LinuxCallerLink : public CallerLink {

@@ -1,6 +1,7 @@
 // Which console the run has, decided once before anything is drawn, and what the idle wait polls.
 #include "platform/linux/linux_platform.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brelk {
@@ -13,6 +14,13 @@ std::unique_ptr<LinuxConsole> ConsoleFor(bool callerOnStandardIo, LinuxErrorStre
     if (SameOpenFile(STDERR_FILENO, STDIN_FILENO) || SameOpenFile(STDERR_FILENO, STDOUT_FILENO)) errors.Discard();
     return nullptr;
   }
+  // A socket is never the sysop's terminal: shared with standard input or output it is the
+  // caller's line (a BBS that hands its DOOR32.SYS socket over as standard I/O as well), and the
+  // start-up messages written before the drop file names it must not reach the caller either.
+  struct stat st {};
+  if (fstat(STDERR_FILENO, &st) == 0 && S_ISSOCK(st.st_mode) &&
+      (SameOpenFile(STDERR_FILENO, STDIN_FILENO) || SameOpenFile(STDERR_FILENO, STDOUT_FILENO)))
+    errors.Discard();
   // Held from before the console starts, so that not even its own set-up report is drawn over.
   const bool shared = SameOpenFile(STDERR_FILENO, STDOUT_FILENO);
   if (shared) errors.Hold();
@@ -23,6 +31,7 @@ std::unique_ptr<LinuxConsole> ConsoleFor(bool callerOnStandardIo, LinuxErrorStre
 // The link reports a failed terminal set-up through the run's error stream.
 LinuxLinkOptions WithReports(LinuxLinkOptions options, LinuxErrorStream& errors) {
   options.reports = &errors;
+  options.errors = &errors;
   return options;
 }
 }  // namespace
