@@ -103,8 +103,12 @@ std::int32_t BbsDataFile::FindEntryId(const DataFileLock&, std::int16_t entryId)
   return found;
 }
 
-bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId) {
-  const std::int32_t doomed = FindEntryId(lock, entryId);
+bool BbsDataFile::DeleteEntryById(const DataFileLock&, std::int16_t entryId, std::int32_t foundAt) {
+  std::int32_t doomed = 0;
+  ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
+    if (codec::GetInt16(rec, entry::kEntryIdOffset) != entryId) return;
+    if (doomed == 0 || r == foundAt) doomed = r;
+  });
   if (doomed == 0) return false;
   {
     const std::unique_ptr<OpenFile> out = files_.Open(kNewDataFileName, OpenMode::kCreateTruncate);

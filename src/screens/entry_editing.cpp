@@ -90,9 +90,10 @@ SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int1
   });
 }
 
-SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, const std::function<void()>& beforeRebuild) {
+SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t foundAt,
+                        const std::function<void()>& beforeRebuild) {
   return data.WithDataLock([&](const DataFileLock& lock) {
-    if (!data.DeleteEntryById(lock, entryId)) return SaveOutcome::kGone;
+    if (!data.DeleteEntryById(lock, entryId, foundAt)) return SaveOutcome::kGone;
     if (beforeRebuild) beforeRebuild();
     RebuildIndexes(data, lock);
     return SaveOutcome::kSaved;
@@ -210,7 +211,7 @@ void EntryEditing::KillEntry() {
   ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
   if (ctx_.keys.GetKey(KeyCase::kUpper) != 'Y') return;
 
-  const SaveOutcome outcome = DeleteEntry(ctx_.data, working_.entryId, [&] {
+  const SaveOutcome outcome = DeleteEntry(ctx_.data, working_.entryId, r, [&] {
     ColourPrintAt(t, "Updating Index Files", Pos{0, 17}, PcColour::kYellow, kBg);
   });
   if (outcome == SaveOutcome::kGone) ShowFor3Seconds("That Entry Was Just Deleted On Another Node!");

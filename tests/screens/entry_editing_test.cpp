@@ -427,6 +427,18 @@ TEST_F(EntryScreensTest, KillAfterAnotherNodeMovedTheEntryDeletesTheRightOne) {
   EXPECT_EQ(stored[0], AsStored(Entry(1, "Alpha", "1")));
 }
 
+// Lists from before ids were taken under the lock may hold two entries with one id (two nodes
+// adding at once); the kill removes the one the caller confirmed, not the first of them.
+TEST_F(EntryScreensTest, KillOfAnEntrySharingItsIdRemovesTheConfirmedOne) {
+  StoreAndIndex({Entry(5, "Alpha", "1"), Entry(5, "Beta", "2"), Entry(6, "Gamma", "3")});
+  Type("beta\rYY");
+  flows.KillEntry();
+  const std::vector<BbsEntry> stored = StoredEntries();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0], AsStored(Entry(5, "Alpha", "1")));
+  EXPECT_EQ(stored[1], AsStored(Entry(6, "Gamma", "3")));
+}
+
 TEST_F(EntryScreensTest, KillOfAnEntryAnotherNodeKilledWritesNothing) {
   StoreAndIndex({Entry(1, "Alpha", "1"), Entry(2, "Beta", "2")});
   AtLock([&] { Store({Entry(1, "Alpha", "1")}); });
