@@ -30,6 +30,19 @@ bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
   return HasText(std::string_view(reinterpret_cast<const char*>(rec.data() + offset), width));
 }
 
+// The screen's "Updating Index Files" goes through the time check, which may end the call there;
+// the data file has changed by then, so the indexes are rebuilt on that way out as well instead
+// of being left out of step for the other nodes until the next start-up's check.
+void ShowThenRebuild(BbsDataFile& data, const DataFileLock& lock, const std::function<void()>& beforeRebuild) {
+  try {
+    if (beforeRebuild) beforeRebuild();
+  } catch (...) {
+    RebuildIndexes(data, lock);
+    throw;
+  }
+  RebuildIndexes(data, lock);
+}
+
 void ClearRow(Terminal& t, int row) {
   t.TerminalGotoXY(Pos{1, row});
   t.TerminalWrite(t.Ansi().ansiClearEol);
@@ -69,8 +82,7 @@ SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recor
     data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
     if (duplicate) return SaveOutcome::kDuplicate;
     recordNumber = data.AppendEntry(lock, entry);
-    if (beforeRebuild) beforeRebuild();
-    RebuildIndexes(data, lock);
+    ShowThenRebuild(data, lock, beforeRebuild);
     return SaveOutcome::kSaved;
   });
 }
@@ -84,8 +96,7 @@ SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int1
       if (now == 0 || !data.RewriteEntryIfSame(lock, now, id, entry)) return SaveOutcome::kGone;
       recordNumber = static_cast<std::int16_t>(now);
     }
-    if (beforeRebuild) beforeRebuild();
-    RebuildIndexes(data, lock);
+    ShowThenRebuild(data, lock, beforeRebuild);
     return SaveOutcome::kSaved;
   });
 }
@@ -94,8 +105,7 @@ SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t fo
                         const std::function<void()>& beforeRebuild) {
   return data.WithDataLock([&](const DataFileLock& lock) {
     if (!data.DeleteEntryById(lock, entryId, foundAt)) return SaveOutcome::kGone;
-    if (beforeRebuild) beforeRebuild();
-    RebuildIndexes(data, lock);
+    ShowThenRebuild(data, lock, beforeRebuild);
     return SaveOutcome::kSaved;
   });
 }
