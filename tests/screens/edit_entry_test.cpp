@@ -105,6 +105,8 @@ const EditCase kCases[] = {
        SetVisibleText(e.bbsName, "Night Owl BBS!");
        SetVisibleText(e.location, "Springfield, IL?");
      }},
+    {"RedrawAtTheSaveQuestionAsksAgain", Filled, std::string("!") + kCtrlZ + kCtrlR + "Y", true,
+     [](const BbsEntry&, BbsEntry& e) { SetVisibleText(e.bbsName, "Night Owl BBS!"); }},
     {"CtrlCLeavesEntry", Filled, std::string("Changed\r") + kCtrlC, false, nullptr},
     {"NoAtSaveLeavesEntry", Filled, std::string("Changed\r") + kCtrlZ + "N", false, nullptr},
     {"OtherKeyAtSaveLeavesEntry", Filled, std::string("Changed\r") + kCtrlZ + "\r", false, nullptr},
