@@ -238,7 +238,8 @@ void StoreEditTexts(ScreenContext& ctx, const EditTexts& texts, BbsEntry& workin
       case FormFieldKind::kText: SetVisibleText(e.*f.text, text); break;
       case FormFieldKind::kNumber: break;
       case FormFieldKind::kFeature:
-        if (!text.empty() && text != "N")
+        // A typed blank reads as no, as the form shows a feature that is not set.
+        if (HasText(text) && text != "N")
           e.flags = static_cast<std::int16_t>(e.flags | f.featureBit);
         else
           e.flags = static_cast<std::int16_t>(e.flags & ~f.featureBit);

@@ -88,10 +88,10 @@ const EditCase kCases[] = {
        e.flags = 0xFF;
        return e;
      },
-     // 14: x replaces Y; 15: n; 16: emptied; 17 to 21 kept.
-     std::string(13, '\r') + "xn\b\r" + kCtrlZ + "Y", true,
+     // 14: x replaces Y; 15: n; 16: emptied; 17: a blank; 18 to 21 kept.
+     std::string(13, '\r') + "xn\b\r " + kCtrlZ + "Y", true,
      [](const BbsEntry&, BbsEntry& e) {
-       e.flags = static_cast<std::int16_t>(0xFF & ~(feature::kFreeAccess | feature::kVisitingSysop));
+       e.flags = static_cast<std::int16_t>(0xFF & ~(feature::kFreeAccess | feature::kVisitingSysop | feature::kRipGraphics));
      }},
     {"UpFromFirstReachesLastAndEnterFromLastReachesFirst", Filled,
      std::string(kUp) + "y\r" + "X" + kCtrlZ + "Y", true,
