@@ -103,12 +103,10 @@ std::int32_t BbsDataFile::FindEntryId(const DataFileLock&, std::int16_t entryId)
   return found;
 }
 
-bool BbsDataFile::DeleteEntryById(const DataFileLock&, std::int16_t entryId, std::int32_t foundAt) {
+bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId, std::int32_t foundAt) {
   std::int32_t doomed = 0;
-  ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
-    if (codec::GetInt16(rec, entry::kEntryIdOffset) != entryId) return;
-    if (doomed == 0 || r == foundAt) doomed = r;
-  });
+  if (foundAt >= 1 && foundAt <= RecordCount() && ReadEntry(foundAt).entryId == entryId) doomed = foundAt;
+  if (doomed == 0) doomed = FindEntryId(lock, entryId);
   if (doomed == 0) return false;
   {
     const std::unique_ptr<OpenFile> out = files_.Open(kNewDataFileName, OpenMode::kCreateTruncate);
