@@ -229,7 +229,7 @@ void BM_KillRecord1At32767(benchmark::State& state) {
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
     ours.Add([&] {
-      if (DeleteEntry(db.data(), entries[0].entryId, nullptr) != SaveOutcome::kSaved) throw std::runtime_error("not killed");
+      if (DeleteEntry(db.data(), entries[0].entryId, 1, nullptr) != SaveOutcome::kSaved) throw std::runtime_error("not killed");
     });
     state.SetIterationTime(Since(t0));
     state.PauseTiming();

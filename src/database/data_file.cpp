@@ -139,8 +139,10 @@ std::int32_t BbsDataFile::FindEntryId(const DataFileLock&, std::int16_t entryId)
   return found;
 }
 
-bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId) {
-  const std::int32_t doomed = FindEntryId(lock, entryId);
+bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId, std::int32_t foundAt) {
+  std::int32_t doomed = 0;
+  if (foundAt >= 1 && foundAt <= RecordCount() && ReadEntry(foundAt).entryId == entryId) doomed = foundAt;
+  if (doomed == 0) doomed = FindEntryId(lock, entryId);
   if (doomed == 0) return false;
   {
     const std::unique_ptr<OpenFile> out = files_.Open(kNewDataFileName, OpenMode::kCreateTruncate);

@@ -77,8 +77,11 @@ class BbsDataFile {
   // Removes the record holding entryId: every other record, in order, is written to BRELK.NEW
   // (one left over from an interrupted kill is replaced), flushed, and renamed over BRELK.DAT, so
   // there is never a moment without BRELK.DAT and a crash leaves either the old file or the new
-  // one. Returns false, and changes nothing, when no record holds entryId.
-  bool DeleteEntryById(const DataFileLock&, std::int16_t entryId);
+  // one. Returns false, and changes nothing, when no record holds entryId. foundAt, when given,
+  // is the record the caller confirmed: it is the one removed while it still holds entryId, so a
+  // list where two entries share an id (lists written before ids were taken under a lock) loses
+  // the entry the caller chose and not the first of the two.
+  bool DeleteEntryById(const DataFileLock&, std::int16_t entryId, std::int32_t foundAt = 0);
 
   FileSystem& files() { return files_; }
   CallState& state() { return state_; }

@@ -30,6 +30,19 @@ bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
   return HasText(std::string_view(reinterpret_cast<const char*>(rec.data() + offset), width));
 }
 
+// The screen's "Updating Index Files" goes through the time check, which may end the call there;
+// the data file has changed by then, so the indexes are rebuilt on that way out as well instead
+// of being left out of step for the other nodes until the next start-up's check.
+void ShowThenRebuild(BbsDataFile& data, const DataFileLock& lock, const std::function<void()>& beforeRebuild) {
+  try {
+    if (beforeRebuild) beforeRebuild();
+  } catch (...) {
+    RebuildIndexes(data, lock);
+    throw;
+  }
+  RebuildIndexes(data, lock);
+}
+
 void ClearRow(Terminal& t, int row) {
   t.TerminalGotoXY(Pos{1, row});
   t.TerminalWrite(t.Ansi().ansiClearEol);
@@ -69,8 +82,7 @@ SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recor
     data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
     if (duplicate) return SaveOutcome::kDuplicate;
     recordNumber = data.AppendEntry(lock, entry);
-    if (beforeRebuild) beforeRebuild();
-    RebuildIndexes(data, lock);
+    ShowThenRebuild(data, lock, beforeRebuild);
     return SaveOutcome::kSaved;
   });
 }
@@ -84,17 +96,16 @@ SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int1
       if (now == 0 || !data.RewriteEntryIfSame(lock, now, id, entry)) return SaveOutcome::kGone;
       recordNumber = static_cast<std::int16_t>(now);
     }
-    if (beforeRebuild) beforeRebuild();
-    RebuildIndexes(data, lock);
+    ShowThenRebuild(data, lock, beforeRebuild);
     return SaveOutcome::kSaved;
   });
 }
 
-SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, const std::function<void()>& beforeRebuild) {
+SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t foundAt,
+                        const std::function<void()>& beforeRebuild) {
   return data.WithDataLock([&](const DataFileLock& lock) {
-    if (!data.DeleteEntryById(lock, entryId)) return SaveOutcome::kGone;
-    if (beforeRebuild) beforeRebuild();
-    RebuildIndexes(data, lock);
+    if (!data.DeleteEntryById(lock, entryId, foundAt)) return SaveOutcome::kGone;
+    ShowThenRebuild(data, lock, beforeRebuild);
     return SaveOutcome::kSaved;
   });
 }
@@ -210,7 +221,7 @@ void EntryEditing::KillEntry() {
   ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
   if (ctx_.keys.GetKey(KeyCase::kUpper) != 'Y') return;
 
-  const SaveOutcome outcome = DeleteEntry(ctx_.data, working_.entryId, [&] {
+  const SaveOutcome outcome = DeleteEntry(ctx_.data, working_.entryId, r, [&] {
     ColourPrintAt(t, "Updating Index Files", Pos{0, 17}, PcColour::kYellow, kBg);
   });
   if (outcome == SaveOutcome::kGone) ShowFor3Seconds("That Entry Was Just Deleted On Another Node!");

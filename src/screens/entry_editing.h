@@ -53,8 +53,10 @@ SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recor
 // search, since another node's kill may have moved it). kGone when no record holds it.
 SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber,
                              const std::function<void()>& beforeRebuild);
-// Deletes the record holding entryId; kGone when none does.
-SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, const std::function<void()>& beforeRebuild);
+// Deletes the record holding entryId (foundAt, where the caller found it, when it still does);
+// kGone when none does.
+SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t foundAt,
+                        const std::function<void()>& beforeRebuild);
 
 // The duplicate rule of a new entry against one stored record, both as 481-byte records: the
 // phone fields compared exactly as stored (all 20 bytes), a blank second phone never matching.

@@ -238,7 +238,8 @@ void StoreEditTexts(ScreenContext& ctx, const EditTexts& texts, BbsEntry& workin
       case FormFieldKind::kText: SetVisibleText(e.*f.text, text); break;
       case FormFieldKind::kNumber: break;
       case FormFieldKind::kFeature:
-        if (!text.empty() && text != "N")
+        // A typed blank reads as no, as the form shows a feature that is not set.
+        if (HasText(text) && text != "N")
           e.flags = static_cast<std::int16_t>(e.flags | f.featureBit);
         else
           e.flags = static_cast<std::int16_t>(e.flags & ~f.featureBit);
@@ -285,8 +286,16 @@ bool EditEntry(ScreenContext& ctx, BbsEntry& working) {
           current = *blank;
           break;
         }
-        ShowOnHelpRow(t, "Save This Entry (Y/N)?", PcColour::kLightMagenta);
-        if (ctx.keys.GetKey(KeyCase::kUpper) != 'Y') return false;
+        int answer = 0;
+        for (;;) {
+          ShowOnHelpRow(t, "Save This Entry (Y/N)?", PcColour::kLightMagenta);
+          answer = ctx.keys.GetKey(KeyCase::kUpper);
+          // 18 asks for a redraw (Ctrl-R, or the key reader after a sysop chat over the form); it
+          // is no answer, and must not throw the caller's typing away.
+          if (answer != key::kCtrlR) break;
+          DrawEditForm(ctx, texts);
+        }
+        if (answer != 'Y') return false;
         StoreEditTexts(ctx, texts, working);
         return true;
       }

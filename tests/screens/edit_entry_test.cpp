@@ -88,10 +88,10 @@ const EditCase kCases[] = {
        e.flags = 0xFF;
        return e;
      },
-     // 14: x replaces Y; 15: n; 16: emptied; 17 kept; 21 reached by up from 1 and set to "n".
-     std::string(13, '\r') + "xn\b\r" + kCtrlZ + "Y", true,
+     // 14: x replaces Y; 15: n; 16: emptied; 17: a blank; 18 to 21 kept.
+     std::string(13, '\r') + "xn\b\r " + kCtrlZ + "Y", true,
      [](const BbsEntry&, BbsEntry& e) {
-       e.flags = static_cast<std::int16_t>(0xFF & ~(feature::kFreeAccess | feature::kVisitingSysop));
+       e.flags = static_cast<std::int16_t>(0xFF & ~(feature::kFreeAccess | feature::kVisitingSysop | feature::kRipGraphics));
      }},
     {"UpFromFirstReachesLastAndEnterFromLastReachesFirst", Filled,
      std::string(kUp) + "y\r" + "X" + kCtrlZ + "Y", true,
@@ -105,6 +105,8 @@ const EditCase kCases[] = {
        SetVisibleText(e.bbsName, "Night Owl BBS!");
        SetVisibleText(e.location, "Springfield, IL?");
      }},
+    {"RedrawAtTheSaveQuestionAsksAgain", Filled, std::string("!") + kCtrlZ + kCtrlR + "Y", true,
+     [](const BbsEntry&, BbsEntry& e) { SetVisibleText(e.bbsName, "Night Owl BBS!"); }},
     {"CtrlCLeavesEntry", Filled, std::string("Changed\r") + kCtrlC, false, nullptr},
     {"NoAtSaveLeavesEntry", Filled, std::string("Changed\r") + kCtrlZ + "N", false, nullptr},
     {"OtherKeyAtSaveLeavesEntry", Filled, std::string("Changed\r") + kCtrlZ + "\r", false, nullptr},
@@ -155,9 +157,11 @@ TEST_F(EditEntryScreenTest, FormShowsCallerDateAndEditTexts) {
 
 TEST_F(EditEntryScreenTest, SpeedShowsItsRewrittenFormWhenOpenedAgainAndAfterRedraw) {
   BbsEntry working = Filled();
-  Type(std::string(7, '\r') + Back(5) + "28.8\r" + kCtrlR + kUp);
+  Type(std::string("!") + std::string(7, '\r') + Back(5) + "28.8\r" + kCtrlR + kUp);
   EXPECT_THROW(EditEntry(ctx, working), InputExhausted);
   EXPECT_EQ(clearer.clears, 2);
+  // The redrawn form shows the edit texts, not the entry it started from.
+  EXPECT_EQ(Row(6).substr(14, 14), "Night Owl BBS!");
   EXPECT_EQ(Row(13).substr(14, 5), "28800");
 }
 

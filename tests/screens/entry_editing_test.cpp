@@ -203,6 +203,35 @@ TEST_F(EntryScreensTest, FileFaultsLeaveTheLockFree) {
   }
 }
 
+// The time limit can end the call at the "Updating Index Files" write, after the data file has
+// changed: the indexes still match the data file the other nodes go on reading.
+TEST_F(EntryScreensTest, CallEndedAtTheIndexMessageLeavesTheIndexesMatchingTheData) {
+  struct CallEnded {};
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::function<void(EntryEditing&)> run;
+  } cases[] = {
+      {"add", NewEntryKeys("555-1234"), [](EntryEditing& f) { f.AddNewEntry(); }},
+      {"kill", "alpha\rYY", [](EntryEditing& f) { f.KillEntry(); }},
+  };
+  for (const Case& c : cases) {
+    StoreAndIndex({Entry(1, "Alpha", "1"), Entry(2, "Beta", "2")});
+    const std::string before = fake.files.files[kDataFileName];
+    bool changed = false;
+    fake.files.beforeOp = [&](const std::string& op, const std::string&) { changed = changed || op == "write" || op == "rename"; };
+    hooks.onTimeCheck = [&] {
+      if (changed) throw CallEnded{};
+    };
+    Type(c.keys);
+    EXPECT_THROW(c.run(flows), CallEnded) << c.what;
+    hooks.onTimeCheck = nullptr;
+    fake.files.beforeOp = nullptr;
+    EXPECT_NE(fake.files.files[kDataFileName], before) << c.what;
+    EXPECT_EQ(IndexFileContents(AsBytes(fake.files.files[kDataFileName])), Indexes()) << c.what;
+  }
+}
+
 // ---- Lookup -------------------------------------------------------------------------------
 
 class LookupTest : public EntryScreensTest {
@@ -425,6 +454,18 @@ TEST_F(EntryScreensTest, KillAfterAnotherNodeMovedTheEntryDeletesTheRightOne) {
   const std::vector<BbsEntry> stored = StoredEntries();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0], AsStored(Entry(1, "Alpha", "1")));
+}
+
+// Lists from before ids were taken under the lock may hold two entries with one id (two nodes
+// adding at once); the kill removes the one the caller confirmed, not the first of them.
+TEST_F(EntryScreensTest, KillOfAnEntrySharingItsIdRemovesTheConfirmedOne) {
+  StoreAndIndex({Entry(5, "Alpha", "1"), Entry(5, "Beta", "2"), Entry(6, "Gamma", "3")});
+  Type("beta\rYY");
+  flows.KillEntry();
+  const std::vector<BbsEntry> stored = StoredEntries();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0], AsStored(Entry(5, "Alpha", "1")));
+  EXPECT_EQ(stored[1], AsStored(Entry(6, "Gamma", "3")));
 }
 
 TEST_F(EntryScreensTest, KillOfAnEntryAnotherNodeKilledWritesNothing) {

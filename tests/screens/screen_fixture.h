@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,13 +48,17 @@ inline BbsEntry AsStored(const BbsEntry& e) { return DecodeEntry(EncodeEntry(e))
 class ScriptedHooks : public SupervisionHooks {
  public:
   explicit ScriptedHooks(FakePlatform& fake) : fake_(fake) {}
-  void TimeCheck() override {}
+  void TimeCheck() override {
+    if (onTimeCheck) onTimeCheck();
+  }
   void IdleChecks() override {}
   void IdleWait() override {
     if (!fake_.keyboard.KeyWaiting() && !fake_.link.ByteReceived()) throw InputExhausted{};
   }
   int SysopFunctionKey(int code) override { return code; }
   void StartClock(std::string_view) override {}
+  // Stands for the time limit: may throw to end the call at a write.
+  std::function<void()> onTimeCheck;
 
  private:
   FakePlatform& fake_;
