@@ -19,20 +19,15 @@
 
 #include "config/settings_codec.h"
 #include "database/bbs_entry.h"
+#include "support/door_files.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
 namespace {
 
+using e2e::Bytes;
+using e2e::Lines;
 using namespace std::chrono_literals;
-
-std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 constexpr std::uint8_t Attr(int fg, int bg) { return static_cast<std::uint8_t>(bg << 4 | fg); }
 
@@ -53,9 +48,7 @@ BbsEntry Entry(std::string name, std::string phone, std::int32_t maxBaud, std::i
 }
 
 void WriteEntries(const e2e::TempDir& dir, const std::vector<BbsEntry>& entries) {
-  std::string bytes;
-  for (const BbsEntry& e : entries) bytes += Bytes(EncodeEntry(e));
-  dir.Write("BRELK.DAT", bytes);  // no index files: the door's start-up check builds them
+  e2e::WriteList(dir, entries);  // no index files: the door's start-up check builds them
 }
 
 struct ListSettings {
@@ -66,23 +59,17 @@ struct ListSettings {
 };
 
 void WriteCall(const e2e::TempDir& dir, bool door32, const ListSettings& lists, const std::string& user = "Mary Ann") {
-  ProgramSettings settings;
-  settings.boardName = "Harbor Light BBS";
-  settings.nodeCount = 1;
-  settings.dropFileName = door32 ? "DOOR32.SYS" : "DORINFO#.DEF";
+  ProgramSettings settings = e2e::BoardSettings("Harbor Light BBS", door32 ? "DOOR32.SYS" : "DORINFO#.DEF");
   settings.listSortOrder = lists.order;
   if (!lists.ansi.empty()) settings.ansiListFile = lists.ansi;
   if (!lists.ascii.empty()) settings.asciiListFile = lists.ascii;
   settings.listPauseCode = lists.pauseCode;
-  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
-  dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(NodeSettings{})));
+  e2e::WriteSettingsFiles(dir, settings);
   const std::string first = user.substr(0, user.find(' ')), last = user.substr(user.find(' ') + 1);
   if (door32)
-    dir.Write("DOOR32.SYS", Lines({"2", std::to_string(e2e::kCallerDescriptor), "38400", "Harbor Light BBS", "7",
-                                   user, user, "50", "60", "1", "1"}));
+    dir.Write("DOOR32.SYS", e2e::Door32("Harbor Light BBS", user));
   else
-    dir.Write("DORINFO1.DEF", Lines({"HARBOR LIGHT BBS", "SYSOP", "SMITH", "COM1", "19200 BAUD,N,8,1", "0", first,
-                                     last, "TOWN", "1", "50", "60"}));
+    dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "HARBOR LIGHT BBS", .first = first, .last = last}));
 }
 
 e2e::DoorOptions Options(bool door32) {

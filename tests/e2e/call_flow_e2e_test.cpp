@@ -13,25 +13,20 @@
 #include <vector>
 
 #include "config/settings_codec.h"
+#include "support/door_files.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
 namespace {
 
+using e2e::Bytes;
+using e2e::Lines;
 using namespace std::chrono_literals;
 
 constexpr const char* kBoard = "Harbor Light BBS";
 constexpr std::string_view kRipQuery = "\x1b[!";
 constexpr std::string_view kRipFooter = "\r\n!|Y02000400|c0A\r\n!|@0080Vantrell v1.30\r\n!|#|#|#\r\n";
 constexpr std::string_view kRipReset = "\r\n!|*|1K|#|#|#\r\n";
-
-std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 std::size_t Count(const std::string& haystack, std::string_view needle) {
   std::size_t n = 0;
@@ -41,18 +36,12 @@ std::size_t Count(const std::string& haystack, std::string_view needle) {
 
 // Settings for one node whose drop file lies in the door directory.
 void WriteSettings(const e2e::TempDir& dir, const std::string& dropFileName) {
-  ProgramSettings settings;
-  settings.boardName = kBoard;
-  settings.nodeCount = 1;
-  settings.dropFileName = dropFileName;
-  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
-  dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(NodeSettings{})));
+  e2e::WriteSettingsFiles(dir, e2e::BoardSettings(kBoard, dropFileName));
 }
 
 void WriteDorinfo(const e2e::TempDir& dir, const std::string& graphics) {
   WriteSettings(dir, "DORINFO#.DEF");
-  dir.Write("DORINFO1.DEF", Lines({"HARBOR LIGHT BBS", "SYSOP", "SMITH", "COM1", "19200 BAUD,N,8,1", "0", "MARY",
-                                   "ANN", "TOWN", graphics, "50", "60"}));
+  dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "HARBOR LIGHT BBS", .graphics = graphics}));
 }
 
 e2e::DoorOptions OnPty() {

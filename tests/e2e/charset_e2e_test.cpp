@@ -11,44 +11,32 @@
 #include <vector>
 
 #include "config/settings_codec.h"
+#include "support/door_files.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
 namespace {
 
+using e2e::Bytes;
+using e2e::Lines;
 using namespace std::chrono_literals;
 
 constexpr const char* kMenu = "Quit back to the BBS";
 constexpr std::string_view kUpperHalfBlockUtf8 = "\xe2\x96\x80";  // CP437 223, the box's top edge
 
-std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
 void WriteSettings(const e2e::TempDir& dir, const std::string& dropFileName) {
-  ProgramSettings settings;
-  settings.boardName = "Harbor Light BBS";
-  settings.nodeCount = 1;
-  settings.dropFileName = dropFileName;
-  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
-  dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(NodeSettings{})));
+  e2e::WriteSettingsFiles(dir, e2e::BoardSettings("Harbor Light BBS", dropFileName));
 }
 
 // An ANSI caller on COM1 (option S puts the caller on the pty), or on the harness's socket.
 void WriteDropFile(const e2e::TempDir& dir, e2e::CallerLine line) {
   if (line == e2e::CallerLine::kSocket) {
     WriteSettings(dir, "DOOR32.SYS");
-    dir.Write("DOOR32.SYS", Lines({"2", std::to_string(e2e::kCallerDescriptor), "38400", "Harbor Light BBS", "7",
-                                   "Mary Ann", "Mary Ann", "50", "60", "1", "1"}));
+    dir.Write("DOOR32.SYS", e2e::Door32("Harbor Light BBS", "Mary Ann"));
     return;
   }
   WriteSettings(dir, "DORINFO#.DEF");
-  dir.Write("DORINFO1.DEF", Lines({"HARBOR LIGHT BBS", "SYSOP", "SMITH", "COM1", "19200 BAUD,N,8,1", "0", "MARY",
-                                   "ANN", "TOWN", "1", "50", "60"}));
+  dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "HARBOR LIGHT BBS"}));
 }
 
 struct Call {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "call_setup.h"
+#include "support/door_files.h"
 #include "platform/console_protocol.h"
 #include "support/e2e_harness.h"
 

@@ -14,43 +14,31 @@
 #include <vector>
 
 #include "config/settings_codec.h"
+#include "support/door_files.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
 namespace {
 
+using e2e::Bytes;
+using e2e::Lines;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
 void WriteSettings(const e2e::TempDir& dir, const std::string& dropFileName) {
-  ProgramSettings settings;
-  settings.boardName = "Quay Street BBS";
-  settings.nodeCount = 1;
-  settings.dropFileName = dropFileName;
-  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
-  dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(NodeSettings{})));
+  e2e::WriteSettingsFiles(dir, e2e::BoardSettings("Quay Street BBS", dropFileName));
 }
 
 // DORINFO1.DEF for an ANSI caller on com port comPort ("COM0" is a local call).
 void WriteDorinfo(const e2e::TempDir& dir, const std::string& comPort) {
   WriteSettings(dir, "DORINFO#.DEF");
-  dir.Write("DORINFO1.DEF", Lines({"QUAY STREET BBS", "SYSOP", "SMITH", comPort, "19200 BAUD,N,8,1", "0", "TOM",
-                                   "HARDY", "TOWN", "1", "50", "60"}));
+  dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "QUAY STREET BBS", .comPort = comPort, .first = "TOM", .last = "HARDY"}));
 }
 
 // DOOR32.SYS for a telnet caller on the harness's socket.
 void WriteDoor32(const e2e::TempDir& dir) {
   WriteSettings(dir, "DOOR32.SYS");
-  dir.Write("DOOR32.SYS", Lines({"2", std::to_string(e2e::kCallerDescriptor), "38400", "Quay Street BBS", "7",
-                                 "Tom Hardy", "Tom Hardy", "50", "60", "1", "1"}));
+  dir.Write("DOOR32.SYS", e2e::Door32("Quay Street BBS", "Tom Hardy"));
 }
 
 bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG); }

@@ -13,34 +13,15 @@
 #include "config/settings_codec.h"
 #include "database/bbs_entry.h"
 #include "database/day_number.h"
+#include "support/door_files.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
 namespace {
 
+using e2e::Bytes;
+using e2e::Lines;
 using namespace std::chrono_literals;
-
-std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-BbsEntry Existing(std::int16_t id, const char* name, const char* phone, std::int32_t updated, std::int32_t baud) {
-  BbsEntry e;
-  ClearEntry(e, "Someone Else");
-  e.entryId = id;
-  SetVisibleText(e.bbsName, name);
-  SetVisibleText(e.location, "Elsewhere");
-  SetVisibleText(e.sysop, "Other Sysop");
-  SetVisibleText(e.software, "PCBoard");
-  SetVisibleText(e.node1Phone, phone);
-  e.updated = updated;
-  e.maxBaud = baud;
-  return e;
-}
 
 std::string Index(std::initializer_list<int> records) {
   std::string out;
@@ -69,43 +50,35 @@ std::string LinkName(const ::testing::TestParamInfo<Link>& p) {
 class EntryEditingE2eTest : public ::testing::TestWithParam<Link> {
  protected:
   void SetUp() override {
-    ProgramSettings settings;
-    settings.boardName = "Harbor Light BBS";
-    settings.nodeCount = 1;
+    ProgramSettings settings = e2e::BoardSettings("Harbor Light BBS", "DORINFO#.DEF");
     settings.sysopSecLevel = 100;  // above the caller's 50: only the caller's own entries may change
     e2e::DoorOptions options;
     options.args = {"1"};
     switch (GetParam()) {
       case Link::kPty:
-        settings.dropFileName = "DORINFO#.DEF";
-        dir.Write("DORINFO1.DEF", Dorinfo("COM1", "19200 BAUD,N,8,1"));
+        dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "HARBOR LIGHT BBS"}));
         options.args = {"1/S"};
         break;
       case Link::kDoor32WithConsole:
         settings.dropFileName = "DOOR32.SYS";
-        dir.Write("DOOR32.SYS", Lines({"2", std::to_string(e2e::kCallerDescriptor), "38400", "Harbor Light BBS", "7",
-                                       "Mary Ann", "Mary Ann", "50", "60", "1", "1"}));
+        dir.Write("DOOR32.SYS", e2e::Door32("Harbor Light BBS", "Mary Ann"));
         options.caller = e2e::CallerLine::kSocket;
         options.console = true;
         break;
       case Link::kLocal:
-        settings.dropFileName = "DORINFO#.DEF";
-        dir.Write("DORINFO1.DEF", Dorinfo("COM0", "0 BAUD,N,8,1"));
+        dir.Write("DORINFO1.DEF",
+                  e2e::Dorinfo({.board = "HARBOR LIGHT BBS", .comPort = "COM0", .baud = "0 BAUD,N,8,1"}));
         options.caller = e2e::CallerLine::kNone;
         options.console = true;
         break;
     }
-    dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
-    dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(NodeSettings{})));
-    original = Bytes(EncodeEntry(Existing(4, "Zephyr Lounge", "503-555-0199", 35000, 14400))) +
-               Bytes(EncodeEntry(Existing(9, "Anchor Point", "206-555-0111", 36000, 2400)));
+    e2e::WriteSettingsFiles(dir, settings);
+    original = Bytes(EncodeEntry(e2e::OthersEntry(4, "Zephyr Lounge", "503-555-0199", 35000, 14400))) +
+               Bytes(EncodeEntry(e2e::OthersEntry(9, "Anchor Point", "206-555-0111", 36000, 2400)));
     dir.Write("BRELK.DAT", original);
     door = std::make_unique<e2e::Door>(dir, options);
   }
 
-  static std::string Dorinfo(const char* port, const char* rate) {
-    return Lines({"HARBOR LIGHT BBS", "SYSOP", "SMITH", port, rate, "0", "MARY", "ANN", "TOWN", "1", "50", "60"});
-  }
   void Send(std::string_view keys) {
     if (GetParam() == Link::kLocal)
       door->SendConsole(keys);
@@ -214,14 +187,8 @@ namespace {
 // A RIP caller reaches the same screens from the RIP main menu's keys, each screen's scene first.
 TEST(EntryEditingRipE2eTest, RipMenuKeysOpenTheEntryScreensWithTheirScenes) {
   e2e::TempDir dir;
-  ProgramSettings settings;
-  settings.boardName = "Harbor Light BBS";
-  settings.nodeCount = 1;
-  settings.dropFileName = "DORINFO#.DEF";
-  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
-  dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(NodeSettings{})));
-  dir.Write("DORINFO1.DEF", Lines({"HARBOR LIGHT BBS", "SYSOP", "SMITH", "COM1", "19200 BAUD,N,8,1", "0", "MARY", "ANN",
-                                   "TOWN", "1", "50", "60"}));
+  e2e::WriteSettingsFiles(dir, e2e::BoardSettings("Harbor Light BBS", "DORINFO#.DEF"));
+  dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "HARBOR LIGHT BBS"}));
   dir.Write("QOVMAIN.RIP", "!|main scene\r\n");
   dir.Write("QOVADD.RIP", "!|add scene\r\n");
   dir.Write("QOVPRE.RIP", "!|pre scene\r\n");

@@ -14,32 +14,18 @@
 #include "config/settings_codec.h"
 #include "database/bbs_entry.h"
 #include "database/index_files.h"
+#include "support/door_files.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
 namespace {
 
+using e2e::Bytes;
+using e2e::Lines;
 using namespace std::chrono_literals;
 
-std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
 BbsEntry Existing(std::int16_t id, const char* name, const char* phone) {
-  BbsEntry e;
-  ClearEntry(e, "Someone Else");
-  e.entryId = id;
-  SetVisibleText(e.bbsName, name);
-  SetVisibleText(e.location, "Elsewhere");
-  SetVisibleText(e.sysop, "Other Sysop");
-  SetVisibleText(e.software, "PCBoard");
-  SetVisibleText(e.node1Phone, phone);
-  e.updated = 35000 + id;
-  e.maxBaud = 2400;
+  const BbsEntry e = e2e::OthersEntry(id, name, phone, 35000 + id, 2400);
   return DecodeEntry(EncodeEntry(e));  // as a record holds it: texts at full width
 }
 
@@ -58,19 +44,17 @@ class NodesE2eTest : public ::testing::Test {
     settings.nodeCount = 2;
     settings.dropFileName = "DORINFO#.DEF";
     settings.sysopSecLevel = 0;  // every caller may change every entry
-    dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
-    dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(NodeSettings{})) + Bytes(EncodeNodeSettings(NodeSettings{})));
+    e2e::WriteSettingsFiles(dir, settings);
     const char* callers[2][2] = {{"MARY", "ANN"}, {"JOHN", "DOE"}};
     for (int n = 0; n < 2; ++n)
       dir.Write("DORINFO" + std::to_string(n + 1) + ".DEF",
-                Lines({"HARBOR LIGHT BBS", "SYSOP", "SMITH", "COM0", "0 BAUD,N,8,1", "0", callers[n][0], callers[n][1],
-                       "TOWN", "1", "50", "60"}));
+                e2e::Dorinfo({.board = "HARBOR LIGHT BBS",
+                              .comPort = "COM0",
+                              .first = callers[n][0],
+                              .last = callers[n][1],
+                              .baud = "0 BAUD,N,8,1"}));
   }
-  void StoreList(const std::vector<BbsEntry>& entries) {
-    std::string bytes;
-    for (const BbsEntry& e : entries) bytes += Bytes(EncodeEntry(e));
-    dir.Write("BRELK.DAT", bytes);
-  }
+  void StoreList(const std::vector<BbsEntry>& entries) { e2e::WriteList(dir, entries); }
   void StartNodes() {
     for (int n = 0; n < 2; ++n) {
       e2e::DoorOptions options;

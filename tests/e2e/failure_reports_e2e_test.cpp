@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/settings_codec.h"
+#include "support/door_files.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
@@ -21,37 +22,24 @@ using e2e::CallerLine;
 using e2e::Door;
 using e2e::DoorOptions;
 using e2e::TempDir;
+using e2e::Bytes;
+using e2e::Lines;
 using namespace std::chrono_literals;
 
-std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
 void WriteSettings(const TempDir& dir, const std::string& dropFileName, const std::string& nodePath = "") {
-  ProgramSettings settings;
-  settings.boardName = "Quay Street BBS";
-  settings.nodeCount = 1;
-  settings.dropFileName = dropFileName;
-  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(settings)));
   NodeSettings node;
   node.dropFilePath = nodePath;
-  dir.Write("QOVNODE.DAT", Bytes(EncodeNodeSettings(node)));
+  e2e::WriteSettingsFiles(dir, e2e::BoardSettings("Quay Street BBS", dropFileName), node);
 }
 
 void WriteDoor32(const TempDir& dir, const std::string& commType, const std::string& handle) {
   WriteSettings(dir, "DOOR32.SYS");
-  dir.Write("DOOR32.SYS", Lines({commType, handle, "38400", "Quay Street BBS", "7", "Tom Hardy", "Tom Hardy", "50",
-                                 "60", "1", "1"}));
+  dir.Write("DOOR32.SYS", e2e::Door32("Quay Street BBS", "Tom Hardy", "60", commType, handle));
 }
 
 void WriteDorinfo(const TempDir& dir, const std::string& comPort) {
   WriteSettings(dir, "DORINFO#.DEF");
-  dir.Write("DORINFO1.DEF", Lines({"QUAY STREET BBS", "SYSOP", "SMITH", comPort, "19200 BAUD,N,8,1", "0", "TOM",
-                                   "HARDY", "TOWN", "1", "50", "60"}));
+  dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "QUAY STREET BBS", .comPort = comPort, .first = "TOM", .last = "HARDY"}));
 }
 
 // Generous: each of these ends within a second, a stalled door runs for minutes.

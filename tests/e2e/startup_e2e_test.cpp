@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings_codec.h"
+#include "support/door_files.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
@@ -19,24 +20,16 @@ using e2e::CallerLine;
 using e2e::Door;
 using e2e::DoorOptions;
 using e2e::TempDir;
+using e2e::Bytes;
 using namespace std::chrono_literals;
 
-std::string Bytes(const auto& array) { return std::string(array.begin(), array.end()); }
-
 void WriteSettings(const TempDir& dir, const std::string& dropFileName, const std::string& nodePath, int nodes = 1) {
-  ProgramSettings s;
-  s.boardName = "The Harbour";
+  ProgramSettings s = e2e::BoardSettings("The Harbour", dropFileName);
   s.sysopAlias = "Harbourmaster";
   s.nodeCount = static_cast<std::int16_t>(nodes);
-  s.dropFileName = dropFileName;
-  dir.Write("QOVCFG.DAT", Bytes(EncodeProgramSettings(s)));
-  std::string records;
-  for (int n = 1; n <= nodes; ++n) {
-    NodeSettings node;
-    node.dropFilePath = nodePath;
-    records += Bytes(EncodeNodeSettings(node));
-  }
-  dir.Write("QOVNODE.DAT", records);
+  NodeSettings node;
+  node.dropFilePath = nodePath;
+  e2e::WriteSettingsFiles(dir, s, node);
 }
 
 // count lines, empty except the ones given, joined by end.

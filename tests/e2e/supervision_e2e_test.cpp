@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "call_setup.h"
+#include "support/door_files.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {
