@@ -2,14 +2,11 @@
 // the parent kills it (SIGKILL) before each file-changing system call in turn, or just after
 // letting one start. Whatever the point, BRELK.DAT is whole (old or new) and each index file is
 // exactly the old or the new one, and the next start-up's CheckIndex puts all four right.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "database/index_files.h"
 #include "database_fixture.h"
+#include "killed_child.h"
 #include "platform/linux/linux_file_system.h"
 #include "temp_directory.h"
 
@@ -18,70 +15,20 @@ namespace {
 
 using testing::MakeEntry;
 
-class NeverRetry : public LockRetryGate {
- public:
-  bool RetryAfterLock() override { return false; }
-};
+using testing::KilledChild;
+using testing::KillMode;
+using testing::NeverRetry;
 
-enum class KillMode { kBeforeStep, kDuringStep };
-
-struct Outcome {
-  bool finished = false;  // the child ran to its end before the kill point
-  int steps = 0;          // file-changing steps it announced
-};
-
-// Runs the append and rebuild in a child that announces each step on one pipe and waits for a
-// go-ahead on another, so the parent chooses the exact point of the kill.
-Outcome RunChildAndKillAt(const std::string& dir, int killAt, KillMode mode) {
-  int progress[2], go[2];
-  if (::pipe(progress) != 0 || ::pipe(go) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(progress[0]);
-    ::close(go[1]);
-    LinuxFileSystem files(dir);
-    files.beforeStep = [&](const char*, const std::string&) {
-      const char step = 's';
-      char ahead;
-      if (::write(progress[1], &step, 1) != 1 || ::read(go[0], &ahead, 1) != 1) ::_exit(3);
-    };
+// The append and rebuild, run in the child.
+KilledChild RunChildAndKillAt(const std::string& dir, int killAt, KillMode mode) {
+  return testing::RunChildAndKillAt(dir, killAt, mode, [](LinuxFileSystem& files) {
     CallState state;
     NeverRetry gate;
     BbsDataFile data(files, state, gate);
-    try {
-      BbsEntry added = MakeEntry("Added Last", "555-9999", 35431, 33600);
-      data.WithDataLock([&](const DataFileLock& lock) { data.AppendEntry(lock, added); });
-      RebuildIndexes(data);
-    } catch (...) {
-      ::_exit(2);
-    }
-    ::_exit(0);
-  }
-  ::close(progress[1]);
-  ::close(go[0]);
-  Outcome outcome;
-  char step;
-  while (::read(progress[0], &step, 1) == 1) {
-    if (outcome.steps++ == killAt) {
-      if (mode == KillMode::kDuringStep) {
-        const char ahead = 'g';
-        (void)!::write(go[1], &ahead, 1);
-      }
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    const char ahead = 'g';
-    if (::write(go[1], &ahead, 1) != 1) break;
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(progress[0]);
-  ::close(go[1]);
-  outcome.finished = WIFEXITED(status);
-  if (outcome.finished) {
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
-  return outcome;
+    BbsEntry added = MakeEntry("Added Last", "555-9999", 35431, 33600);
+    data.WithDataLock([&](const DataFileLock& lock) { data.AppendEntry(lock, added); });
+    RebuildIndexes(data);
+  });
 }
 
 TEST(CrashSafety, IndexesAreAlwaysWholeWhereverTheRebuildIsKilled) {
@@ -103,7 +50,7 @@ TEST(CrashSafety, IndexesAreAlwaysWholeWhereverTheRebuildIsKilled) {
       dir.Write(kDataFileName, before);
       for (std::size_t k = 0; k < 4; ++k) dir.Write(kIndexFiles[k].fileName, oldIndexes[k]);
 
-      const Outcome outcome = RunChildAndKillAt(dir.path(), killAt, mode);
+      const KilledChild outcome = RunChildAndKillAt(dir.path(), killAt, mode);
       const std::string where = "kill at step " + std::to_string(killAt) + (mode == KillMode::kDuringStep ? " (during)" : "");
       const std::string data = dir.Read(kDataFileName);
       ASSERT_TRUE(data == before || data == after) << where << ": data file of " << data.size() << " bytes";

@@ -3,16 +3,13 @@
 // 20,000 entries, and the parent kills it (SIGKILL) before or just after each file-changing
 // system call in turn. Wherever it stops, BRELK.DAT holds every old record or every record but
 // the deleted one, in order and whole; the next kill replaces the BRELK.NEW left behind.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "database/index_files.h"
 #include "database_fixture.h"
+#include "killed_child.h"
 #include "platform/linux/linux_file_system.h"
 #include "temp_directory.h"
 
@@ -21,10 +18,8 @@ namespace {
 
 using testing::MakeEntry;
 
-class NeverRetry : public LockRetryGate {
- public:
-  bool RetryAfterLock() override { return false; }
-};
+using testing::KillMode;
+using testing::NeverRetry;
 
 constexpr int kEntries = 20000;
 constexpr std::int16_t kDoomedId = 7321;
@@ -40,52 +35,12 @@ void KillEntryById(LinuxFileSystem& files, std::int16_t id) {
   });
 }
 
-enum class KillMode { kBeforeStep, kDuringStep };
-
-// Runs the kill in a child that announces each file-changing step and waits for a go-ahead, so
-// the parent picks the exact point of the SIGKILL. True when the child ran to its end first.
+// Runs the kill in a child stopped at step stopAt. True when the child ran to its end first.
 bool RunKillAndStopAt(const std::string& dir, int stopAt, KillMode mode, int& steps) {
-  int progress[2], go[2];
-  if (::pipe(progress) != 0 || ::pipe(go) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(progress[0]);
-    ::close(go[1]);
-    LinuxFileSystem files(dir);
-    files.beforeStep = [&](const char*, const std::string&) {
-      const char step = 's';
-      char ahead;
-      if (::write(progress[1], &step, 1) != 1 || ::read(go[0], &ahead, 1) != 1) ::_exit(3);
-    };
-    try {
-      KillEntryById(files, kDoomedId);
-    } catch (...) {
-      ::_exit(2);
-    }
-    ::_exit(0);
-  }
-  ::close(progress[1]);
-  ::close(go[0]);
-  steps = 0;
-  char step;
-  const char ahead = 'g';
-  while (::read(progress[0], &step, 1) == 1) {
-    if (steps++ == stopAt) {
-      if (mode == KillMode::kDuringStep) (void)!::write(go[1], &ahead, 1);
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    if (::write(go[1], &ahead, 1) != 1) break;
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(progress[0]);
-  ::close(go[1]);
-  if (WIFEXITED(status)) {
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    return true;
-  }
-  return false;
+  const testing::KilledChild outcome = testing::RunChildAndKillAt(
+      dir, stopAt, mode, [](LinuxFileSystem& files) { KillEntryById(files, kDoomedId); });
+  steps = outcome.steps;
+  return outcome.finished;
 }
 
 TEST(KillCrashSafety, DataFileIsOldOrNewWhereverTheKillStops) {
