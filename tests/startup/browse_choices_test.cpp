@@ -7,30 +7,15 @@
 
 #include "browse/list_file.h"
 #include "database/index_files.h"
-#include "platform/fake/fake_platform.h"
+#include "fake_call_fixture.h"
 #include "startup/call_flow.h"
-#include "startup/door.h"
 
 namespace brelk {
 namespace {
 
-std::string Stored(std::string_view text, std::size_t width) {
-  std::string s(text);
-  s.resize(width, ' ');
-  return s;
-}
-
-class BrowseChoicesTest : public ::testing::Test {
+class BrowseChoicesTest : public FakeCallTest {
  protected:
-  BrowseChoicesTest() {
-    CallerRecord& c = door.state.caller;
-    c.userName = "Mary Ann";
-    c.securityLevel = "20";
-    c.minutesLeft = "60";
-    c.connectRate = "38400";
-    c.comPort = "1";
-    c.graphics = "1";
-    door.settings.boardName = Stored("The Demo Board", 40);
+  BrowseChoicesTest() : FakeCallTest("Mary Ann") {
     door.settings.ansiListFile = Stored("BBSLIST.ANS", 50);
     door.settings.asciiListFile = Stored("BBSLIST.TXT", 50);
     door.settings.listSortOrder = 1;
@@ -41,11 +26,6 @@ class BrowseChoicesTest : public ::testing::Test {
     RebuildIndexes(door.bbs);
   }
 
-  std::string Sent() {
-    door.terminal.Flush();
-    sent += fake.link.TakeSent();
-    return sent;
-  }
   void CallAndQuit(std::string_view keys) {
     StartCall(door);
     fake.link.CallerTypes(keys);
@@ -57,10 +37,6 @@ class BrowseChoicesTest : public ::testing::Test {
     }
   }
 
-  FakePlatform fake;
-  Platform platform = fake.platform();
-  Door door{platform};
-  std::string sent;
   int exitCode = -1;
 };
 

@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
-#include "startup/door.h"
+#include "fake_call_fixture.h"
 
 namespace brelk {
 namespace {
-
-std::string Stored(std::string_view text, std::size_t width) {
-  std::string s(text);
-  s.resize(width, ' ');
-  return s;
-}
 
 std::size_t Count(const std::string& haystack, std::string_view needle) {
   std::size_t n = 0;
@@ -35,25 +28,10 @@ constexpr std::string_view kAnsiQuestion =
 constexpr std::string_view kRipQuery = "\x1b[!";
 constexpr std::string_view kRipReset = "!|*|1K|#|#|#";
 
-class CallFlowTest : public ::testing::Test {
+class CallFlowTest : public FakeCallTest {
  protected:
-  CallFlowTest() {
-    CallerRecord& c = door.state.caller;
-    c.userName = "jOHN o'smith";
-    c.securityLevel = "20";
-    c.minutesLeft = "60";
-    c.connectRate = "38400";
-    c.comPort = "1";
-    c.graphics = "1";
-    door.settings.boardName = Stored("The Demo Board", 40);
-  }
+  CallFlowTest() : FakeCallTest("jOHN o'smith") {}
 
-  // Everything the caller has received so far.
-  std::string Sent() {
-    door.terminal.Flush();
-    sent += fake.link.TakeSent();
-    return sent;
-  }
   std::string Row(int row) const { return fake.screen.RowText(row); }
 
   // Runs step and answers the exit code of the EndOfCall that must end it.
@@ -75,10 +53,6 @@ class CallFlowTest : public ::testing::Test {
     return actions;
   }
 
-  FakePlatform fake;
-  Platform platform = fake.platform();
-  Door door{platform};
-  std::string sent;
   std::array<int, 10> ran{};
 };
 
