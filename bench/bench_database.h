@@ -22,16 +22,29 @@ class NoRetry : public LockRetryGate {
   bool RetryAfterLock() override { return false; }
 };
 
+struct EntryTexts {
+  // Every text field filled as callers fill them (towns, sysop names, two comments, some blank)
+  // rather than one town and one comment for all: for the benchmarks that read the texts.
+  bool everyField = false;
+};
+
 // Entries as a real list holds them: names in mixed case, some shared by several entries, phone
 // numbers in the forms callers type, a second node on some, speeds from 300 to 33600, and a
 // mix of feature flags.
-inline std::vector<BbsEntry> RealisticEntries(std::size_t n, std::uint32_t seed) {
+inline std::vector<BbsEntry> RealisticEntries(std::size_t n, std::uint32_t seed, EntryTexts texts = {}) {
   static const char* const kFirst[] = {"Night", "Dark", "Silver", "the", "Lost", "Crystal", "Midnight", "Iron",
                                        "PC", "Dragon's", "Phantom", "Electric", "blue", "Northern", "Cyber"};
   static const char* const kSecond[] = {"Owl", "Realm", "Dungeon", "Castle", "Connection", "Exchange", "Lair",
                                         "Outpost", "Board", "Link", "Nexus", "Tower", "Cafe", "Station"};
+  static const char* const kCities[] = {"Portland, OR", "Springfield, IL", "Austin, TX", "Boston, MA",
+                                        "Tampa, FL", "Denver, CO", "Toronto, ON", "Seattle, WA", "Columbus, OH"};
+  static const char* const kSysops[] = {"John Smith", "Mary Ann Jones", "The Wizard", "Castle Keeper", "Dave Brown",
+                                        "Night Hawk", "Sue Miller", "Captain Crunch"};
   static const char* const kSoftware[] = {"PCBoard 15.2", "Wildcat! 4", "RemoteAccess 2", "Maximus 3", "WWIV 4.24",
                                           "Renegade", "Spitfire 3.5", "TBBS 2.3"};
+  static const char* const kComments[] = {"Files, doors and message networks", "Over 40 CD-ROMs on line",
+                                          "FidoNet and RIME echoes", "Adult section for verified callers",
+                                          "Online games: LORD, TradeWars, BRE", "", "Free access for all callers"};
   static const std::int32_t kSpeeds[] = {300, 1200, 2400, 9600, 14400, 16800, 19200, 21600, 28800, 33600};
   std::mt19937 random(seed);
   auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
@@ -43,8 +56,13 @@ inline std::vector<BbsEntry> RealisticEntries(std::size_t n, std::uint32_t seed)
     e.updated = 34000 + static_cast<std::int32_t>(random() % 2500);
     e.bbsName = std::string(kFirst[pick(15)]) + " " + kSecond[pick(14)];
     if (random() % 4 != 0) e.bbsName += " " + std::to_string(random() % 90);  // a quarter are shared names
-    e.location = "Springfield, ST";
-    e.sysop = "Sysop " + std::to_string(random() % 5000);
+    if (texts.everyField) {
+      e.location = kCities[pick(9)];
+      e.sysop = kSysops[pick(8)];
+    } else {
+      e.location = "Springfield, ST";
+      e.sysop = "Sysop " + std::to_string(random() % 5000);
+    }
     e.software = kSoftware[pick(8)];
     const auto area = static_cast<unsigned>(200 + random() % 700), exchange = static_cast<unsigned>(200 + random() % 800),
                line = static_cast<unsigned>(random() % 10000);
@@ -62,7 +80,12 @@ inline std::vector<BbsEntry> RealisticEntries(std::size_t n, std::uint32_t seed)
     e.hdMegs = static_cast<std::int16_t>(random() % 9000);
     e.cdRoms = static_cast<std::int16_t>(random() % 14);
     e.maxBaud = kSpeeds[pick(10)];
-    e.comment1 = "Files, doors and message networks";
+    if (texts.everyField) {
+      e.comment1 = kComments[pick(7)];
+      e.comment2 = kComments[pick(7)];
+    } else {
+      e.comment1 = "Files, doors and message networks";
+    }
     e.flags = static_cast<std::int16_t>(random() % 256);
   }
   return entries;

@@ -4,21 +4,17 @@
 // export of the same columns to a file. 32,767 entries on disk, in the directory $TMPDIR names.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench_database.h"
 #include "browse/list_file.h"
 #include "browse/text_search.h"
 #include "database/data_file.h"
 #include "database/index_files.h"
-#include "platform/linux/linux_file_system.h"
 
 namespace brelk {
 namespace {
@@ -26,61 +22,6 @@ namespace {
 constexpr std::size_t kEntries = 32767;
 // Found in names, sysop names and comments of about one entry in fourteen.
 constexpr const char* kSearchText = "castle";
-
-class NoRetry : public LockRetryGate {
- public:
-  bool RetryAfterLock() override { return false; }
-};
-
-// Entries as a real list holds them: every text field filled in the forms callers type, some
-// left short or blank, names shared by several entries.
-std::vector<BbsEntry> RealisticEntries(std::size_t n) {
-  static const char* const kFirst[] = {"Night", "Dark", "Silver", "The", "Lost", "Crystal", "Midnight", "Iron",
-                                       "PC", "Dragon's", "Phantom", "Electric", "Blue", "Northern", "Cyber"};
-  static const char* const kSecond[] = {"Owl", "Realm", "Dungeon", "Castle", "Connection", "Exchange", "Lair",
-                                        "Outpost", "Board", "Link", "Nexus", "Tower", "Cafe", "Station"};
-  static const char* const kCities[] = {"Portland, OR", "Springfield, IL", "Austin, TX", "Boston, MA",
-                                        "Tampa, FL", "Denver, CO", "Toronto, ON", "Seattle, WA", "Columbus, OH"};
-  static const char* const kSysops[] = {"John Smith", "Mary Ann Jones", "The Wizard", "Castle Keeper", "Dave Brown",
-                                        "Night Hawk", "Sue Miller", "Captain Crunch"};
-  static const char* const kSoftware[] = {"PCBoard 15.2", "Wildcat! 4", "RemoteAccess 2", "Maximus 3", "WWIV 4.24",
-                                          "Renegade", "Spitfire 3.5", "TBBS 2.3"};
-  static const char* const kComments[] = {"Files, doors and message networks", "Over 40 CD-ROMs on line",
-                                          "FidoNet and RIME echoes", "Adult section for verified callers",
-                                          "Online games: LORD, TradeWars, BRE", "", "Free access for all callers"};
-  static const std::int32_t kSpeeds[] = {300, 1200, 2400, 9600, 14400, 16800, 19200, 21600, 28800, 33600};
-  std::mt19937 random(1);
-  auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
-  std::vector<BbsEntry> entries(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    BbsEntry& e = entries[i];
-    e.entryId = static_cast<std::int16_t>(i + 1);
-    e.enteredBy = "Caller " + std::to_string(random() % 400);
-    e.updated = 34000 + static_cast<std::int32_t>(random() % 2500);
-    e.bbsName = std::string(kFirst[pick(15)]) + " " + kSecond[pick(14)];
-    if (random() % 4 != 0) e.bbsName += " " + std::to_string(random() % 90);
-    e.location = kCities[pick(9)];
-    e.sysop = kSysops[pick(8)];
-    e.software = kSoftware[pick(8)];
-    char phone[48];
-    const auto area = static_cast<unsigned>(200 + random() % 700), exchange = static_cast<unsigned>(200 + random() % 800),
-               line = static_cast<unsigned>(random() % 10000);
-    std::snprintf(phone, sizeof phone, random() % 2 ? "(%03u) %03u-%04u" : "%03u-%03u-%04u", area, exchange, line);
-    e.node1Phone = phone;
-    if (random() % 10 < 3) {
-      std::snprintf(phone, sizeof phone, "%03u-%03u-%04u", area, exchange, (line + 1) % 10000);
-      e.node2Phone = phone;
-    }
-    if (random() % 2) e.netAddress = "1:" + std::to_string(100 + random() % 300) + "/" + std::to_string(random() % 999);
-    e.hdMegs = static_cast<std::int16_t>(random() % 9000);
-    e.cdRoms = static_cast<std::int16_t>(random() % 14);
-    e.maxBaud = kSpeeds[pick(10)];
-    e.comment1 = kComments[pick(7)];
-    e.comment2 = kComments[pick(7)];
-    e.flags = static_cast<std::int16_t>(random() % 256);
-  }
-  return entries;
-}
 
 void Check(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -95,33 +36,17 @@ class Lists {
     static Lists lists;
     return lists;
   }
-  ~Lists() {
-    sqlite3_close(db_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  BbsDataFile& data() { return *data_; }
+  ~Lists() { sqlite3_close(db_); }
+  BbsDataFile& data() { return disk_.data(); }
   sqlite3* db() { return db_; }
-  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  std::string PathOf(const std::string& name) const { return disk_.PathOf(name); }
 
  private:
-  Lists() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/brelk-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-    files_ = std::make_unique<LinuxFileSystem>(dir_);
-    data_ = std::make_unique<BbsDataFile>(*files_, state_, gate_);
-    const std::vector<BbsEntry> entries = RealisticEntries(kEntries);
-    std::string bytes;
-    for (const BbsEntry& e : entries) {
-      const EntryBytes record = EncodeEntry(e);
-      bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-    }
-    files_->ReplaceWhole(kDataFileName, bytes);
-    RebuildIndexes(*data_);
+  Lists() : Lists(bench::RealisticEntries(kEntries, 1, {.everyField = true})) {}
+  explicit Lists(const std::vector<BbsEntry>& entries) : disk_(entries) {
+    RebuildIndexes(disk_.data());
 
-    Check(sqlite3_open((dir_ + "/bbs.sqlite").c_str(), &db_), db_, "open");
+    Check(sqlite3_open(disk_.PathOf("bbs.sqlite").c_str(), &db_), db_, "open");
     Check(sqlite3_exec(db_,
                        "CREATE TABLE bbs(rec INTEGER PRIMARY KEY, name TEXT, location TEXT, sysop TEXT, "
                        "software TEXT, phone1 TEXT, phone2 TEXT, netaddr TEXT, comment1 TEXT, comment2 TEXT, "
@@ -151,11 +76,7 @@ class Lists {
     Check(sqlite3_exec(db_, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr), db_, "commit");
   }
 
-  std::string dir_;
-  std::unique_ptr<LinuxFileSystem> files_;
-  CallState state_;
-  NoRetry gate_;
-  std::unique_ptr<BbsDataFile> data_;
+  bench::DatabaseOnDisk disk_;  // removed, with the SQLite file in it, after db_ is closed
   sqlite3* db_ = nullptr;
 };
 
