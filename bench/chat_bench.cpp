@@ -22,94 +22,16 @@
 #include <stdexcept>
 
 #include "bench_support.h"
-#include "platform/fake/fake_platform.h"
 #include "platform/linux/attached_console.h"
 #include "platform/linux/console_watcher.h"
-#include "platform/linux/linux_caller_link.h"
-#include "platform/linux/linux_clock.h"
-#include "platform/linux/linux_multitasker.h"
-#include "platform/linux/linux_signals.h"
-#include "supervision/supervisor.h"
 
 namespace brelk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The sysop's one key, once the deadline has passed.
-class KeyAtDeadline : public LocalKeyboard {
- public:
-  KeyAtDeadline(Clock::time_point deadline, std::uint8_t key) : deadline_(deadline), key_(key) {}
-  bool KeyWaiting() override { return !taken_ && Clock::now() >= deadline_; }
-  std::optional<LocalKey> ReadKey() override {
-    if (!KeyWaiting()) return std::nullopt;
-    taken_ = true;
-    return LocalKey{key_, 0, false};
-  }
-  bool AltHeld() override { return false; }
-
- private:
-  Clock::time_point deadline_;
-  std::uint8_t key_;
-  bool taken_ = false;
-};
-
-// An option-S call whose caller says nothing (a pipe nobody writes to), on the real clock, link
-// and multitasker.
-struct QuietCall {
-  QuietCall() {
-    if (pipe(callerPipe) != 0) throw std::runtime_error("pipe");
-    sink = open("/dev/null", O_WRONLY);
-    LinuxLinkOptions options;
-    options.standardInput = callerPipe[0];
-    options.standardOutput = sink;
-    options.standardIo = true;
-    link = std::make_unique<LinuxCallerLink>(signals, options);
-    sources.Add(*link);
-    multitasker = std::make_unique<LinuxMultitasker>(sources);
-    platform = std::make_unique<Platform>(
-        Platform{screen, presenters, keyboards, clock, *link, *multitasker, fake.shell, fake.files, signals, sources});
-    terminal = std::make_unique<Terminal>(*platform);
-    keys = std::make_unique<KeyReader>(*terminal, state.caller);
-    comm = std::make_unique<Comm>(*terminal, state);
-    supervisor = std::make_unique<Supervisor>(*terminal, *keys, *comm, state);
-    state.caller.userName = "Mary Ann";
-    supervisor->SetSysopNames("Sam Sysop", "");
-    terminal->SetGraphics("1");
-    terminal->SetHooks(supervisor.get());
-    CommSettings settings;
-    settings.portText = "1";
-    settings.graphicsText = "1";
-    settings.minutesText = "60";
-    comm->CommStartup(settings);
-    supervisor->ClearScreenWithHeader(true);
-    terminal->TerminalWrite("Your choice: ");
-  }
-  ~QuietCall() {
-    link->Close();
-    close(callerPipe[0]);
-    close(callerPipe[1]);
-    close(sink);
-  }
-
-  FakePlatform fake;  // shell and files: not part of the wait
-  LinuxSignals signals;
-  LinuxClock clock;
-  LocalScreen screen;
-  InputSources sources;
-  PresenterList presenters;
-  KeyboardList keyboards{sources};
-  int callerPipe[2] = {-1, -1};
-  int sink = -1;
-  std::unique_ptr<LinuxCallerLink> link;
-  std::unique_ptr<LinuxMultitasker> multitasker;
-  std::unique_ptr<Platform> platform;
-  std::unique_ptr<Terminal> terminal;
-  CallState state;
-  std::unique_ptr<KeyReader> keys;
-  std::unique_ptr<Comm> comm;
-  std::unique_ptr<Supervisor> supervisor;
-};
+using bench::KeyAtDeadline;
+using QuietCall = bench::QuietCall;
 
 void Report(benchmark::State& state, double cpu, double wall, const char* name = "cpu_percent") {
   state.counters[name] = wall > 0 ? 100.0 * cpu / wall : 0.0;
@@ -119,7 +41,7 @@ template <class Wait>
 void MeasureDoor(benchmark::State& state, Wait&& wait) {
   double cpu = 0, wall = 0;
   for (auto _ : state) {
-    QuietCall call;
+    QuietCall call("Mary Ann", "Sam Sysop");
     const double cpuBefore = bench::ProcessorSeconds(RUSAGE_SELF);
     const auto wallBefore = Clock::now();
     wait(call, wallBefore + bench::WaitLength());
@@ -164,7 +86,7 @@ void BM_AttachedConsoleIdle(benchmark::State& state) {
   std::filesystem::current_path(dirTemplate);
   double cpu = 0, wall = 0, watcherCpu = 0, watcherWall = 0;
   for (auto _ : state) {
-    QuietCall call;
+    QuietCall call("Mary Ann", "Sam Sysop");
     std::unique_ptr<AttachedConsole> attached = AttachedConsole::Listen(1, call.screen, call.presenters, call.keyboards);
     if (!attached) return state.SkipWithError("no socket");
     int master = -1;
