@@ -62,16 +62,26 @@ void PerScreen(benchmark::State& state, std::size_t bytes, std::size_t writes) {
   state.counters["writes_per_screen"] = benchmark::Counter(static_cast<double>(writes), perScreen);
 }
 
+// An ANSI caller on COM1 of the fake platform, whose link counts the bytes and write calls.
+struct AnsiCaller {
+  explicit AnsiCaller(brelk::CallerCharset charset) {
+    fake.link.Open(brelk::LinkOpenSettings{.port = 1});
+    terminal.SetGraphics("1");
+    terminal.SetEmulation(brelk::Emulation::kAnsi);
+    terminal.SetCharset(charset);
+  }
+
+  brelk::FakePlatform fake;
+  brelk::Platform platform = fake.platform();
+  brelk::Terminal terminal{platform};
+};
+
 // 23 rows of text with inline colour codes, each placed with TerminalGotoXY and printed with
 // ColourPrint, then the flush a wait for input would do.
 void BM_BusyScreen(benchmark::State& state) {
-  brelk::FakePlatform fake;
-  brelk::Platform platform = fake.platform();
-  fake.link.Open(brelk::LinkOpenSettings{.port = 1});
-  brelk::Terminal terminal(platform);
-  terminal.SetGraphics("1");
-  terminal.SetEmulation(brelk::Emulation::kAnsi);
-  terminal.SetCharset(CharsetOf(state));
+  AnsiCaller caller(CharsetOf(state));
+  brelk::FakePlatform& fake = caller.fake;
+  brelk::Terminal& terminal = caller.terminal;
   std::size_t bytes = 0, writes = 0;
   for (auto _ : state) {
     fake.link.sendCalls = 0;
@@ -93,13 +103,9 @@ void BM_BusyScreen(benchmark::State& state) {
 // The main menu as the call draws it (box, shadow, rules, items, the pointer) and left with
 // Enter: the whole redraw reaches the caller at the wait for the key.
 void BM_MainMenuRedraw(benchmark::State& state) {
-  brelk::FakePlatform fake;
-  brelk::Platform platform = fake.platform();
-  fake.link.Open(brelk::LinkOpenSettings{.port = 1});
-  brelk::Terminal terminal(platform);
-  terminal.SetGraphics("1");
-  terminal.SetEmulation(brelk::Emulation::kAnsi);
-  terminal.SetCharset(CharsetOf(state));
+  AnsiCaller caller(CharsetOf(state));
+  brelk::FakePlatform& fake = caller.fake;
+  brelk::Terminal& terminal = caller.terminal;
   brelk::CallState call;
   brelk::KeyReader keys(terminal, call.caller);
   std::size_t bytes = 0, writes = 0;
