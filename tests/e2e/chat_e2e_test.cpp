@@ -31,6 +31,13 @@ int Count(const std::string& haystack, std::string_view needle) {
   return n;
 }
 
+// A caller on the pseudo-terminal, the call watched from elsewhere.
+e2e::DoorOptions OptionS() {
+  e2e::DoorOptions options;
+  options.args = {"1/S"};
+  return options;
+}
+
 e2e::DoorOptions Watcher() {
   e2e::DoorOptions options;
   options.args = {"1/W"};
@@ -88,9 +95,7 @@ TEST(ChatE2eTest, F6OnAConsoleCallChatsBothWays) {
 TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
   e2e::TempDir dir;
   WriteCall(dir, "60");
-  e2e::DoorOptions callOptions;
-  callOptions.args = {"1/S"};
-  e2e::Door call(dir, callOptions);
+  e2e::Door call(dir, OptionS());
   ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s)) << call.caller().Text();
   struct stat st {};
   ASSERT_EQ(lstat(dir.PathOf(kSocket).c_str(), &st), 0);
@@ -200,9 +205,7 @@ TEST(ChatE2eTest, WatcherWithNoCallIsRefusedWithOneLine) {
     EXPECT_EQ(Count(stale.Stderr(), "\n"), 1) << stale.Stderr();
   }
   WriteCall(dir, "60");
-  e2e::DoorOptions callOptions;
-  callOptions.args = {"1/S"};
-  e2e::Door call(dir, callOptions);
+  e2e::Door call(dir, OptionS());
   ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
   e2e::Door watcher(dir, Watcher());
   EXPECT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();
@@ -217,9 +220,7 @@ TEST(ChatE2eTest, WatcherWithNoCallIsRefusedWithOneLine) {
 TEST(ChatE2eTest, WatcherThatNeverReadsNeverSlowsTheCall) {
   e2e::TempDir dir;
   WriteCall(dir, "60");
-  e2e::DoorOptions callOptions;
-  callOptions.args = {"1/S"};
-  e2e::Door call(dir, callOptions);
+  e2e::Door call(dir, OptionS());
   ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
 
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -279,9 +280,7 @@ TEST(ChatE2eTest, WatcherThatNeverReadsNeverSlowsTheCall) {
 TEST(ChatE2eTest, ADroppedWatcherSaysItWasDroppedAndTheCallGoesOn) {
   e2e::TempDir dir;
   WriteCall(dir, "60");
-  e2e::DoorOptions callOptions;
-  callOptions.args = {"1/S"};
-  e2e::Door call(dir, callOptions);
+  e2e::Door call(dir, OptionS());
   ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
   e2e::Door watcher(dir, Watcher());
   ASSERT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();

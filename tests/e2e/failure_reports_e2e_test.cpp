@@ -18,13 +18,24 @@
 namespace brelk {
 namespace {
 
+using e2e::Bytes;
 using e2e::CallerLine;
 using e2e::Door;
 using e2e::DoorOptions;
-using e2e::TempDir;
-using e2e::Bytes;
 using e2e::Lines;
+using e2e::TempDir;
 using namespace std::chrono_literals;
+
+// A local call on node 1 whose standard error is the console's terminal, as when the sysop
+// starts the door by hand.
+DoorOptions LocalWithStderrOnConsole() {
+  DoorOptions o;
+  o.args = {"1"};
+  o.caller = CallerLine::kNone;
+  o.console = true;
+  o.stderrOnConsole = true;
+  return o;
+}
 
 void WriteSettings(const TempDir& dir, const std::string& dropFileName, const std::string& nodePath = "") {
   NodeSettings node;
@@ -99,12 +110,7 @@ TEST(FailureReportsE2e, ADoor32LineTheDoorCannotUseIsRefusedAtOnceAndLogged) {
 TEST(FailureReportsE2e, ARefusedHandleAtTheConsoleIsShownAndLeftOnTheTerminal) {
   TempDir dir;
   WriteDoor32(dir, "2", "77");
-  DoorOptions o;
-  o.args = {"1"};
-  o.caller = CallerLine::kNone;
-  o.console = true;
-  o.stderrOnConsole = true;
-  Door door(dir, o);
+  Door door(dir, LocalWithStderrOnConsole());
   ASSERT_TRUE(door.WaitConsole("DOOR32.SYS handle 77 is not open: Bad file descriptor", 10s)) << door.console().Text();
   EXPECT_TRUE(door.console().Contains("An Error #52 has occured and has been logged!"));
   door.SendConsole(" ");  // ends the trap's pause
@@ -157,12 +163,7 @@ TEST(FailureReportsE2e, AnErrorTrapFailureUnderOptionSReachesStandardError) {
 
 TEST(FailureReportsE2e, AStartUpMessageOnATerminalIsStillThereAfterTheExit) {
   TempDir dir;
-  DoorOptions o;
-  o.args = {"1"};
-  o.caller = CallerLine::kNone;
-  o.console = true;
-  o.stderrOnConsole = true;
-  Door door(dir, o);
+  Door door(dir, LocalWithStderrOnConsole());
   ASSERT_TRUE(door.WaitConsole("ERROR: QOVCFG.DAT Not Found!", 10s)) << door.console().Text();
   door.SendConsole(" ");  // ends the pause
   EXPECT_EQ(door.WaitExit(kAtOnce), 1);

@@ -16,11 +16,11 @@
 namespace brelk {
 namespace {
 
+using e2e::Bytes;
 using e2e::CallerLine;
 using e2e::Door;
 using e2e::DoorOptions;
 using e2e::TempDir;
-using e2e::Bytes;
 using namespace std::chrono_literals;
 
 void WriteSettings(const TempDir& dir, const std::string& dropFileName, const std::string& nodePath, int nodes = 1) {
