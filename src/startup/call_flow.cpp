@@ -113,7 +113,6 @@ void StartCall(Door& door) {
   settings.minutesText = caller.minutesLeft;
   settings.irq = door.node.irq;
   settings.linkMode = door.node.useFossil != 0 ? LinkMode::kFossil : LinkMode::kDirect;
-  settings.releaseTimeSlices = door.node.runningNovell == 0;
   settings.handle = state.caller.handle;
   settings.handleError = state.caller.handleError;
   settings.handleProblem = state.caller.handleProblem;

@@ -28,7 +28,6 @@ void Comm::CommStartup(const CommSettings& settings) {
 
   portNumber_ = NumericValue(settings.portText);
   terminal_.SetEmulation(NumericValue(settings.graphicsText) != 0 ? Emulation::kAnsi : Emulation::kPlain);
-  releaseTimeSlices_ = settings.releaseTimeSlices;
   linkMode_ = portNumber_ == 0 ? LinkMode::kNone : settings.linkMode;
   if (linkMode_ == LinkMode::kFossil) {
     ClearLocalScreen(p);

@@ -13,14 +13,14 @@ namespace brelk {
 // How the port is driven: through a FOSSIL driver, directly, or not at all (a local call).
 enum class LinkMode { kNone = -1, kFossil = 0, kDirect = 1 };
 
-// The start-up settings handed over from the caller record and the node settings record.
+// The start-up settings handed over from the caller record and the node settings record. The
+// node's runningNovell is not among them: the idle wait always gives up the processor in poll().
 struct CommSettings {
   std::string portText;      // caller's com port; numeric value 0 = local call
   std::string graphicsText;  // caller's graphics text
   std::string minutesText;   // caller's minutes left
   int irq = 0;
   LinkMode linkMode = LinkMode::kDirect;  // kFossil: try the FOSSIL driver first
-  bool releaseTimeSlices = true;
   int handle = -1;           // DOOR32.SYS connection handle; -1 = none
   // Why the drop file names no usable line (error number and text); 0 when it names one.
   int handleError = 0;
@@ -43,14 +43,12 @@ class Comm {
 
   int PortNumber() const { return portNumber_; }
   bool LocalCall() const { return portNumber_ == 0; }
-  bool ReleaseTimeSlices() const { return releaseTimeSlices_; }
 
  private:
   Terminal& terminal_;
   CallState& state_;
   int portNumber_ = 0;
   LinkMode linkMode_ = LinkMode::kNone;
-  bool releaseTimeSlices_ = true;
 };
 
 }  // namespace brelk
