@@ -15,34 +15,20 @@ constexpr std::string_view kTableLegend =
     "Flags:  Call|B|ack    |F|ree    |V|.SysOp    |R|IP    V.|3|2    |H|ST    |Z|yxel    V.3|4|";
 constexpr int kRuleWidth = 76;
 
-// Exactly width bytes: cut or blank-padded, zero bytes as blanks.
-std::string Fixed(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, std::min(text.size(), width)));
-  std::replace(out.begin(), out.end(), '\0', ' ');
-  out.resize(width, ' ');
-  return out;
-}
-
 }  // namespace
 
 std::string TableLine(const Terminal& terminal, std::int32_t recordNumber, const BbsEntry& entry) {
-  const std::string speed = "     " + std::to_string(entry.maxBaud);
+  const std::string red = terminal.ColourSequence(PcColour::kLightRed, PcColour::kBlack);
+  const std::string white = terminal.ColourSequence(PcColour::kBrightWhite, PcColour::kBlack);
+  const std::string magenta = terminal.ColourSequence(PcColour::kLightMagenta, PcColour::kBlack);
+  const std::string green = terminal.ColourSequence(PcColour::kLightGreen, PcColour::kBlack);
   std::string line;
   line.reserve(128);
-  line += terminal.ColourSequence(PcColour::kLightRed, PcColour::kBlack);
+  line += red;
   line += ZeroPad(recordNumber, 3);
   line += "  ";
-  line += terminal.ColourSequence(PcColour::kBrightWhite, PcColour::kBlack);
-  line += Fixed(entry.bbsName, 30);
-  line += "  ";
-  line += terminal.ColourSequence(PcColour::kLightMagenta, PcColour::kBlack);
-  line += Fixed(entry.node1Phone, entry::kNode1PhoneWidth);
-  line += "  ";
-  line += terminal.ColourSequence(PcColour::kLightGreen, PcColour::kBlack);
-  line += speed.substr(speed.size() - 5);
-  line += "  ";
-  line += terminal.ColourSequence(PcColour::kLightRed, PcColour::kBlack);
-  line += FlagLetters(entry.flags);
+  AppendEntryFields(line, EntryFieldColours{white, magenta, green, red}, entry.bbsName, entry.node1Phone,
+                    entry.maxBaud, entry.flags);
   return line;
 }
 

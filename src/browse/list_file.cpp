@@ -44,20 +44,7 @@ void AppendFixed(std::string& out, std::string_view text, std::size_t width) {
 // list is 32,767 lines and the call exit writes two lists.
 void AppendEntryLine(std::string& out, const ListColours& c, std::string_view name, std::string_view phone,
                      std::int32_t maxBaud, std::int16_t flags) {
-  out += c.white;
-  AppendFixed(out, name, 30);
-  out += "  ";
-  out += c.magenta;
-  AppendFixed(out, phone, entry::kNode1PhoneWidth);
-  out += "  ";
-  out += c.green;
-  // The last five characters of five blanks and the number.
-  char speed[24];
-  const int n = std::snprintf(speed, sizeof speed, "     %d", static_cast<int>(maxBaud));
-  out.append(speed + (n - 5), 5);
-  out += "  ";
-  out += c.red;
-  out += FlagLetters(flags);
+  AppendEntryFields(out, EntryFieldColours{c.white, c.magenta, c.green, c.red}, name, phone, maxBaud, flags);
 }
 
 void AppendRule(std::string& out, const ListColours& c) {
@@ -100,6 +87,24 @@ void AppendTail(std::string& out, const ListColours& c, std::string_view pauseCo
 }
 
 }  // namespace
+
+void AppendEntryFields(std::string& out, const EntryFieldColours& colours, std::string_view name,
+                       std::string_view phone, std::int32_t maxBaud, std::int16_t flags) {
+  out += colours.name;
+  AppendFixed(out, name, 30);
+  out += "  ";
+  out += colours.phone;
+  AppendFixed(out, phone, entry::kNode1PhoneWidth);
+  out += "  ";
+  out += colours.speed;
+  // The last five characters of five blanks and the number.
+  char speed[24];
+  const int n = std::snprintf(speed, sizeof speed, "     %d", static_cast<int>(maxBaud));
+  out.append(speed + (n - 5), 5);
+  out += "  ";
+  out += colours.flags;
+  out += FlagLetters(flags);
+}
 
 std::string FlagLetters(std::int16_t flags) {
   static constexpr char kLetters[] = "BFVR3HZ4";

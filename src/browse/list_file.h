@@ -22,6 +22,17 @@ inline constexpr std::string_view kListFooterText = "-=*> This List Created By V
 // upper eight bits are not shown.
 std::string FlagLetters(std::int16_t flags);
 
+// The colour sequences in front of the four fields an entry line shows (empty for none).
+struct EntryFieldColours {
+  std::string_view name, phone, speed, flags;
+};
+// Appends the fields of an entry's line: the colour and the name padded or cut to 30, the node 1
+// phone as stored (20), the speed right-aligned in 5 (its last five characters), the flag letters;
+// two blanks between. Zero bytes of never-written text show as blanks. The list files and the
+// condensed listing's table line both write these.
+void AppendEntryFields(std::string& out, const EntryFieldColours& colours, std::string_view name,
+                       std::string_view phone, std::int32_t maxBaud, std::int16_t flags);
+
 // The entry's line without its CR LF: name padded or cut to 30, the node 1 phone as stored (20),
 // the speed right-aligned in 5 (its last five characters), the flag letters; two blanks between.
 // Zero bytes of never-written text show as blanks.
