@@ -1,7 +1,6 @@
 // The table line, the table page's frame and the small pieces the browsing screens share.
 #include "browse/entry_table.h"
 
-#include <algorithm>
 
 #include "browse/list_file.h"
 #include "screens/menu_engine.h"
