@@ -46,35 +46,12 @@ void DrawPage(ScreenContext& ctx, const std::vector<std::int16_t>& order, std::i
 // The zoom prompt until a record is shown (answers true: the page is to be drawn again) or the
 // answer is 0 (false).
 bool Zoom(ScreenContext& ctx) {
-  Terminal& t = ctx.terminal;
-  for (;;) {
-    EraseRow(t, kPromptRow);
-    ColourPrintAt(t, "Enter The Record Number To View:", Pos{1, kPromptRow}, PcColour::kYellow, PcColour::kBlack);
-    const std::int32_t count = ctx.data.CountEntries();
-    std::string answer;
-    FieldExit exit{};
-    ctx.keys.EditField("", answer, RecordNumberLength(count), Pos{34, kPromptRow}, PcColour::kBrightWhite, exit);
-    const std::int32_t r = NumericValue(answer);
-    if (r == 0) {
-      // The page stays as it is (no clear, no reads), but the prompt gives way to the key line
-      // again: without it the caller is left at a dead prompt with no keys shown.
-      EraseRow(t, kPromptRow);
-      DrawKeyLine(ctx);
-      return false;
-    }
-    const std::optional<BbsEntry> entry = r > 0 ? LoadEntryIfPresent(ctx.data, r) : std::nullopt;
-    if (!entry) {
-      EraseRow(t, kPromptRow);
-      ColourPrintAt(t, "No Such Record!", Pos{40, kPromptRow}, PcColour::kLightRed, PcColour::kBlack);
-      t.Pause(TicksForSeconds(3));
-      continue;
-    }
-    ShowForm(ctx, FormMode::kShow);
-    PrintCounter(t, r, std::max(count, r), kZoomCounterAt);
-    FillForm(ctx, *entry);
-    PausePrompt(ctx.keys);
-    return true;
-  }
+  if (ViewRecordByNumber(ctx, RecordPromptPlace{1, kPromptRow, kZoomCounterAt, true})) return true;
+  // The page stays as it is (no clear, no reads), but the prompt gives way to the key line again:
+  // without it the caller is left at a dead prompt with no keys shown.
+  EraseRow(ctx.terminal, kPromptRow);
+  DrawKeyLine(ctx);
+  return false;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 
 #include "browse/list_file.h"
+#include "screens/form_engine.h"
 #include "screens/menu_engine.h"
 #include "terminal/display_helpers.h"
 
@@ -64,6 +65,33 @@ void EraseRow(Terminal& terminal, int row) {
 
 int RecordNumberLength(std::int32_t count) {
   return std::max(3, static_cast<int>(std::to_string(std::max<std::int32_t>(count, 0)).size()));
+}
+
+bool ViewRecordByNumber(ScreenContext& ctx, const RecordPromptPlace& place) {
+  Terminal& t = ctx.terminal;
+  for (;;) {
+    EraseRow(t, place.row);
+    ColourPrintAt(t, "Enter The Record Number To View:", Pos{place.promptCol, place.row}, PcColour::kYellow,
+                  PcColour::kBlack);
+    const std::int32_t count = ctx.data.CountEntries();
+    std::string answer;
+    FieldExit exit{};
+    ctx.keys.EditField("", answer, RecordNumberLength(count), Pos{34, place.row}, PcColour::kBrightWhite, exit);
+    const std::int32_t r = NumericValue(answer);
+    if (r == 0) return false;
+    const std::optional<BbsEntry> entry = r > 0 ? LoadEntryIfPresent(ctx.data, r) : std::nullopt;
+    if (!entry) {
+      if (place.eraseBeforeRefusal) EraseRow(t, place.row);
+      ColourPrintAt(t, "No Such Record!", Pos{40, place.row}, PcColour::kLightRed, PcColour::kBlack);
+      t.Pause(TicksForSeconds(3));
+      continue;
+    }
+    ShowForm(ctx, FormMode::kShow);
+    PrintCounter(t, r, std::max(count, r), place.counterAt);
+    FillForm(ctx, *entry);
+    PausePrompt(ctx.keys);
+    return true;
+  }
 }
 
 }  // namespace brelk

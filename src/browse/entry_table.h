@@ -40,6 +40,18 @@ void PrintCounter(Terminal& terminal, std::int32_t position, std::int32_t count,
 // An erase-to-end-of-line sequence at column 1 of row, in bright white on black.
 void EraseRow(Terminal& terminal, int row);
 
+// Where a record-number prompt ("Enter The Record Number To View:") stands, and its habits.
+struct RecordPromptPlace {
+  int promptCol;             // the prompt's column; the answer is typed at column 34
+  int row;
+  Pos counterAt;             // the form's counter once a record is shown
+  bool eraseBeforeRefusal;   // "No Such Record!" on a freshly erased row
+};
+// Asks for a record number of BRELK.DAT until one names a record, which is then shown on the
+// single-entry form with its counter until the caller presses Enter (answers true); an answer of
+// 0 (or none) answers false at once. Another number gives "No Such Record!" for 3 seconds.
+bool ViewRecordByNumber(ScreenContext& ctx, const RecordPromptPlace& place);
+
 // Characters a record-number prompt takes: 3, or enough for the largest number of a list of
 // count entries, so every record number shown can be typed.
 int RecordNumberLength(std::int32_t count);

@@ -73,28 +73,7 @@ bool DrawResults(ScreenContext& ctx, const std::vector<std::int16_t>& matches, s
 
 // The view prompt: shows the record typed and answers true, or answers false for 0.
 bool ViewPrompt(ScreenContext& ctx) {
-  Terminal& t = ctx.terminal;
-  for (;;) {
-    EraseRow(t, kPromptRow);
-    ColourPrintAt(t, "Enter The Record Number To View:", Pos{2, kPromptRow}, PcColour::kYellow, PcColour::kBlack);
-    const std::int32_t count = ctx.data.CountEntries();
-    std::string answer;
-    FieldExit exit{};
-    ctx.keys.EditField("", answer, RecordNumberLength(count), Pos{34, kPromptRow}, PcColour::kBrightWhite, exit);
-    const std::int32_t r = NumericValue(answer);
-    if (r == 0) return false;
-    const std::optional<BbsEntry> entry = r > 0 ? LoadEntryIfPresent(ctx.data, r) : std::nullopt;
-    if (!entry) {
-      ColourPrintAt(t, "No Such Record!", Pos{40, kPromptRow}, PcColour::kLightRed, PcColour::kBlack);
-      t.Pause(TicksForSeconds(3));
-      continue;
-    }
-    ShowForm(ctx, FormMode::kShow);
-    PrintCounter(t, r, std::max(count, r), kViewCounterAt);
-    FillForm(ctx, *entry);
-    PausePrompt(ctx.keys);
-    return true;
-  }
+  return ViewRecordByNumber(ctx, RecordPromptPlace{2, kPromptRow, kViewCounterAt, false});
 }
 
 }  // namespace
