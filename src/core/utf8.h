@@ -31,6 +31,8 @@ class Cp437Decoder {
   std::optional<std::uint8_t> Feed(std::uint8_t b);
   // True while the start of a character is held.
   bool Holding() const { return held_ > 0; }
+  // Forgets the start of a character, as when the stream breaks off in its middle.
+  void DropHeld() { held_ = 0; }
 
  private:
   char bytes_[4] = {};

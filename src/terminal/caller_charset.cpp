@@ -35,22 +35,22 @@ std::array<WireForm, 256> BuildWireForms() {
 const std::array<WireForm, 256> kWireForms = BuildWireForms();
 
 constexpr int kUtf8ProbeColumns = 1;
-constexpr std::size_t kLongestReport = 16;  // ESC [ and two numbers of up to six digits, ; R
+constexpr std::size_t kLongestNumber = 6;  // digits of a row or column: far past any screen
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether held (starting with ESC) can still grow into a cursor report.
 bool ReportPrefix(std::string_view held) {
-  if (held.size() > kLongestReport) return false;
   if (held.size() >= 2 && held[1] != '[') return false;
-  bool semicolon = false, digitsBefore = false, digitsAfter = false;
+  bool semicolon = false;
+  std::size_t digitsBefore = 0, digitsAfter = 0;
   for (std::size_t i = 2; i < held.size(); ++i) {
     const char c = held[i];
     if (IsDigit(c)) {
-      (semicolon ? digitsAfter : digitsBefore) = true;
-    } else if (c == ';' && !semicolon && digitsBefore) {
+      if (++(semicolon ? digitsAfter : digitsBefore) > kLongestNumber) return false;
+    } else if (c == ';' && !semicolon && digitsBefore > 0) {
       semicolon = true;
-    } else if (c == 'R' && i + 1 == held.size() && digitsAfter) {
+    } else if (c == 'R' && i + 1 == held.size() && digitsAfter > 0) {
       return true;
     } else {
       return false;
@@ -108,6 +108,9 @@ std::uint8_t CharsetLink::ReadByte() {
 }
 
 void CharsetLink::Take(std::uint8_t b) {
+  // A character cut off by an Esc is never finished by what follows the sequence: joined with
+  // the byte after a cursor report it would give a character the caller never sent.
+  if (b == 0x1B) decoder_.DropHeld();
   if (reportsExpected_ > 0 && (b == 0x1B || !held_.empty())) {
     if (b == 0x1B && !held_.empty()) ReleaseHeld();
     held_ += static_cast<char>(b);
@@ -117,7 +120,13 @@ void CharsetLink::Take(std::uint8_t b) {
       return;
     }
     if (held_.size() > 2 && held_.back() == 'R') {
-      reports_.push_back(ReportPosition(held_));
+      const Pos at = ReportPosition(held_);
+      // Rows and columns count from 1; a terminal never reports 0, so this is the caller typing.
+      if (at.row == 0 || at.col == 0) {
+        ReleaseHeld();
+        return;
+      }
+      reports_.push_back(at);
       --reportsExpected_;
       held_.clear();
     }

@@ -104,6 +104,8 @@ TEST_F(CharsetLinkTest, CursorReportsLeaveTheInput) {
       {"garbage goes on as input", {Esc("[1;x") + Esc("[;5R") + Esc("[12R")}, Esc("[1;x") + Esc("[;5R") + Esc("[12R"), {}},
       {"ESC ESC", {Esc(Esc("[2;3R"))}, Esc(""), {{3, 2}}},
       {"only the reports expected", {Esc("[1;1R") + Esc("[2;2R") + Esc("[3;3R")}, Esc("[3;3R"), {{1, 1}, {2, 2}}},
+      {"row or column 0 is typing", {Esc("[0;3R") + Esc("[4;0R")}, Esc("[0;3R") + Esc("[4;0R"), {}},
+      {"a number past six digits is typing", {Esc("[1234567;1R")}, Esc("[1234567;1R"), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,6 +147,17 @@ TEST_F(CharsetLinkTest, Utf8InputComesBackAsCp437) {
             "Ren\x82 \xb0" + Esc("[B") + "q");
   terminal.SetCharset(CallerCharset::kCp437);
   EXPECT_EQ(ReadAll({"\xc3\xa9"}), "\xc3\xa9");
+}
+
+// Found by fuzzing: a lead byte cut off by a report's Esc was finished by the byte after the
+// report, giving a character the caller never sent.
+TEST_F(CharsetLinkTest, ACharacterCutOffByAnEscIsDropped) {
+  terminal.SetCharset(CallerCharset::kUtf8);
+  link().ExpectCursorReports(2);
+  EXPECT_EQ(ReadAll({"\xbd\xc2" + Esc("[0;3R") + "\xbd\xbd\xbd" + "333"}), Esc("[0;3R") + "333");
+  EXPECT_EQ(ReadAll({"#\xc2" + Esc("[24;1R") + "\xbf\xf5\x02"}), "#\x02");
+  EXPECT_EQ(link().CursorReports(), (std::vector<Pos>{{1, 24}}));
+  EXPECT_EQ(ReadAll({"\xc2", Esc("[A") + "\xbd"}), Esc("[A"));
 }
 
 class Utf8TerminalTest : public TerminalTest {
