@@ -23,6 +23,7 @@ class LinuxErrorStream : public std::ostream {
   void Release();
   // Nothing is written from now on (the descriptor is the caller's line).
   void Discard();
+  bool Discarded() const { return buffer_.discarded; }
 
  private:
   class Buffer : public std::streambuf {
