@@ -85,7 +85,8 @@ void StartupMessages::InvalidUsage() {
   Beeps(1);
   Lines(kLightRed, {"", "Invalid Usage!"});
   Lines(kLightGreen, {"", "Proper Usage: BRELK <node>", "          or: BRELK /C"});
-  WriteErrorLine(errors_, "Invalid Usage!  Proper Usage: BRELK <node>  or: BRELK /C");  // usage, not a failure: never logged
+  // The usage text answers a command line: no failure, never logged.
+  WriteErrorLine(errors_, "Invalid Usage!  Proper Usage: BRELK <node>  or: BRELK /C");
   PauseSeconds(4);
 }
 

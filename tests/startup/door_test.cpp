@@ -186,7 +186,8 @@ TEST_F(DoorTest, StartUpFailuresAreLoggedWhereStandardErrorReachesNobody) {
        "  ERROR: QOVCFG.DAT Not Found!  Run BRELK /C to create it.\r\n"},
       {"damaged program settings", [](DoorTest& t) { t.File(kProgramSettingsFile) = std::string(50, 'x'); }, "1/S",
        "An Error  62  occured in procedure Read QOVCFG.DAT\r\nUser: \r\n"
-       "  ERROR: QOVCFG.DAT Is Damaged!  It holds 50 bytes, less than one 540-byte record.  Run BRELK /C to create it.\r\n"},
+       "  ERROR: QOVCFG.DAT Is Damaged!  It holds 50 bytes, less than one 540-byte record.  Run BRELK /C to "
+       "create it.\r\n"},
       {"no node settings",
        [](DoorTest& t) {
          t.Settings("DOOR.SYS", {});
@@ -209,7 +210,8 @@ TEST_F(DoorTest, StartUpFailuresAreLoggedWhereStandardErrorReachesNobody) {
       {"local call",
        [](DoorTest& t) {
          t.Settings("DORINFO#.DEF", {"/bbs/"});
-         t.File("/bbs/DORINFO1.DEF") = CrLf({"BBS", "SYSOP", "SMITH", "COM0", "0", "0", "TOM", "HARDY", "", "1", "50", "60"});
+         t.File("/bbs/DORINFO1.DEF") =
+             CrLf({"BBS", "SYSOP", "SMITH", "COM0", "0", "0", "TOM", "HARDY", "", "1", "50", "60"});
        },
        "1",
        "An Error  68  occured in procedure Local Call\r\nUser: TOM HARDY\r\n"

@@ -183,8 +183,8 @@ TEST_F(ErrorTrapTest, BytesOfAReasonShowAsGlyphsLocallyAndEscapedOnStandardError
   EXPECT_EQ(fp.screen.At(13, 2).ch, 0x07);
   EXPECT_NE(errors.str().find("Reason: opening \\x1b[2J\\x07X.DAT: Is a directory\n"), std::string::npos)
       << errors.str();
-  EXPECT_NE(fp.files.files[kErrorLogName].find("\r\n  opening \\x1b[2J\\x07X.DAT: Is a directory\r\n"), std::string::npos)
-      << fp.files.files[kErrorLogName];
+  const std::string& log = fp.files.files[kErrorLogName];
+  EXPECT_NE(log.find("\r\n  opening \\x1b[2J\\x07X.DAT: Is a directory\r\n"), std::string::npos) << log;
 }
 
 TEST_F(ErrorTrapTest, TheFiveSecondPauseEndsOnALocalKey) {
