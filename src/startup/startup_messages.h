@@ -1,8 +1,7 @@
 // The start-up failure screens (empty command tail, a settings file missing or damaged, a node
-// not set up, no drop file), shown on the local screen before communications start. Each
-// message also goes to standard error as one line: for the BBS's log, and for the sysop at a
-// terminal, where the console's screen is gone once the terminal is put back. Where that line
-// reaches nobody, the failures (not the usage text) are entered in BRELK.Err instead.
+// not set up, no drop file), shown on the local screen before communications start, each also
+// one line on standard error (for the BBS's log, or the sysop's terminal once the console lets
+// go of it) and, where that line reaches nobody, an entry in BRELK.Err (the usage text aside).
 #pragma once
 
 #include <cstdint>
