@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
   linkOptions.rawTelnet = line.rawTelnet;
   // Configuration mode has no call to watch.
   brelk::LinuxPlatform linuxPlatform(linkOptions, line.optionLetter == 'C' ? 0 : line.nodeNumber);
-  return brelk::RunDoor(tail, linuxPlatform.platform(), linuxPlatform.errors());
+  return brelk::RunDoor(tail, linuxPlatform.platform(), linuxPlatform.errors(),
+                        linuxPlatform.ErrorsSilenced() ? brelk::ErrorLines::kSilenced : brelk::ErrorLines::kWritten);
 }

@@ -16,4 +16,8 @@ std::string PrintableAscii(std::string_view text);
 // Writes "brelk: ", the line made printable and a line end, and flushes.
 void WriteErrorLine(std::ostream& errors, std::string_view line);
 
+// Whether those lines reach anybody: kSilenced when the platform found standard error to be the
+// caller's own line and writes nothing there.
+enum class ErrorLines { kWritten, kSilenced };
+
 }  // namespace brelk

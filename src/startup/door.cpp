@@ -21,7 +21,7 @@ namespace brelk {
 
 namespace {
 
-int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
+int StartUp(Door& door, const std::string& commandTail, std::ostream& errors, ErrorLines lines) {
   Platform& platform = door.platform;
   FileSystem& files = platform.files;
   CallState& state = door.state;
@@ -36,7 +36,7 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
   // nobody watches the local screen.
   const bool callerOnStandardIo = line.standardIo;
   const bool noConsole = callerOnStandardIo || !platform.presenters.HasConsole();
-  StartupMessages messages(door.terminal, errors, noConsole);
+  StartupMessages messages(door.terminal, errors, noConsole, lines, state.caller.userName);
 
   if (line.Empty()) {
     messages.InvalidUsage();
@@ -119,11 +119,11 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors) {
 
 int RunDoor(const std::string& commandTail, Platform& platform) { return RunDoor(commandTail, platform, std::cerr); }
 
-int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& errors) {
+int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& errors, ErrorLines lines) {
   Door door(platform, errors);
   try {
     try {
-      return StartUp(door, commandTail, errors);
+      return StartUp(door, commandTail, errors, lines);
     } catch (const RunTimeError& failure) {
       door.trap.Handle(failure);
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/error_line.h"
 #include "core/settings_records.h"
 #include "database/data_file.h"
 #include "platform/platform.h"
@@ -57,7 +58,10 @@ struct Door {
 
 // Runs the door for one command tail (the text after the program name) and returns the exit code.
 int RunDoor(const std::string& commandTail, Platform& platform);
-// The same, with the one line of each failure written to errors (standard error in main).
-int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& errors);
+// The same, with the one line of each failure written to errors (standard error in main). When
+// lines is kSilenced nobody reads errors, and the start-up failures that are otherwise only a
+// line there and a local screen are entered in BRELK.Err as well.
+int RunDoor(const std::string& commandTail, Platform& platform, std::ostream& errors,
+            ErrorLines lines = ErrorLines::kWritten);
 
 }  // namespace brelk

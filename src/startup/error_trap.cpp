@@ -22,7 +22,7 @@ std::string TwoDigits(int v) {
 }  // namespace
 
 std::string ErrorLogEntry(int errorNumber, const CalendarDate& date, const TimeOfDay& time,
-                          std::string_view procedureLabel, std::string_view userName) {
+                          std::string_view procedureLabel, std::string_view userName, std::string_view reason) {
   std::string year = std::to_string(date.year);
   year.insert(0, year.size() < 4 ? 4 - year.size() : 0, '0');
   std::string entry(78, '=');
@@ -35,7 +35,17 @@ std::string ErrorLogEntry(int errorNumber, const CalendarDate& date, const TimeO
   entry += "User: ";
   entry += userName;
   entry += "\r\n";
+  if (!reason.empty()) {
+    entry += "  ";
+    entry += PrintableAscii(reason);
+    entry += "\r\n";
+  }
   return entry;
+}
+
+void AppendErrorLog(FileSystem& files, Clock& clock, int errorNumber, std::string_view procedureLabel,
+                    std::string_view userName, std::string_view reason) {
+  files.Append(kErrorLogName, ErrorLogEntry(errorNumber, clock.Today(), clock.Now(), procedureLabel, userName, reason));
 }
 
 std::string ErrorTrapLine(int errorNumber, std::string_view procedureLabel, std::string_view reason,
@@ -96,7 +106,7 @@ void ErrorTrap::Handle(const RunTimeError& error) {
 
   std::string logProblem;
   try {
-    AppendLog(error.number());
+    AppendErrorLog(files_, platform.clock, error.number(), state_.procedureLabel, state_.caller.userName, reason);
   } catch (const RunTimeError& logError) {
     // A failure while logging ends the program at once, unlogged; the line is still given back.
     logProblem = logError.what();
@@ -105,12 +115,6 @@ void ErrorTrap::Handle(const RunTimeError& error) {
   // A door that failed says so to the BBS, whether or not the caller was connected.
   if (state_.commStarted) comm_.ExitToBbs(kErrorExitCode);
   throw EndOfCall{kErrorExitCode};
-}
-
-void ErrorTrap::AppendLog(int errorNumber) {
-  Clock& clock = terminal_.platform().clock;
-  files_.Append(kErrorLogName,
-                ErrorLogEntry(errorNumber, clock.Today(), clock.Now(), state_.procedureLabel, state_.caller.userName));
 }
 
 }  // namespace brelk

@@ -1,6 +1,6 @@
 // The one error trap: a file or lock held by another node (error 70) is retried after a pause,
 // up to 10 times in a run; any other failure is shown, appended to BRELK.Err with the current
-// procedure label and the caller's name, and ends the call.
+// procedure label, the caller's name and the reason, and ends the call.
 #pragma once
 
 #include <ostream>
@@ -19,9 +19,17 @@ namespace brelk {
 inline constexpr int kMaxLockRetries = 10;
 inline constexpr const char* kErrorLogName = "BRELK.Err";
 
-// The four-line entry (each line ended by CR LF) that one failure appends to BRELK.Err.
+// The entry (each line ended by CR LF) that one failure appends to BRELK.Err: the separator,
+// the date and time, the error number with the procedure label, the user, and then, so that the
+// log alone tells the cause, the reason indented by two blanks, escaped as on standard error.
+// An empty reason adds no fifth line.
 std::string ErrorLogEntry(int errorNumber, const CalendarDate& date, const TimeOfDay& time,
-                          std::string_view procedureLabel, std::string_view userName);
+                          std::string_view procedureLabel, std::string_view userName, std::string_view reason);
+
+// Appends that entry to BRELK.Err in the current directory, dated now. A failure to write it is
+// raised as a RunTimeError; the caller decides who is told.
+void AppendErrorLog(FileSystem& files, Clock& clock, int errorNumber, std::string_view procedureLabel,
+                    std::string_view userName, std::string_view reason);
 
 // The failure's line for standard error (without the "brelk: " prefix): the local screen's
 // message, the procedure label and the reason; logProblem, when not empty, says why BRELK.Err
@@ -47,8 +55,6 @@ class ErrorTrap : public LockRetryGate {
   [[noreturn]] void Handle(const RunTimeError& error);
 
  private:
-  void AppendLog(int errorNumber);
-
   Terminal& terminal_;
   CallState& state_;
   Comm& comm_;

@@ -1,13 +1,26 @@
-// The start-up failure screens, drawn through the local interpreter as lines of text.
+// The start-up failure screens, drawn through the local interpreter as lines of text, and their
+// BRELK.Err entries: the run-time error number nearest the failure, a label naming the step, and
+// the standard-error line as the reason.
 #include "startup/startup_messages.h"
 
-#include "core/error_line.h"
+#include "config/settings_files.h"
+#include "core/run_time_error.h"
 #include "platform/clock.h"
+#include "startup/error_trap.h"
 
 namespace brelk {
 
 namespace {
 constexpr PcColour kLightGreen = PcColour::kLightGreen, kLightRed = PcColour::kLightRed;
+
+// These steps run before the call sets its first procedure label ("Initialize") and set none
+// themselves, so that a failure the trap takes there keeps the empty label; their own entries
+// name them with these. A settings file's step is "Read " and the file's name.
+constexpr std::string_view kReadDropFile = "Read Drop File";
+constexpr std::string_view kLocalTest = "Local Test";
+constexpr std::string_view kLocalCall = "Local Call";
+
+std::string ReadStep(std::string_view fileName) { return "Read " + std::string(fileName); }
 }  // namespace
 
 void StartupMessages::Clear() {
@@ -44,7 +57,18 @@ void StartupMessages::FileTextLine(PcColour fg, std::string_view line) {
   } while (at < line.size());
 }
 
-void StartupMessages::Log(std::string_view line) { WriteErrorLine(errors_, line); }
+void StartupMessages::Report(int errorNumber, std::string_view procedureLabel, std::string_view line) {
+  WriteErrorLine(errors_, line);
+  // Where the line reaches the BBS's log it has always been the one record of these failures.
+  if (lines_ != ErrorLines::kSilenced) return;
+  Platform& p = terminal_.platform();
+  try {
+    AppendErrorLog(p.files, p.clock, errorNumber, procedureLabel, userName_, line);
+  } catch (const RunTimeError&) {
+    // A failure while logging is never logged, and standard error reaches nobody: the exit
+    // code is all the BBS learns, as before.
+  }
+}
 
 // The pause lets the sysop read the screen; without a console nobody reads it, and the BBS would
 // only be kept waiting.
@@ -61,7 +85,8 @@ void StartupMessages::InvalidUsage() {
   Beeps(1);
   Lines(kLightRed, {"", "Invalid Usage!"});
   Lines(kLightGreen, {"", "Proper Usage: BRELK <node>", "          or: BRELK /C"});
-  Log("Invalid Usage!  Proper Usage: BRELK <node>  or: BRELK /C");
+  // The usage text answers a command line: no failure, never logged.
+  WriteErrorLine(errors_, "Invalid Usage!  Proper Usage: BRELK <node>  or: BRELK /C");
   PauseSeconds(4);
 }
 
@@ -71,7 +96,7 @@ void StartupMessages::SettingsFileMissing(std::string_view fileName) {
   Beeps(2);
   Lines(kLightRed, {"", error, ""});
   Lines(kLightGreen, {"Run BRELK /C to create it."});
-  Log(error + "  Run BRELK /C to create it.");
+  Report(err::kFileNotFound, ReadStep(fileName), error + "  Run BRELK /C to create it.");
   PauseSeconds(5);
 }
 
@@ -83,7 +108,7 @@ void StartupMessages::SettingsFileDamaged(std::string_view fileName, std::int64_
   Beeps(2);
   Lines(kLightRed, {"", error, detail, ""});
   Lines(kLightGreen, {"Run BRELK /C to create it."});
-  Log(error + "  " + detail + "  Run BRELK /C to create it.");
+  Report(err::kInputPastEnd, ReadStep(fileName), error + "  " + detail + "  Run BRELK /C to create it.");
   PauseSeconds(5);
 }
 
@@ -93,7 +118,7 @@ void StartupMessages::NodeNotDefined(int node) {
   Beeps(2);
   Lines(kLightRed, {"", error, ""});
   Lines(kLightGreen, {"Run BRELK /C to set it up."});
-  Log(error + "  Run BRELK /C to set it up.");
+  Report(err::kBadRecordNumber, ReadStep(kNodeSettingsFile), error + "  Run BRELK /C to set it up.");
   PauseSeconds(5);
 }
 
@@ -103,7 +128,7 @@ void StartupMessages::DropFileNotFound(std::string_view path) {
   Lines(kLightRed, {""});
   FileTextLine(kLightRed, error);
   Lines(kLightRed, {""});
-  Log(error);
+  Report(err::kFileNotFound, kReadDropFile, error);
   terminal_.Flush();
 }
 
@@ -112,12 +137,13 @@ void StartupMessages::NoConsoleForLocalCall() {
   const std::string detail = "Standard input and output must be a terminal.";
   Clear();
   Lines(kLightRed, {"", error, detail, ""});
-  Log(error + "  " + detail);
+  Report(err::kDeviceUnavailable, kLocalCall, error + "  " + detail);
   terminal_.Flush();
 }
 
 void StartupMessages::NoConsoleForLocalTest() {
-  Log("ERROR!  Node Specified Not Valid.  Proper Syntax:  <Program> <node>  (local test mode needs a console)");
+  Report(err::kDeviceUnavailable, kLocalTest,
+         "ERROR!  Node Specified Not Valid.  Proper Syntax:  <Program> <node>  (local test mode needs a console)");
 }
 
 }  // namespace brelk

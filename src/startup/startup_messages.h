@@ -1,7 +1,7 @@
 // The start-up failure screens (empty command tail, a settings file missing or damaged, a node
-// not set up, no drop file), shown on the local screen before communications start. Each
-// message also goes to standard error as one line: for the BBS's log, and for the sysop at a
-// terminal, where the console's screen is gone once the terminal is put back.
+// not set up, no drop file), shown on the local screen before communications start, each also
+// one line on standard error (for the BBS's log, or the sysop's terminal once the console lets
+// go of it) and, where that line reaches nobody, an entry in BRELK.Err (the usage text aside).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/error_line.h"
 #include "terminal/terminal.h"
 
 namespace brelk {
@@ -19,8 +20,11 @@ inline constexpr int kStartupFailureExitCode = 1;
 class StartupMessages {
  public:
   // noConsole: nobody sees the local screen (no terminal, or the caller is on standard I/O).
-  StartupMessages(Terminal& terminal, std::ostream& errors, bool noConsole)
-      : terminal_(terminal), errors_(errors), noConsole_(noConsole) {}
+  // lines: whether errors reaches anybody. userName: the caller record's, as it stands when a
+  // failure is entered in BRELK.Err (empty before the drop file is read).
+  StartupMessages(Terminal& terminal, std::ostream& errors, bool noConsole, ErrorLines lines,
+                  const std::string& userName)
+      : terminal_(terminal), errors_(errors), noConsole_(noConsole), lines_(lines), userName_(userName) {}
 
   void InvalidUsage();
   // "QOVCFG.DAT" or "QOVNODE.DAT".
@@ -40,12 +44,15 @@ class StartupMessages {
   void Lines(PcColour fg, std::initializer_list<std::string_view> lines);
   // A line holding a text read from a file, put straight into the cells (cut into rows of 80).
   void FileTextLine(PcColour fg, std::string_view line);
-  void Log(std::string_view line);
+  // The failure's line on standard error, and its BRELK.Err entry when that line is silenced.
+  void Report(int errorNumber, std::string_view procedureLabel, std::string_view line);
   void PauseSeconds(int seconds);
 
   Terminal& terminal_;
   std::ostream& errors_;
   bool noConsole_;
+  ErrorLines lines_;
+  const std::string& userName_;
 };
 
 }  // namespace brelk

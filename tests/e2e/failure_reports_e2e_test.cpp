@@ -1,8 +1,8 @@
 // The real brelk where a call cannot work: a DOOR32.SYS line it cannot use, a failure of the
 // error trap under option S, damaged or hostile settings, a negative node, a local call with no
 // console. Each ends at once, non-zero, with one clear line on standard error (and an entry in
-// BRELK.Err where the trap handles it); a start-up message is still on the terminal after the
-// console has put it back.
+// BRELK.Err where the trap handles it, or where standard error is the caller's own terminal); a
+// start-up message is still on the terminal after the console has put it back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,6 +22,7 @@ using e2e::Bytes;
 using e2e::CallerLine;
 using e2e::Door;
 using e2e::DoorOptions;
+using e2e::ErrorOutput;
 using e2e::Lines;
 using e2e::TempDir;
 using namespace std::chrono_literals;
@@ -220,6 +221,46 @@ TEST(FailureReportsE2e, StartUpFailuresEndAtOnceWithOneClearLine) {
     EXPECT_EQ(door.Stderr(), c.line);
     EXPECT_FALSE(dir.Exists("BRELK.Err")) << dir.Read("BRELK.Err");
     EXPECT_EQ(door.CallerBytes(), "");
+  }
+}
+
+struct CallerStderrCase {
+  const char* name;
+  ErrorOutput stderrTo;
+  bool onCallersTerminal;
+};
+
+// A BBS that runs the door on a pty may leave standard error on the caller's terminal too: the
+// start-up failure must not reach the caller's screen (paths and all) and is logged in BRELK.Err
+// with its reason. Standard error of its own still gets the line, and stays its one record.
+TEST(FailureReportsE2e, AStartUpFailureUnderOptionSNeverReachesTheCallersTerminal) {
+  const CallerStderrCase cases[] = {
+      {"the caller's pty", ErrorOutput::kCallerPty, true},
+      {"the caller's pty as /dev/tty", ErrorOutput::kCallerDevTty, true},
+      {"a pipe of its own", ErrorOutput::kPipe, false},
+  };
+  const std::string error = "ERROR: /nowhere/DOOR.SYS not found or BBS type not recognized";
+  for (const CallerStderrCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteSettings(dir, "DOOR.SYS", "/nowhere/");
+    DoorOptions o;
+    o.args = {"1/S"};
+    o.stderrTo = c.stderrTo;
+    Door door(dir, o);
+    const auto code = door.WaitExit(kAtOnce);
+    ASSERT_TRUE(code) << "still running";
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(door.CallerBytes(), "") << "nothing before communications start, on any line";
+    if (c.onCallersTerminal) {
+      EXPECT_NE(dir.Read("BRELK.Err").find("An Error  53  occured in procedure Read Drop File\r\nUser: \r\n  " + error +
+                                           "\r\n"),
+                std::string::npos)
+          << dir.Read("BRELK.Err");
+    } else {
+      EXPECT_EQ(door.Stderr(), "brelk: " + error + "\n");
+      EXPECT_FALSE(dir.Exists("BRELK.Err")) << dir.Read("BRELK.Err");
+    }
   }
 }
 

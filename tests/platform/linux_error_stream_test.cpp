@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +76,40 @@ TEST(SameOpenFile, ByTheFileNotTheDescriptor) {
   close(copy);
   close(sv[0]);
   close(sv[1]);
+}
+
+// A pseudo-terminal's slave side, not yet anybody's controlling terminal.
+int OpenPtySlave(int& master) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  return open(ptsname(master), O_RDWR | O_NOCTTY);
+}
+
+// A BBS may give the door its caller's terminal as standard error through /dev/tty, which has a
+// device number of its own. Run in a child of its own session, where the first pty becomes the
+// controlling terminal and the second stays another terminal.
+TEST(SameOpenFile, TheControllingTerminalByEitherName) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int master = -1, otherMaster = -1;
+    const int slave = OpenPtySlave(master);
+    const int other = OpenPtySlave(otherMaster);
+    if (slave < 0 || other < 0 || setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(10);
+    const int devTty = open("/dev/tty", O_RDWR);
+    if (devTty < 0) _exit(11);
+    int wrong = 0;
+    if (!SameOpenFile(slave, devTty)) wrong |= 1;
+    if (!SameOpenFile(devTty, slave)) wrong |= 2;
+    if (SameOpenFile(other, devTty)) wrong |= 4;
+    if (SameOpenFile(slave, other)) wrong |= 8;
+    _exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1, 2: the controlling terminal not seen as itself; 4, 8: another "
+                                       "terminal taken for it; 10, 11: no pty or /dev/tty to test with";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -167,6 +168,93 @@ TEST_F(DoorTest, UnknownDropFileNameIsTheSameError) {
   File("/bbs/EXITINFO.BBS") = CrLf(std::vector<std::string>(40, "1"));
   EXPECT_NE(Run("1"), 0);
   EXPECT_EQ(Row(2), "ERROR: /bbs/EXITINFO.BBS not found or BBS type not recognized");
+}
+
+// Where standard error is the caller's own line the platform silences it, and the start-up
+// failures it alone recorded go to BRELK.Err too: the step's label, the nearest error number
+// and the line as the reason. Where the line reaches the BBS's log, it stays the one record.
+TEST_F(DoorTest, StartUpFailuresAreLoggedWhereStandardErrorReachesNobody) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorTest&)> lay;
+    const char* tail;
+    std::string entry;  // after the date line
+  };
+  const Case cases[] = {
+      {"no program settings", [](DoorTest&) {}, "1/S",
+       "An Error  53  occured in procedure Read QOVCFG.DAT\r\nUser: \r\n"
+       "  ERROR: QOVCFG.DAT Not Found!  Run BRELK /C to create it.\r\n"},
+      {"damaged program settings", [](DoorTest& t) { t.File(kProgramSettingsFile) = std::string(50, 'x'); }, "1/S",
+       "An Error  62  occured in procedure Read QOVCFG.DAT\r\nUser: \r\n"
+       "  ERROR: QOVCFG.DAT Is Damaged!  It holds 50 bytes, less than one 540-byte record.  Run BRELK /C to "
+       "create it.\r\n"},
+      {"no node settings",
+       [](DoorTest& t) {
+         t.Settings("DOOR.SYS", {});
+         t.fake.files.files.erase(kNodeSettingsFile);
+       },
+       "1/S",
+       "An Error  53  occured in procedure Read QOVNODE.DAT\r\nUser: \r\n"
+       "  ERROR: QOVNODE.DAT Not Found!  Run BRELK /C to create it.\r\n"},
+      {"node not defined", [](DoorTest& t) { t.Settings("DOOR.SYS", {"/n1/"}); }, "2/S",
+       "An Error  63  occured in procedure Read QOVNODE.DAT\r\nUser: \r\n"
+       "  ERROR: Node 2 NOT Defined!  Run BRELK /C to set it up.\r\n"},
+      {"no drop file, its path's bytes escaped", [](DoorTest& t) { t.Settings("DORINFO#.DEF", {"/bbs/\x1b[2J\r\n/"}); },
+       "1/S",
+       "An Error  53  occured in procedure Read Drop File\r\nUser: \r\n"
+       "  ERROR: /bbs/\\x1b[2J\\x0d\\x0a/DORINFO1.DEF not found or BBS type not recognized\r\n"},
+      {"local test mode", [](DoorTest& t) { t.Settings("DOOR.SYS", {"/n1/"}); }, "0/S",
+       "An Error  68  occured in procedure Local Test\r\nUser: \r\n"
+       "  ERROR!  Node Specified Not Valid.  Proper Syntax:  <Program> <node>  (local test mode needs a console)\r\n"},
+      // The drop file has been read: its user is named, as the trap names one before the call.
+      {"local call",
+       [](DoorTest& t) {
+         t.Settings("DORINFO#.DEF", {"/bbs/"});
+         t.File("/bbs/DORINFO1.DEF") =
+             CrLf({"BBS", "SYSOP", "SMITH", "COM0", "0", "0", "TOM", "HARDY", "", "1", "50", "60"});
+       },
+       "1",
+       "An Error  68  occured in procedure Local Call\r\nUser: TOM HARDY\r\n"
+       "  ERROR: A local call (com port 0) needs a console!  Standard input and output must be a terminal.\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (const ErrorLines lines : {ErrorLines::kWritten, ErrorLines::kSilenced}) {
+      const bool silenced = lines == ErrorLines::kSilenced;
+      SCOPED_TRACE(std::string(c.name) + (silenced ? ", silenced" : ", written"));
+      fake.files.files.clear();
+      errors.str("");
+      c.lay(*this);
+      EXPECT_EQ(RunDoor(c.tail, platform, errors, lines), 1);
+      const std::string line = errors.str();
+      EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+      if (!silenced) {
+        EXPECT_FALSE(fake.files.files.count(kErrorLogName)) << File(kErrorLogName);
+        continue;
+      }
+      const std::string& log = File(kErrorLogName);
+      ASSERT_GT(log.size(), 80u) << log;
+      EXPECT_EQ(log.substr(0, 80), std::string(78, '=') + "\r\n");
+      const std::size_t date = log.find("\r\n", 80) + 2;  // the date line's form is the trap's
+      EXPECT_EQ(log.substr(date), c.entry);
+    }
+  }
+}
+
+// The usage text answers a command line; it is no failure of a call.
+TEST_F(DoorTest, TheUsageTextIsNeverLogged) {
+  EXPECT_EQ(RunDoor("", platform, errors, ErrorLines::kSilenced), 1);
+  EXPECT_FALSE(fake.files.files.count(kErrorLogName)) << File(kErrorLogName);
+}
+
+// Nobody hears of a failure to write the log itself; the run still ends as a start-up failure,
+// not in the error trap's screens.
+TEST_F(DoorTest, AStartUpEntryThatCannotBeWrittenStillEndsTheRun) {
+  fake.files.beforeOp = [](const std::string& op, const std::string&) {
+    if (op == "append") throw RunTimeError(err::kDiskFull, "writing BRELK.Err: No space left on device");
+  };
+  EXPECT_EQ(RunDoor("1/S", platform, errors, ErrorLines::kSilenced), 1);
+  EXPECT_EQ(Row(2), "ERROR: QOVCFG.DAT Not Found!");
+  EXPECT_EQ(errors.str(), "brelk: ERROR: QOVCFG.DAT Not Found!  Run BRELK /C to create it.\n");
 }
 
 TEST_F(DoorTest, OptionCEntersConfigurationModeWithoutSettingsFiles) {

@@ -43,19 +43,38 @@ class ErrorTrapTest : public ::testing::Test {
   ErrorTrap trap{terminal, state, comm, fp.files, errors};
 };
 
-TEST(ErrorLogEntryTest, FourLinesByteForByte) {
-  EXPECT_EQ(ErrorLogEntry(70, CalendarDate{1996, 6, 5}, TimeOfDay{9, 5, 3}, "Main", "Mary Ann"),
-            std::string(78, '=') +
-                "\r\n"
-                "On 06-05-1996 at 09:05:03\r\n"
-                "An Error  70  occured in procedure Main\r\n"
-                "User: Mary Ann\r\n");
-  EXPECT_EQ(ErrorLogEntry(5, CalendarDate{2026, 12, 23}, TimeOfDay{23, 59, 59}, "", ""),
-            std::string(78, '=') +
-                "\r\n"
-                "On 12-23-2026 at 23:59:59\r\n"
-                "An Error  5  occured in procedure \r\n"
-                "User: \r\n");
+// The four lines stay as they always were; the reason follows them, so the log alone tells the
+// cause.
+TEST(ErrorLogEntryTest, ByteForByte) {
+  const std::string head = std::string(78, '=') + "\r\n";
+  struct Case {
+    int number;
+    CalendarDate date;
+    TimeOfDay time;
+    const char* label;
+    const char* user;
+    std::string reason;
+    std::string entry;
+  };
+  const Case cases[] = {
+      {70, {1996, 6, 5}, {9, 5, 3}, "Main", "Mary Ann", "BRELK.LCK is locked by another node",
+       head + "On 06-05-1996 at 09:05:03\r\nAn Error  70  occured in procedure Main\r\nUser: Mary Ann\r\n"
+              "  BRELK.LCK is locked by another node\r\n"},
+      {52, {2026, 12, 23}, {23, 59, 59}, "", "", "handle 9 is not open: Bad file descriptor",
+       head + "On 12-23-2026 at 23:59:59\r\nAn Error  52  occured in procedure \r\nUser: \r\n"
+              "  handle 9 is not open: Bad file descriptor\r\n"},
+      // A path may hold any byte: the log is read with a pager or an editor, where a raw ESC or
+      // CR would act, and a line end inside the reason would look like a line of the entry.
+      {75, {2001, 1, 2}, {0, 0, 0}, "Check Version", "Al", std::string("opening \x1b[2J\r\nX\xe9.DAT: Is a directory"),
+       head + "On 01-02-2001 at 00:00:00\r\nAn Error  75  occured in procedure Check Version\r\nUser: Al\r\n"
+              "  opening \\x1b[2J\\x0d\\x0aX\\xe9.DAT: Is a directory\r\n"},
+      {5, {1996, 6, 15}, {12, 0, 0}, "Main", "Al", "",
+       head + "On 06-15-1996 at 12:00:00\r\nAn Error  5  occured in procedure Main\r\nUser: Al\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(ErrorLogEntry(c.number, c.date, c.time, c.label, c.user, c.reason), c.entry);
+  }
 }
 
 TEST_F(ErrorTrapTest, LockHeldForAMomentSucceedsOnARetryAndLogsNothing) {
@@ -118,7 +137,7 @@ TEST_F(ErrorTrapTest, AfterCommStartTheCallerSeesTheMessageAndTheDoorCloses) {
   EXPECT_EQ(fp.screen.At(1, 1).attr, 0x0C);
   EXPECT_EQ(fp.files.files[kErrorLogName],
             std::string(78, '=') + "\r\nOn 06-15-1996 at 14:30:20\r\nAn Error  61  occured in procedure Main\r\n"
-                                   "User: Mary Ann\r\n");
+                                   "User: Mary Ann\r\n  test failure\r\n");
   EXPECT_FALSE(fp.link.open) << "ExitToBbs gave the line back";
 }
 
@@ -137,8 +156,9 @@ TEST_F(ErrorTrapTest, BeforeCommStartOnlyTheLocalScreenAndStandardErrorSeeItAtOn
   // Nobody reads the screen and the BBS waits for the door: no pause.
   EXPECT_EQ(fp.clock.Ticks(), 0);
   const std::string log = fp.files.files[kErrorLogName];
-  EXPECT_NE(log.find("An Error  62  occured in procedure \r\nUser: \r\n"), std::string::npos)
-      << "empty label and user before the drop file";
+  EXPECT_NE(log.find("An Error  62  occured in procedure \r\nUser: \r\n  /bbs/DOOR.SYS ends at line 2 of 20\r\n"),
+            std::string::npos)
+      << "empty label and user before the drop file: " << log;
 }
 
 // On a console the line is written too: the platform holds it until the console has put the
@@ -163,6 +183,8 @@ TEST_F(ErrorTrapTest, BytesOfAReasonShowAsGlyphsLocallyAndEscapedOnStandardError
   EXPECT_EQ(fp.screen.At(13, 2).ch, 0x07);
   EXPECT_NE(errors.str().find("Reason: opening \\x1b[2J\\x07X.DAT: Is a directory\n"), std::string::npos)
       << errors.str();
+  const std::string& log = fp.files.files[kErrorLogName];
+  EXPECT_NE(log.find("\r\n  opening \\x1b[2J\\x07X.DAT: Is a directory\r\n"), std::string::npos) << log;
 }
 
 TEST_F(ErrorTrapTest, TheFiveSecondPauseEndsOnALocalKey) {

@@ -262,11 +262,19 @@ Door::Door(const TempDir& dir, DoorOptions options)
     consoleSlaveFd_ = open(p.slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   }
   char stderrName[] = "/tmp/brelk-e2e-stderr-XXXXXX";
-  const int errFd = mkostemp(stderrName, O_CLOEXEC);
+  int errFd = mkostemp(stderrName, O_CLOEXEC);
   if (errFd < 0) Fail("mkostemp");
   stderrPath_ = stderrName;
+  if (options_.stderrTo == ErrorOutput::kPipe) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) Fail("pipe2");
+    close(errFd);
+    stderrPipe_ = p[0];
+    errFd = p[1];
+  }
   const std::string workDir = dir.path();
   const bool stderrOnConsole = options_.stderrOnConsole && options_.console;
+  const bool onCallerPty = options_.caller == CallerLine::kPty && !options_.console;
 
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
@@ -282,7 +290,14 @@ Door::Door(const TempDir& dir, DoorOptions options)
     if (io < 0) _exit(126);
     dup2(io, 0);
     dup2(io, 1);
-    dup2(stderrOnConsole ? io : errFd, 2);
+    if (onCallerPty && options_.stderrTo == ErrorOutput::kCallerDevTty) {
+      const int tty = open("/dev/tty", O_RDWR);  // the caller's pty, by the other name
+      if (tty < 0) _exit(126);
+      dup2(tty, 2);
+      close(tty);
+    } else {
+      dup2(stderrOnConsole || (onCallerPty && options_.stderrTo == ErrorOutput::kCallerPty) ? io : errFd, 2);
+    }
     if (childSocket >= 0) {
       if (childSocket == kCallerDescriptor)
         fcntl(childSocket, F_SETFD, 0);
@@ -304,7 +319,7 @@ Door::~Door() {
     kill(pid_, SIGKILL);
     Reap(true);
   }
-  for (int fd : {callerFd_, callerSlaveFd_, consoleFd_, consoleSlaveFd_})
+  for (int fd : {callerFd_, callerSlaveFd_, consoleFd_, consoleSlaveFd_, stderrPipe_})
     if (fd >= 0) close(fd);
   if (!stderrPath_.empty()) unlink(stderrPath_.c_str());
 }
@@ -460,12 +475,51 @@ std::optional<int> Door::WaitExit(std::chrono::milliseconds timeout) {
   const bool ended = WaitFor([&] { return !Running(); }, timeout);
   if (ended && !drained_) {
     Drain();
+    FenceCaller();
+    ReadStderrPipe();
     drained_ = true;
   }
   return exitCode_;
 }
 
-std::string Door::Stderr() const { return ReadFile(stderrPath_); }
+// A quiet spell does not prove the pty has passed on all it was given. Bytes written on the
+// slave side after the door ended reach the master after everything the door wrote there, so
+// once they are back, nothing the door sent can still be on its way.
+void Door::FenceCaller() {
+  if (options_.caller != CallerLine::kPty || callerFd_ < 0 || callerSlaveFd_ < 0 || callerEnded_) return;
+  // An OSC string libvterm ignores: it draws nothing on the caller's screen.
+  static constexpr std::string_view kFence = "\x1b]7007;brelk-e2e-fence\x07";
+  const std::size_t from = callerBytes_.size();
+  SendTo(callerSlaveFd_, kFence);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (callerBytes_.find(kFence, from) == std::string::npos && !callerEnded_ &&
+         std::chrono::steady_clock::now() < deadline)
+    Pump(20);
+  const std::size_t at = callerBytes_.find(kFence, from);
+  if (at == std::string::npos) throw std::runtime_error("the caller's pty did not pass the fence on");
+  callerBytes_.erase(at, kFence.size());
+}
+
+// The door has ended, so the pipe's end comes as soon as what it holds is read (the bound is
+// for a process the door left behind holding it).
+void Door::ReadStderrPipe() {
+  if (stderrPipe_ < 0) return;
+  char buf[4096];
+  for (;;) {
+    pollfd p{stderrPipe_, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    const ssize_t n = read(stderrPipe_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    stderrBytes_.append(buf, static_cast<std::size_t>(n));
+  }
+  close(stderrPipe_);
+  stderrPipe_ = -1;
+}
+
+std::string Door::Stderr() const {
+  return options_.stderrTo == ErrorOutput::kPipe ? stderrBytes_ : ReadFile(stderrPath_);
+}
 
 termios Door::CallerTermios() const {
   termios t{};

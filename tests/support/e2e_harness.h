@@ -109,6 +109,14 @@ enum class CallerLine {
 // The descriptor number the door's end of the socketpair has, for the DOOR32.SYS handle line.
 inline constexpr int kCallerDescriptor = 10;
 
+// Where the door's standard error goes (unless stderrOnConsole puts it on the console).
+enum class ErrorOutput {
+  kFile,          // a file of its own
+  kPipe,          // a pipe of its own, as a BBS gives one for its log
+  kCallerPty,     // with kPty: the caller's own terminal, the same open file as stdin and stdout
+  kCallerDevTty,  // with kPty: the caller's terminal again, opened as /dev/tty
+};
+
 struct DoorOptions {
   std::vector<std::string> args;                            // after the program name: {"3/S"}
   std::vector<std::pair<std::string, std::string>> env;     // added to (or replacing) ours
@@ -121,6 +129,7 @@ struct DoorOptions {
   // Standard error on the console's terminal too, as when a sysop runs the door at a shell
   // prompt (Stderr() is then empty); otherwise a file of its own.
   bool stderrOnConsole = false;
+  ErrorOutput stderrTo = ErrorOutput::kFile;
   bool answerQueries = true;  // the emulators answer the door's queries, as a real terminal does
   // The caller's terminal reads UTF-8 (an ordinary Linux terminal), not CP437 (a BBS terminal).
   bool callerUtf8 = false;
@@ -159,6 +168,8 @@ class Door {
   const Screen& console() const { return console_; }
   const std::string& CallerBytes() const { return callerBytes_; }   // everything sent to the caller
   const std::string& ConsoleBytes() const { return consoleBytes_; }
+  // What the door wrote to a file or pipe of its own on standard error (a pipe is read to its
+  // end by WaitExit; it holds up to 64 KiB before the door would block on it).
   std::string Stderr() const;
   pid_t pid() const { return pid_; }
   // The line settings of the caller's pty and of the console pty as the door left them.
@@ -168,6 +179,8 @@ class Door {
  private:
   void Pump(int timeoutMs);
   void Drain();
+  void FenceCaller();
+  void ReadStderrPipe();
   void Reap(bool wait);
   void SendTo(int fd, std::string_view bytes);
 
@@ -179,6 +192,8 @@ class Door {
   bool callerEnded_ = false, consoleEnded_ = false;
   bool drained_ = false;
   std::string stderrPath_;
+  int stderrPipe_ = -1;  // the read end, with ErrorOutput::kPipe
+  std::string stderrBytes_;
   Screen caller_;
   Screen console_;
   std::string callerBytes_, consoleBytes_;

@@ -3,6 +3,7 @@
 #include "platform/linux/linux_error_stream.h"
 
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,7 +54,15 @@ void LinuxErrorStream::Buffer::WriteOut() {
 bool SameOpenFile(int a, int b) {
   struct stat sa {}, sb {};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) {
+    if (sa.st_rdev == sb.st_rdev) return true;
+    // /dev/tty is the controlling terminal under a device number of its own. A terminal tells
+    // its session (TIOCGSID) only to a process it is the controlling terminal of, so two that
+    // both answer with this process's session are that one terminal. (A pty's master side
+    // answers for its slave; a BBS hands a door the slave side.)
+    const pid_t session = getsid(0);
+    return tcgetsid(a) == session && tcgetsid(b) == session;
+  }
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

@@ -23,6 +23,7 @@ class LinuxErrorStream : public std::ostream {
   void Release();
   // Nothing is written from now on (the descriptor is the caller's line).
   void Discard();
+  bool Discarded() const { return buffer_.discarded; }
 
  private:
   class Buffer : public std::streambuf {
@@ -44,8 +45,9 @@ class LinuxErrorStream : public std::ostream {
   Buffer buffer_;
 };
 
-// True when descriptors a and b are open on the same file: the same terminal (by its device),
-// the same socket, pipe or file (by device and inode).
+// True when descriptors a and b are open on the same file: the same terminal (by its device, or
+// the controlling terminal reached both by its own name and as /dev/tty), the same socket, pipe
+// or file (by device and inode).
 bool SameOpenFile(int a, int b);
 
 }  // namespace brelk

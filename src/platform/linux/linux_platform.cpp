@@ -9,8 +9,9 @@ namespace brelk {
 namespace {
 std::unique_ptr<LinuxConsole> ConsoleFor(bool callerOnStandardIo, LinuxErrorStream& errors) {
   if (callerOnStandardIo) {
-    // A BBS may hand the door one socket as standard input, output and error: a line there
-    // would reach the caller, who must never see the door's own diagnostics.
+    // A BBS may hand the door its caller's line as standard error too (one socket for all
+    // three, or the caller's terminal, under its own name or as /dev/tty): a line there would
+    // reach the caller, who must never see the door's own diagnostics.
     if (SameOpenFile(STDERR_FILENO, STDIN_FILENO) || SameOpenFile(STDERR_FILENO, STDOUT_FILENO)) errors.Discard();
     return nullptr;
   }

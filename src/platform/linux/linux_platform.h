@@ -30,6 +30,9 @@ class LinuxPlatform {
   Platform& platform() { return platform_; }
   // Standard error for the door's failure lines (held while the console has the terminal).
   std::ostream& errors() { return errors_; }
+  // Standard error is the caller's own line, so nothing reaches it (decided before anything is
+  // written; a DOOR32.SYS handle can still make it so when the link opens).
+  bool ErrorsSilenced() const { return errors_.Discarded(); }
   bool HasConsole() const { return console_ != nullptr; }
 
  private:
