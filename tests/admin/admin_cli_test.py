@@ -233,6 +233,23 @@ class RoundTripTest(unittest.TestCase):
         self.assertEqual(target.read("BRELK.DAT")[2 * ENTRY_SIZE + 31:][:len(CAFE_NAME)], CAFE_NAME)
         self.assertEqual(target.admin("check").stdout, b"no problems found\n")
 
+    def test_texts_that_look_guarded_survive_export_and_import(self):
+        # Each text as a stored comment, the cell the export writes, and the text read back.
+        cells = {"'=1+1": "''=1+1", "''=x": "'''=x", "'plain": "'plain", "=1": "'=1", "-5": "-5",
+                 "@a": "'@a", "+": "'+", "'": "'", "": ""}
+        records = [entry(i + 1, f"Board {i}", "Here", "Me", "Maximus", f"555-{7000 + i}", baud=2400,
+                         comments=(text.encode(), b"", b""), updated=35431)
+                   for i, text in enumerate(cells)]
+        source = DoorDirectory(records)
+        exported = source.admin("list", "--format", "csv", "--order", "phone").stdout
+        rows = list(csv.DictReader(io.StringIO(exported.decode("utf-8"), newline="")))
+        self.assertEqual([r["comment1"] for r in rows], list(cells.values()))
+        source.write("export.csv", exported)
+        target = DoorDirectory(None)
+        target.admin("import", os.path.join(source.path, "export.csv"))
+        items = json.loads(target.admin("list", "--format", "json", "--order", "phone").stdout)
+        self.assertEqual([i["comment1"] for i in items], list(cells))
+
 
 class ImportRefusalTest(unittest.TestCase):
     def setUp(self):
