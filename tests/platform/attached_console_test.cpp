@@ -67,6 +67,13 @@ class AttachedConsoleTest : public ::testing::Test {
   }
   // The door's look at its keyboards, as every pass of the idle wait makes one.
   void Pass() { keyboards_.KeyWaiting(); }
+  // A watcher that connects and greets, and the door's next pass.
+  int Greeted() {
+    const int fd = Connect();
+    Send(fd, cp::EncodeHello());
+    Pass();
+    return fd;
+  }
 
   e2e::TempDir dir_;
   std::filesystem::path home_;
@@ -165,9 +172,7 @@ TEST_F(AttachedConsoleTest, MalformedWatchersAreDropped) {
     EXPECT_TRUE(ended) << "the door closed the connection";
     close(fd);
   }
-  const int good = Connect();
-  Send(good, cp::EncodeHello());
-  Pass();
+  const int good = Greeted();
   EXPECT_TRUE(door->Attached()) << "the next one still gets in";
   close(good);
 }
@@ -196,18 +201,14 @@ TEST_F(AttachedConsoleTest, AConnectionThatNeverGreetsIsClosedAndTheSlotFreed) {
   EXPECT_FALSE(door->Attached());
   close(silent);
 
-  const int watcher = Connect();
-  Send(watcher, cp::EncodeHello());
-  Pass();
+  const int watcher = Greeted();
   EXPECT_TRUE(door->Attached()) << "the sysop's watcher gets the freed slot";
   close(watcher);
   door.reset();
 
   // With no time at all to greet, a greeting already sent is still taken, and the watcher stays.
   door = Listen(std::chrono::milliseconds(0));
-  const int prompt = Connect();
-  Send(prompt, cp::EncodeHello());
-  Pass();
+  const int prompt = Greeted();
   ASSERT_TRUE(door->Attached());
   Pass();
   Pass();
