@@ -14,6 +14,7 @@
 #include "admin/csv_import.h"
 #include "admin/list_export.h"
 #include "config/settings_files.h"
+#include "core/error_line.h"
 #include "core/text.h"
 #include "database/day_number.h"
 #include "platform/linux/linux_clock.h"
@@ -51,6 +52,11 @@ ProgramSettings SettingsIfAny(FileSystem& files) {
   return files.Exists(GlobQuoted(kProgramSettingsFile)) ? LoadProgramSettings(files) : ProgramSettings{};
 }
 
+// Every line brelk-admin prints may quote a path, a value or a stretch of a file, any of which
+// can hold any byte; a byte outside printable ASCII leaves as \xNN, so nothing in a CSV file or a
+// file name can send an escape sequence to the sysop's terminal or forge a second line.
+void PrintLine(std::ostream& to, std::string_view line) { to << PrintableAscii(line) << '\n'; }
+
 }  // namespace
 
 int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -78,6 +84,11 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   CLI::App* check = app.add_subcommand("check", "check the door's files; exit 1 when anything is wrong");
   CLI::App* repair = app.add_subcommand("repair", "mend what check finds, without losing a byte");
+  // CLI11's refusals quote the argument as typed; its own hint after the first line stays as it is.
+  app.failure_message([](const CLI::App* parsed, const CLI::Error& e) {
+    const std::string what = e.what();
+    return PrintableAscii(what) + CLI::FailureMessage::simple(parsed, e).substr(what.size());
+  });
 
   try {
     app.parse(argc, argv);
@@ -86,8 +97,13 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return code == 0 ? kExitOk : kExitFailure;
   }
 
-  if (!directory.empty() && !std::filesystem::is_directory(directory)) {
-    err << "brelk-admin: " << directory << ": no such directory\n";
+  // The error_code form: a directory that cannot even be looked at is a line like any other,
+  // not an exception that ends the program with the path as the library words it.
+  std::error_code looked;
+  if (!directory.empty() && !std::filesystem::is_directory(directory, looked)) {
+    const bool absent =
+        !looked || looked == std::errc::no_such_file_or_directory || looked == std::errc::not_a_directory;
+    PrintLine(err, "brelk-admin: " + directory + ": " + (absent ? std::string("no such directory") : looked.message()));
     return kExitFailure;
   }
   LinuxFileSystem files(directory);
@@ -119,7 +135,7 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     if (*import) {
       if (!here.Exists(GlobQuoted(csvPath))) {
-        err << "brelk-admin: " << csvPath << ": no such file\n";
+        PrintLine(err, "brelk-admin: " + csvPath + ": no such file");
         return kExitFailure;
       }
       const std::string text = here.ReadWhole(csvPath);
@@ -129,10 +145,11 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
       defaults.today = Today();
       const ImportResult result = ImportCsv(data, text, defaults, dryRun);
       if (!result.fileError.empty()) {
-        err << "brelk-admin: " << csvPath << ": " << result.fileError << "; nothing imported\n";
+        PrintLine(err, "brelk-admin: " + csvPath + ": " + result.fileError + "; nothing imported");
         return kExitFailure;
       }
-      for (const RefusedRow& row : result.refused) out << csvPath << ":" << row.line << ": refused: " << row.reason << "\n";
+      for (const RefusedRow& row : result.refused)
+        PrintLine(out, csvPath + ":" + std::to_string(row.line) + ": refused: " + row.reason);
       out << (dryRun ? "dry run: would add " : "added ") << result.added << (result.added == 1 ? " entry" : " entries")
           << ", refused " << result.refused.size() << (result.refused.size() == 1 ? " row" : " rows")
           << (dryRun ? "; nothing written" : "") << "\n";
@@ -147,14 +164,14 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
         data.WithDataLock([&](const DataFileLock&) { problems = CheckDoorFiles(files, today); });
       else
         problems = CheckDoorFiles(files, today);
-      for (const std::string& p : problems) out << p << "\n";
+      for (const std::string& p : problems) PrintLine(out, p);
       if (problems.empty()) out << "no problems found\n";
       return problems.empty() ? kExitOk : kExitProblems;
     }
     if (*repair) {
       const RepairReport report = RepairDoorFiles(data, Today());
-      for (const std::string& d : report.done) out << "mended: " << d << "\n";
-      for (const std::string& l : report.left) out << "not mended: " << l << "\n";
+      for (const std::string& d : report.done) PrintLine(out, "mended: " + d);
+      for (const std::string& l : report.left) PrintLine(out, "not mended: " + l);
       if (report.done.empty() && report.left.empty()) out << "nothing to mend\n";
       return report.left.empty() ? kExitOk : kExitProblems;
     }
@@ -162,7 +179,7 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (e.number() == err::kPermissionDenied)
       err << "brelk-admin: the BBS list stayed locked by another node (" << kDataLockFileName << "); try again\n";
     else
-      err << "brelk-admin: " << e.what() << " (error " << e.number() << ")\n";
+      PrintLine(err, "brelk-admin: " + std::string(e.what()) + " (error " + std::to_string(e.number()) + ")");
     return kExitFailure;
   }
   return kExitFailure;

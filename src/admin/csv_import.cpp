@@ -7,6 +7,7 @@
 
 #include "admin/csv.h"
 #include "admin/entry_columns.h"
+#include "core/error_line.h"
 #include "database/index_files.h"
 
 namespace brelk::admin {
@@ -19,13 +20,11 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// A value from the file as a refusal quotes it: control characters (an escape sequence meant for
-// the sysop's terminal, say) are shown as "?", never sent on.
+// A value from the file as a refusal quotes it: its first 80 bytes (a binary file's first line
+// can run to megabytes), every byte outside printable ASCII as \xNN, so an escape sequence meant
+// for the sysop's terminal, or a stray high byte, is shown, never sent on.
 std::string Shown(std::string_view value) {
-  std::string out(value.substr(0, std::min<std::size_t>(value.size(), 80)));
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return out;
+  return PrintableAscii(value.substr(0, std::min<std::size_t>(value.size(), 80)));
 }
 
 // A cell's value: the export's formula guard taken off, blanks around it dropped.
@@ -224,7 +223,8 @@ ImportResult ImportCsv(BbsDataFile& data, std::string_view csvText, const Import
           const std::string& p1 = e.node1Phone;
           const std::string& p2 = e.node2Phone;
           if (phones.contains(p1) || (HasText(p2) && phones.contains(p2)))
-            row.refusal = "phone number " + ExportText(phones.contains(p1) ? p1 : p2) + " is already in the list";
+            row.refusal =
+                "phone number " + Shown(ExportText(phones.contains(p1) ? p1 : p2)) + " is already in the list";
           else if (count + static_cast<std::int64_t>(accepted.size()) > kMaxEntries)
             row.refusal = "the list already holds 32767 entries, the most it can";
         }

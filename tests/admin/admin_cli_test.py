@@ -233,6 +233,23 @@ class RoundTripTest(unittest.TestCase):
         self.assertEqual(target.read("BRELK.DAT")[2 * ENTRY_SIZE + 31:][:len(CAFE_NAME)], CAFE_NAME)
         self.assertEqual(target.admin("check").stdout, b"no problems found\n")
 
+    def test_texts_that_look_guarded_survive_export_and_import(self):
+        # Each text as a stored comment, the cell the export writes, and the text read back.
+        cells = {"'=1+1": "''=1+1", "''=x": "'''=x", "'plain": "'plain", "=1": "'=1", "-5": "-5",
+                 "@a": "'@a", "+": "'+", "'": "'", "": ""}
+        records = [entry(i + 1, f"Board {i}", "Here", "Me", "Maximus", f"555-{7000 + i}", baud=2400,
+                         comments=(text.encode(), b"", b""), updated=35431)
+                   for i, text in enumerate(cells)]
+        source = DoorDirectory(records)
+        exported = source.admin("list", "--format", "csv", "--order", "phone").stdout
+        rows = list(csv.DictReader(io.StringIO(exported.decode("utf-8"), newline="")))
+        self.assertEqual([r["comment1"] for r in rows], list(cells.values()))
+        source.write("export.csv", exported)
+        target = DoorDirectory(None)
+        target.admin("import", os.path.join(source.path, "export.csv"))
+        items = json.loads(target.admin("list", "--format", "json", "--order", "phone").stdout)
+        self.assertEqual([i["comment1"] for i in items], list(cells))
+
 
 class ImportRefusalTest(unittest.TestCase):
     def setUp(self):
@@ -302,6 +319,57 @@ class ImportRefusalTest(unittest.TestCase):
                                 "--dry-run", rc=0)
         self.assertEqual(done.stdout, b"dry run: would add 1 entry, refused 0 rows; nothing written\n")
         self.assertEqual(self.door.files(), self.before)
+
+
+class EscapedMessageTest(unittest.TestCase):
+    """Whatever a file, a value or a path holds, brelk-admin's messages are printable ASCII: each
+    other byte is written as \\xNN, as the door's own start-up messages write it."""
+
+    def assertPrintable(self, done):
+        for stream in (done.stdout, done.stderr):
+            self.assertTrue(all(32 <= b < 127 or b == 10 for b in stream), stream)
+
+    def setUp(self):
+        self.door = DoorDirectory([OWL])
+
+    def test_a_binary_first_line_is_quoted_escaped_and_cut(self):
+        # No comma, quote or line end in the first 100 bytes: one unknown "column" of them all.
+        binary = b"\x7fELF\x02\x01\x01\x00\x1b[2J\x9b31m" + bytes(range(0x80, 0xd4)) + b"\n\x00\xff"
+        self.door.write("a.out", binary)
+        done = self.door.admin("import", os.path.join(self.door.path, "a.out"), rc=2)
+        self.assertPrintable(done)
+        shown = "".join(chr(b) if 32 <= b < 127 else f"\\x{b:02x}" for b in binary[:80])
+        self.assertEqual(done.stderr.decode(), f'brelk-admin: {self.door.path}/a.out: line 1: unknown column "{shown}"; '
+                                               "nothing imported\n")
+        self.assertTrue(shown.startswith("\\x7fELF\\x02\\x01\\x01\\x00\\x1b[2J\\x9b31m\\x80"), shown)
+        self.assertEqual(done.stdout, b"")
+
+    def test_refusals_quote_values_and_paths_escaped(self):
+        # The file's own name carries an escape sequence and a Latin-1 byte; each row a bad value.
+        path = os.path.join(self.door.path.encode(), b"in\x1b[31m\xe9.csv")
+        with open(path, "wb") as f:
+            f.write(b"bbs_name,location,sysop,software,node1_phone,max_baud,hd_megs,rip\n"
+                    b"A,B,C,D,555-7001,2400,\x1b]0;owned\x07\xc3\xa9,\n"
+                    b"A,B,C,D,555-7002,2400,,\xe9\x1b[2J\n"
+                    b"A,B,C,D,+1-212-555-0187,2400,,\n")  # OWL's phone
+        done = self.door.admin("import", path, rc=1)
+        self.assertPrintable(done)
+        where = self.door.path + "/in\\x1b[31m\\xe9.csv"
+        self.assertEqual(done.stdout.decode().splitlines(), [
+            where + ':2: refused: hd_megs "\\x1b]0;owned\\x07\\xc3\\xa9" is not a whole number from 0 to 32767',
+            where + ':3: refused: rip "\\xe9\\x1b[2J" is neither yes nor no',
+            where + ":4: refused: phone number +1-212-555-0187 is already in the list",
+            "added 0 entries, refused 3 rows",
+        ])
+
+    def test_command_line_values_are_escaped(self):
+        for args in (["list", "--format", "\x1b[2Jcsv\xff"], ["import", "/nonexistent\x1b[2J.csv"],
+                     ["--dir", "/nonexistent\x1b[2J", "check"]):
+            with self.subTest(args=args):
+                done = run(*[a.encode("latin-1") for a in args])
+                self.assertEqual(done.returncode, 2)
+                self.assertPrintable(done)
+                self.assertIn(b"\\x1b[2J", done.stderr)
 
 
 class CheckRepairTest(unittest.TestCase):

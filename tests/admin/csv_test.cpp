@@ -56,31 +56,62 @@ TEST(CsvTest, SyntaxErrorsNameTheirLine) {
   }
 }
 
+// A stored text and the cell the export writes for it. Apostrophes before a formula character
+// get one more; an apostrophe before anything else is left as it is, so the cells earlier
+// exports wrote still read back as the texts they were written from.
+struct GuardCase {
+  std::string value;
+  std::string cell;
+};
+const std::vector<GuardCase> kGuardCases{
+    {"=SUM(A1)", "'=SUM(A1)"},
+    {"=1", "'=1"},
+    {"@cmd", "'@cmd"},
+    {"+HYPERLINK(1)", "'+HYPERLINK(1)"},
+    {"+", "'+"},
+    {"-2+cmd|x", "'-2+cmd|x"},
+    {"\tx", "'\tx"},
+    {"'=1+1", "''=1+1"},  // a value already starting with the guard keeps it
+    {"''=x", "'''=x"},
+    {"'@a", "''@a"},
+    {"+1-212-555-0187", "+1-212-555-0187"},  // phone numbers and signed numbers stay
+    {"-5", "-5"},
+    {"'-5", "'-5"},
+    {"(212) 555/0187", "(212) 555/0187"},
+    {"'plain", "'plain"},
+    {"'", "'"},
+    {"''", "''"},
+    {"Night Owl", "Night Owl"},
+    {"", ""},
+};
+
 TEST(CsvTest, FormulaGuardComesOffAgain) {
-  struct Case {
-    std::string value;
-    std::string cell;
-  };
-  const std::vector<Case> cases{
-      {"=SUM(A1)", "'=SUM(A1)"},
-      {"@cmd", "'@cmd"},
-      {"+HYPERLINK(1)", "'+HYPERLINK(1)"},
-      {"-2+cmd|x", "'-2+cmd|x"},
-      {"\tx", "'\tx"},
-      {"'=x", "''=x"},            // a value already starting with the guard keeps it
-      {"+1-212-555-0187", "+1-212-555-0187"},  // phone numbers and signed numbers stay
-      {"-5", "-5"},
-      {"(212) 555/0187", "(212) 555/0187"},
-      {"'plain", "'plain"},
-      {"Night Owl", "Night Owl"},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
+  for (const GuardCase& c : kGuardCases) {
     EXPECT_EQ(GuardFormula(c.value), c.cell) << c.value;
-    EXPECT_EQ(UnguardFormula(GuardFormula(c.value)), c.value) << c.value;
+    EXPECT_EQ(UnguardFormula(c.cell), c.value) << c.value;
   }
   EXPECT_EQ(CsvCell("=A1,\"q\""), "\"'=A1,\"\"q\"\"\"");
   EXPECT_EQ(CsvCell("plain"), "plain");
+}
+
+// Through the writer and the reader: each text alone, and again with a comma and a quote after
+// it so the cell is quoted and the guard sits inside the quotes.
+TEST(CsvTest, EveryTextSurvivesWritingAndReading) {
+  std::string file;
+  std::vector<std::string> texts;
+  for (const GuardCase& c : kGuardCases) {
+    for (const std::string& text : {c.value, c.value + ", \"q\""}) {
+      AppendCsvCell(file, text);
+      file += ",end\r\n";
+      texts.push_back(text);
+    }
+  }
+  const std::vector<CsvRecord> records = ReadCsv(file);
+  ASSERT_EQ(records.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(records[i].cells.size(), 2u) << texts[i];
+    EXPECT_EQ(UnguardFormula(records[i].cells[0]), texts[i]);
+  }
 }
 
 }  // namespace

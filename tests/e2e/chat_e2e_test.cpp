@@ -24,6 +24,7 @@ using e2e::WriteCall;
 
 constexpr const char* kSocket = "brelk-node1.sock";
 constexpr const char* kMenuEnd = "uit back to the BBS";  // the Q is a highlighted hot key
+constexpr const char* kDetached = "Detached from node 1; the call goes on.";
 
 int Count(const std::string& haystack, std::string_view needle) {
   int n = 0;
@@ -138,6 +139,15 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
     watcher.SendConsoleChar('w', VTERM_MOD_ALT);
     EXPECT_EQ(watcher.WaitExit(5s), 0) << "Alt-W detaches";
     EXPECT_TRUE(watcher.ConsoleTermios().c_lflag & ICANON) << "the watcher's terminal is put back";
+    // One line, the last thing written, once the full screen has been left.
+    const std::string& shown = watcher.ConsoleBytes();
+    const std::size_t said = shown.rfind(kDetached);
+    ASSERT_NE(said, std::string::npos) << shown.substr(shown.size() > 400 ? shown.size() - 400 : 0);
+    EXPECT_EQ(shown.substr(said), std::string(kDetached) + "\r\n");
+    const std::size_t leftFullScreen = shown.rfind("\x1b[?1049l");
+    ASSERT_NE(leftFullScreen, std::string::npos);
+    EXPECT_LT(leftFullScreen, said);
+    EXPECT_TRUE(watcher.console().Contains(kDetached)) << watcher.console().Text();
   }
   EXPECT_TRUE(call.Running()) << "the call goes on after the watcher leaves";
   call.SendCaller("\x12");  // Ctrl-R: the menu draws itself again
@@ -152,6 +162,7 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
   EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
   EXPECT_FALSE(dir.Exists(kSocket)) << "removed when the door ends";
   EXPECT_NE(again.ConsoleBytes().find("Good Bye"), std::string::npos) << "the last screen was shown";
+  EXPECT_EQ(again.ConsoleBytes().find("Detached"), std::string::npos) << "the call ended; nobody detached";
   const termios t = again.ConsoleTermios();
   EXPECT_TRUE(t.c_lflag & ICANON) << "the watcher's terminal is put back";
   EXPECT_TRUE(t.c_lflag & ECHO);

@@ -1,6 +1,7 @@
 // The door's side of the attached console on real Unix sockets in a scratch directory: the
 // socket's mode and lifetime, the greeting, keys with their source, one watcher at a time, and
-// the watchers that are dropped (garbage, keys before the greeting, output that backs up).
+// the watchers that are dropped (garbage, keys before the greeting, no greeting at all, output
+// that backs up).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -30,7 +32,10 @@ class AttachedConsoleTest : public ::testing::Test {
   AttachedConsoleTest() : home_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
   ~AttachedConsoleTest() override { std::filesystem::current_path(home_); }
 
-  std::unique_ptr<AttachedConsole> Listen() { return AttachedConsole::Listen(2, screen_, presenters_, keyboards_); }
+  std::unique_ptr<AttachedConsole> Listen(
+      std::chrono::milliseconds greetingDeadline = AttachedConsole::kGreetingDeadline) {
+    return AttachedConsole::Listen(2, screen_, presenters_, keyboards_, greetingDeadline);
+  }
 
   int Connect() {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -62,6 +67,13 @@ class AttachedConsoleTest : public ::testing::Test {
   }
   // The door's look at its keyboards, as every pass of the idle wait makes one.
   void Pass() { keyboards_.KeyWaiting(); }
+  // A watcher that connects and greets, and the door's next pass.
+  int Greeted() {
+    const int fd = Connect();
+    Send(fd, cp::EncodeHello());
+    Pass();
+    return fd;
+  }
 
   e2e::TempDir dir_;
   std::filesystem::path home_;
@@ -160,11 +172,48 @@ TEST_F(AttachedConsoleTest, MalformedWatchersAreDropped) {
     EXPECT_TRUE(ended) << "the door closed the connection";
     close(fd);
   }
-  const int good = Connect();
-  Send(good, cp::EncodeHello());
-  Pass();
+  const int good = Greeted();
   EXPECT_TRUE(door->Attached()) << "the next one still gets in";
   close(good);
+}
+
+// A connection of the door's own user that never greets holds the one slot only until the
+// greeting deadline (short here, seconds in the door): the door closes it, and the sysop's
+// watcher gets in. A watcher that greeted is never timed out.
+TEST_F(AttachedConsoleTest, AConnectionThatNeverGreetsIsClosedAndTheSlotFreed) {
+  std::unique_ptr<AttachedConsole> door = Listen(std::chrono::milliseconds(200));
+  ASSERT_TRUE(door);
+  const int silent = Connect();
+  Pass();
+  // The door's passes go on as in a call; the close is waited for with a bound far past the
+  // deadline.
+  bool ended = false;
+  cp::Decoder decoder(cp::Decoder::From::kDoor);
+  std::vector<cp::Message> got;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    Pass();
+    for (const cp::Message& m : Received(silent, decoder, &ended)) got.push_back(m);
+  }
+  ASSERT_TRUE(ended) << "the silent connection is still open";
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].type, cp::Type::kRefused);
+  EXPECT_NE(got[0].payload.find("did not greet"), std::string::npos) << got[0].payload;
+  EXPECT_FALSE(door->Attached());
+  close(silent);
+
+  const int watcher = Greeted();
+  EXPECT_TRUE(door->Attached()) << "the sysop's watcher gets the freed slot";
+  close(watcher);
+  door.reset();
+
+  // With no time at all to greet, a greeting already sent is still taken, and the watcher stays.
+  door = Listen(std::chrono::milliseconds(0));
+  const int prompt = Greeted();
+  ASSERT_TRUE(door->Attached());
+  Pass();
+  Pass();
+  EXPECT_TRUE(door->Attached()) << "a greeted watcher has no deadline";
+  close(prompt);
 }
 
 TEST_F(AttachedConsoleTest, AWatcherThatNeverReadsIsDroppedWithoutBlocking) {

@@ -65,7 +65,8 @@ bool TrustedPeer(int fd) {
 std::string AttachedConsoleSocketName(int nodeNumber) { return "brelk-node" + std::to_string(nodeNumber) + ".sock"; }
 
 std::unique_ptr<AttachedConsole> AttachedConsole::Listen(int nodeNumber, const LocalScreen& screen,
-                                                         PresenterList& presenters, KeyboardList& keyboards) {
+                                                         PresenterList& presenters, KeyboardList& keyboards,
+                                                         std::chrono::milliseconds greetingDeadline) {
   if (nodeNumber < 1) return nullptr;
   const std::string path = AttachedConsoleSocketName(nodeNumber);
   sockaddr_un addr;
@@ -95,18 +96,21 @@ std::unique_ptr<AttachedConsole> AttachedConsole::Listen(int nodeNumber, const L
     return nullptr;
   }
   return std::unique_ptr<AttachedConsole>(new AttachedConsole(fd, path, static_cast<std::uint64_t>(st.st_ino),
-                                                               nodeNumber, screen, presenters, keyboards));
+                                                               nodeNumber, screen, presenters, keyboards,
+                                                               greetingDeadline));
 }
 
 AttachedConsole::AttachedConsole(int listenFd, std::string path, std::uint64_t inode, int nodeNumber,
-                                 const LocalScreen& screen, PresenterList& presenters, KeyboardList& keyboards)
+                                 const LocalScreen& screen, PresenterList& presenters, KeyboardList& keyboards,
+                                 std::chrono::milliseconds greetingDeadline)
     : listenFd_(listenFd),
       path_(std::move(path)),
       inode_(inode),
       nodeNumber_(nodeNumber),
       screen_(screen),
       presenters_(presenters),
-      keyboards_(keyboards) {
+      keyboards_(keyboards),
+      greetingDeadlineMs_(greetingDeadline.count()) {
   keyboards_.Attach(listener_, KeySource::kAttachedConsole);
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) != nullptr) RemoveOnFatalSignal(std::string(cwd) + "/" + path_);
@@ -127,6 +131,13 @@ AttachedConsole::~AttachedConsole() {
 }
 
 void AttachedConsole::Pump() {
+  // Looked at before new connections are taken, so the sysop's own `brelk N/W` arriving after
+  // the deadline gets the slot at once rather than a refusal.
+  if (watcherFd_ >= 0 && !welcomed_ && MonotonicMs() - acceptedMs_ >= greetingDeadlineMs_) {
+    Send(cp::EncodeRefused("this console did not greet the door within " + std::to_string(greetingDeadlineMs_) +
+                           " ms"));
+    DropWatcher();
+  }
   Accept();
   ReadWatcher();
 }
@@ -148,6 +159,7 @@ void AttachedConsole::Accept() {
     }
     watcherFd_ = fd;
     welcomed_ = false;
+    acceptedMs_ = MonotonicMs();
     decoder_ = cp::Decoder(cp::Decoder::From::kConsole);
   }
 }

@@ -2,10 +2,12 @@
 // socket brelk-node<N>.sock in the door directory (mode 0600, peers of the door's user or root
 // only) that one `brelk <N>/W` at a time attaches to. While a watcher is attached this object is
 // on the run's presenter list (the local screen sent ready-drawn) and keyboard list (keys of the
-// attached console); it leaves both when the watcher goes. Nothing here blocks: a watcher whose output backs up, or who sends anything malformed, is
+// attached console); it leaves both when the watcher goes. Nothing here blocks: a watcher whose
+// output backs up, who sends anything malformed, or who does not greet within a few seconds, is
 // dropped, and the call goes on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -24,12 +26,19 @@ std::string AttachedConsoleSocketName(int nodeNumber);
 
 class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
  public:
+  // How long a connection may hold the one watcher slot before its greeting, on the monotonic
+  // clock. `brelk N/W` greets as soon as it connects; a connection that stays silent (a stuck
+  // or stray client of the door's own user) would otherwise keep the sysop out for the rest of
+  // the call.
+  static constexpr std::chrono::milliseconds kGreetingDeadline{5000};
+
   // Listens for node nodeNumber (1 or more). Null when the socket cannot be made, or when the
   // name is taken by something that is not a stale socket (a live door on the same node, a file).
   // The listener joins keyboards (it has no keys of its own; looking at it takes new
   // connections), so the idle wait polls it.
   static std::unique_ptr<AttachedConsole> Listen(int nodeNumber, const LocalScreen& screen, PresenterList& presenters,
-                                                 KeyboardList& keyboards);
+                                                 KeyboardList& keyboards,
+                                                 std::chrono::milliseconds greetingDeadline = kGreetingDeadline);
   // Tells an attached watcher the call has ended, closes, and removes the socket file.
   ~AttachedConsole() override;
   AttachedConsole(const AttachedConsole&) = delete;
@@ -73,8 +82,9 @@ class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
   };
 
   AttachedConsole(int listenFd, std::string path, std::uint64_t inode, int nodeNumber, const LocalScreen& screen,
-                  PresenterList& presenters, KeyboardList& keyboards);
-  // Takes new connections and what the watcher has sent.
+                  PresenterList& presenters, KeyboardList& keyboards, std::chrono::milliseconds greetingDeadline);
+  // Closes a connection whose greeting is overdue, takes new connections and what the watcher
+  // has sent.
   void Pump();
   void Accept();
   void ReadWatcher();
@@ -92,8 +102,10 @@ class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
   PresenterList& presenters_;
   KeyboardList& keyboards_;
   Listener listener_{*this};
+  long long greetingDeadlineMs_;
   int watcherFd_ = -1;
   bool welcomed_ = false;
+  long long acceptedMs_ = 0;  // when watcherFd_ was taken, for the greeting deadline
   console_protocol::Decoder decoder_{console_protocol::Decoder::From::kConsole};
   std::deque<LocalKey> keys_;
   std::uint64_t sentGeneration_ = 0;

@@ -1,7 +1,8 @@
 // The watcher's loop: poll() on the door's socket and the terminal, a Screen message drawn
 // through the same LinuxConsole a console call uses, keys sent as they come. The terminal is
 // put back on every way out by the console's destructor (and by the saved-line handlers on a
-// fatal signal); the last screen is then left on it as plain text.
+// fatal signal); the last screen is then left on it as plain text, with a line after it when
+// the sysop detached.
 #include "platform/linux/console_watcher.h"
 
 #include <poll.h>
@@ -86,7 +87,9 @@ bool TrustedPeer(int fd) {
   return cred.uid == geteuid() || cred.uid == 0;
 }
 
-void LeaveScreenAsText(const LocalScreen& screen) {
+// The last screen as plain text on the terminal, which is the sysop's own again, then the
+// closing line, if any.
+void LeaveScreenAsText(const LocalScreen& screen, const std::string& closing) {
   std::string out;
   for (int row = 1; row <= LocalScreen::kRows; ++row) {
     std::string line;
@@ -94,6 +97,7 @@ void LeaveScreenAsText(const LocalScreen& screen) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }
+  if (!closing.empty()) out += closing + "\n";
   for (std::size_t done = 0; done < out.size();) {
     const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -141,7 +145,8 @@ int RunConsoleWatcher(int node, std::ostream& errors) {
 
   LocalScreen screen;
   std::string failure;
-  bool lost = false;  // the stream ended with no End message
+  bool lost = false;      // the stream ended with no End message
+  bool detached = false;  // Alt-W
   {
     std::unique_ptr<LinuxConsole> console = LinuxConsole::Open(STDIN_FILENO, STDOUT_FILENO);
     if (!console) return Fail(errors, node, "this terminal cannot show the console (TERM?)");
@@ -171,6 +176,7 @@ int RunConsoleWatcher(int node, std::ostream& errors) {
         if (!k) break;
         if (k->alt && k->scan == kAltW) {
           running = false;
+          detached = true;
           break;
         }
         if (cp::Sendable(*k) && !SendAll(fd, cp::EncodeKey(*k))) running = false;
@@ -192,7 +198,9 @@ int RunConsoleWatcher(int node, std::ostream& errors) {
       }
     }
   }  // the console's destructor puts the terminal back
-  LeaveScreenAsText(screen);
+  // Leaving on Alt-W looks like a call that ended unless it is said: the door goes on without a
+  // sign on this terminal.
+  LeaveScreenAsText(screen, detached ? "Detached from node " + std::to_string(node) + "; the call goes on." : "");
   if (!failure.empty()) return Fail(errors, node, failure);
   // A door that still listens has not ended: it dropped this console, whose screens backed up
   // (a stopped watcher, a slow terminal). Said so, or the sysop would take it for the call's end.

@@ -1,6 +1,7 @@
 // `brelk <N>/W`: the sysop's console attached to the call running on node N, from a terminal of
 // the sysop's own in the door directory. It shows the call's local screen as a console call
-// would and sends the sysop's keys to the door; Alt-W detaches and leaves the call running.
+// would and sends the sysop's keys to the door; Alt-W detaches, saying so once the terminal is
+// back, and leaves the call running.
 #pragma once
 
 #include <ostream>
