@@ -57,13 +57,10 @@ const char* SceneName(FormMode mode) {
   return "FULL";
 }
 
-// A stored text as the form shows it: zero bytes (never-written bytes) as blanks, so no NUL is
-// sent to the caller, then padded or cut to the field's width.
-std::string Shown(std::string_view stored, int width) {
-  std::string text(stored);
-  std::replace(text.begin(), text.end(), '\0', ' ');
-  return PadField(text, width);
-}
+// A stored text as the form shows it: zero bytes (never-written bytes) as blanks and other control
+// bytes as "?" before the padding, so a raw ESC neither reaches the caller nor counts as the
+// start of a colour sequence that takes no room; then padded or cut to the field's width.
+std::string Shown(std::string_view stored, int width) { return PadField(ShownText(stored), width); }
 
 }  // namespace
 
@@ -186,9 +183,12 @@ void DrawEditForm(ScreenContext& ctx, const EditTexts& texts) {
   ShowForm(ctx, FormMode::kAdd);
   Terminal& t = ctx.terminal;
   constexpr PcColour fg = PcColour::kBrightWhite, bg = PcColour::kBlack;
-  ColourPrintAt(t, PadField(ctx.state.caller.userName, kFormEnteredByWidth), kFormEnteredByAt, fg, bg);
+  // The name comes from the BBS's drop file and the texts may hold what another program stored;
+  // both are drawn as the viewer draws them, and kept as they are.
+  ColourPrintAt(t, Shown(ctx.state.caller.userName, kFormEnteredByWidth), kFormEnteredByAt, fg, bg);
   ColourPrintAt(t, SystemDateText(t.platform().clock.Today()), kFormUpdatedAt, fg, bg);
-  for (int n = 1; n <= kFormFieldCount; ++n) ColourPrintAt(t, texts[static_cast<std::size_t>(n - 1)], Field(n).at, fg, bg);
+  for (int n = 1; n <= kFormFieldCount; ++n)
+    ColourPrintAt(t, ShownText(texts[static_cast<std::size_t>(n - 1)]), Field(n).at, fg, bg);
 }
 
 void ShowOnHelpRow(Terminal& t, std::string_view text, PcColour fg) {

@@ -107,6 +107,14 @@ const EditCase kCases[] = {
      }},
     {"RedrawAtTheSaveQuestionAsksAgain", Filled, std::string("!") + kCtrlZ + kCtrlR + "Y", true,
      [](const BbsEntry&, BbsEntry& e) { SetVisibleText(e.bbsName, "Night Owl BBS!"); }},
+    {"ControlBytesStayUnlessTheirFieldIsEdited", [] {
+       BbsEntry e = Filled();
+       e.bbsName = "X\x1b[2J\x07\x1b[6n";
+       e.location = "\x1b]0;t\x07" "City";
+       return e;
+     },
+     // Four backspaces take four bytes, ESC among them, one per cell the field shows.
+     Back(4) + kCtrlZ + "Y", true, [](const BbsEntry&, BbsEntry& e) { e.bbsName = "X\x1b[2J\x07"; }},
     {"CtrlCLeavesEntry", Filled, std::string("Changed\r") + kCtrlC, false, nullptr},
     {"NoAtSaveLeavesEntry", Filled, std::string("Changed\r") + kCtrlZ + "N", false, nullptr},
     {"OtherKeyAtSaveLeavesEntry", Filled, std::string("Changed\r") + kCtrlZ + "\r", false, nullptr},
@@ -153,6 +161,15 @@ TEST_F(EditEntryScreenTest, FormShowsCallerDateAndEditTexts) {
   EXPECT_EQ(state.procedureLabel, "ShowForm");
   // The help line of the field being edited when Ctrl-C came: field 8.
   EXPECT_NE(Row(21).find("The Max Connect Baud Rate (Not Locked Rate!)"), std::string::npos);
+}
+
+TEST_F(EditEntryScreenTest, StoredControlBytesAreDrawnAsQuestionMarksOneCellEach) {
+  BbsEntry working = Filled();
+  working.bbsName = "X\x1b[2J\x07\x1b[6n";
+  Type(Back(4));
+  EXPECT_THROW(EditEntry(ctx, working), InputExhausted);
+  EXPECT_EQ(Row(6).substr(14, 14), "X?[2J?        ");
+  EXPECT_EQ(Sent().find('\x07'), std::string::npos);
 }
 
 TEST_F(EditEntryScreenTest, SpeedShowsItsRewrittenFormWhenOpenedAgainAndAfterRedraw) {

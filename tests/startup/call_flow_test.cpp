@@ -181,6 +181,20 @@ TEST_F(CallFlowTest, QuittingSaysGoodByeAndEndsWithExitCodeZero) {
   EXPECT_NE(out.find("The Demo Board"), std::string::npos);
 }
 
+TEST_F(CallFlowTest, TheGoodByeShowsControlBytesOfTheNameAsQuestionMarks) {
+  door.state.caller.userName = "mary\x07\x1b[2Jann";
+  StartCall(door);
+  fake.link.CallerTypes("q");
+  EXPECT_EQ(ExitCodeOf([&] {
+              MainMenuLoop(door);
+              CallExit(door);
+            }),
+            0);
+  // The name as start-up capitalised it, its bytes kept: "Mary\x07\x1b[2jann".
+  EXPECT_NE(Row(12).find("Good Bye Mary??[2jann."), std::string::npos) << Row(12);
+  EXPECT_EQ(Sent().find('\x07'), std::string::npos);
+}
+
 // Remembers row 25 whenever it is presented while it holds the text looked for: the call's end
 // repaints the status row right after the farewell bar.
 class RowCapture : public RecordingPresenter {
