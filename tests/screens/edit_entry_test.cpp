@@ -25,11 +25,11 @@ BbsEntry Filled() {
   e.entryId = 42;
   e.reserved[0] = 0xAB;
   e.reserved[59] = 0xCD;
-  SetVisibleText(e.bbsName, "Night Owl BBS");
-  SetVisibleText(e.location, "Springfield, IL");
-  SetVisibleText(e.sysop, "Ann Sysop");
-  SetVisibleText(e.software, "Wildcat 4");
-  SetVisibleText(e.node1Phone, "555-0100");
+  e.bbsName = "Night Owl BBS";
+  e.location = "Springfield, IL";
+  e.sysop = "Ann Sysop";
+  e.software = "Wildcat 4";
+  e.node1Phone = "555-0100";
   e.maxBaud = 14400;
   e.hdMegs = 500;
   e.updated = 30000;
@@ -61,16 +61,16 @@ const EditCase kCases[] = {
          kCtrlZ + "Y",
      true,
      [](const BbsEntry&, BbsEntry& e) {
-       SetVisibleText(e.bbsName, "Name");
-       SetVisibleText(e.location, "Loc");
-       SetVisibleText(e.sysop, "Sys");
-       SetVisibleText(e.software, "Soft");
-       SetVisibleText(e.node1Phone, "555");
+       e.bbsName = "Name";
+       e.location = "Loc";
+       e.sysop = "Sys";
+       e.software = "Soft";
+       e.node1Phone = "555";
        e.maxBaud = 2400;
      }},
     {"BlanksOnlyCountAsBlank", Filled,
      Back(13) + "   " + kCtrlZ + Back(3) + "Owl" + kCtrlZ + "Y", true,
-     [](const BbsEntry&, BbsEntry& e) { SetVisibleText(e.bbsName, "Owl"); }},
+     [](const BbsEntry&, BbsEntry& e) { e.bbsName = "Owl"; }},
     {"ShortSpeedBecomesBitsPerSecond", Filled,
      std::string(7, '\r') + Back(5) + "28.8\r" + kUp + kCtrlZ + "Y", true,
      [](const BbsEntry&, BbsEntry& e) { e.maxBaud = 28800; }},
@@ -97,16 +97,27 @@ const EditCase kCases[] = {
      std::string(kUp) + "y\r" + "X" + kCtrlZ + "Y", true,
      [](const BbsEntry&, BbsEntry& e) {
        e.flags = feature::kV34;
-       SetVisibleText(e.bbsName, "Night Owl BBSX");
+       e.bbsName = "Night Owl BBSX";
      }},
     {"RedrawKeepsEdits", Filled,
      std::string("!") + "\r" + kCtrlR + "?" + kCtrlZ + "Y", true,
      [](const BbsEntry&, BbsEntry& e) {
-       SetVisibleText(e.bbsName, "Night Owl BBS!");
-       SetVisibleText(e.location, "Springfield, IL?");
+       e.bbsName = "Night Owl BBS!";
+       e.location = "Springfield, IL?";
      }},
     {"RedrawAtTheSaveQuestionAsksAgain", Filled, std::string("!") + kCtrlZ + kCtrlR + "Y", true,
-     [](const BbsEntry&, BbsEntry& e) { SetVisibleText(e.bbsName, "Night Owl BBS!"); }},
+     [](const BbsEntry&, BbsEntry& e) { e.bbsName = "Night Owl BBS!"; }},
+    {"UntouchedTextsAreStoredPaddedWithBlanks", [] {
+       BbsEntry e = Filled();
+       e.node2Phone = std::string(20, '\0');  // never written
+       e.comment1 = "Hi" + std::string(58, '\0');
+       return e;
+     },
+     std::string(kCtrlZ) + "Y", true,
+     [](const BbsEntry&, BbsEntry& e) {
+       e.node2Phone = std::string(20, ' ');
+       e.comment1 = "Hi" + std::string(58, ' ');
+     }},
     {"ControlBytesStayUnlessTheirFieldIsEdited", [] {
        BbsEntry e = Filled();
        e.bbsName = "X\x1b[2J\x07\x1b[6n";
