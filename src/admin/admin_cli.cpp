@@ -78,6 +78,9 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   CLI::App* check = app.add_subcommand("check", "check the door's files; exit 1 when anything is wrong");
   CLI::App* repair = app.add_subcommand("repair", "mend what check finds, without losing a byte");
+  RepairOptions repairOptions;
+  repair->add_flag("--blank-controls", repairOptions.blankControls,
+                   "turn each control byte of a stored text into a blank (otherwise reported and left)");
 
   try {
     app.parse(argc, argv);
@@ -152,7 +155,7 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return problems.empty() ? kExitOk : kExitProblems;
     }
     if (*repair) {
-      const RepairReport report = RepairDoorFiles(data, Today());
+      const RepairReport report = RepairDoorFiles(data, Today(), repairOptions);
       for (const std::string& d : report.done) out << "mended: " << d << "\n";
       for (const std::string& l : report.left) out << "not mended: " << l << "\n";
       if (report.done.empty() && report.left.empty()) out << "nothing to mend\n";
