@@ -8,8 +8,8 @@
 
 #include "admin/entry_columns.h"
 #include "config/settings_files.h"
-#include "core/text.h"
 #include "core/settings_records.h"
+#include "core/text.h"
 #include "database/day_number.h"
 #include "database/index_files.h"
 

@@ -1,6 +1,6 @@
 // Fixed-width stored texts as their readers use them and as the screens show them, and letter case
-// the way the door has always compared keys and names: a to z only, so bytes of the PC character set above 127 never change,
-// whatever the locale.
+// the way the door has always compared keys and names: a to z only, so bytes of the PC character
+// set above 127 never change, whatever the locale.
 #pragma once
 
 #include <string>
