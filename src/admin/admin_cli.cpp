@@ -84,6 +84,9 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   CLI::App* check = app.add_subcommand("check", "check the door's files; exit 1 when anything is wrong");
   CLI::App* repair = app.add_subcommand("repair", "mend what check finds, without losing a byte");
+  RepairOptions repairOptions;
+  repair->add_flag("--blank-controls", repairOptions.blankControls,
+                   "turn each control byte of a stored text into a blank (otherwise reported and left)");
   // CLI11's refusals quote the argument as typed; its own hint after the first line stays as it is.
   app.failure_message([](const CLI::App* parsed, const CLI::Error& e) {
     const std::string what = e.what();
@@ -169,7 +172,7 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return problems.empty() ? kExitOk : kExitProblems;
     }
     if (*repair) {
-      const RepairReport report = RepairDoorFiles(data, Today());
+      const RepairReport report = RepairDoorFiles(data, Today(), repairOptions);
       for (const std::string& d : report.done) PrintLine(out, "mended: " + d);
       for (const std::string& l : report.left) PrintLine(out, "not mended: " + l);
       if (report.done.empty() && report.left.empty()) out << "nothing to mend\n";

@@ -1,12 +1,15 @@
 // One scan of the door directory shared by check and repair, then repair's steps in the order
-// that keeps every byte: save what is cut before cutting it, then renumber, then rebuild.
+// that keeps every byte: save what is cut before cutting it, then renumber, then blank control
+// bytes when asked, then rebuild.
 #include "admin/check_repair.h"
 
 #include <bitset>
+#include <cstdio>
 
 #include "admin/entry_columns.h"
 #include "config/settings_files.h"
 #include "core/settings_records.h"
+#include "core/text.h"
 #include "database/day_number.h"
 #include "database/index_files.h"
 
@@ -41,11 +44,43 @@ struct IdFault {
   std::int32_t firstHolder;  // 0 when the id is out of range
 };
 
+// A text field holding bytes the door's screens show as "?" (ShownByte): codes 1 to 31 and 127.
+struct ControlFault {
+  std::int32_t record;
+  std::string text;  // the finding, without what is done about it
+};
+
+bool IsControlByte(char c) { return c != '\0' && ShownByte(c) != c; }
+
+// One line for each text field of the entry that holds control bytes, naming the field by its
+// export column and the bytes by their codes; the entry's name as the door's screens show it
+// (a control byte as "?"), so the line itself sends the sysop's terminal none.
+void FindControlBytes(std::int32_t record, const BbsEntry& e, std::vector<ControlFault>& out) {
+  for (const Column& c : Columns()) {
+    if (c.kind != ColumnKind::kText) continue;
+    const std::string& text = e.*c.text;
+    std::bitset<128> seen;
+    for (char ch : text)
+      if (IsControlByte(ch)) seen.set(static_cast<unsigned char>(ch));
+    if (seen.none()) continue;
+    std::string line = std::string(kDataFileName) + " record " + std::to_string(record) + " (\"" +
+                       ShownText(CleanField(e.bbsName)) + "\"): " + std::string(c.name) + " holds control bytes";
+    for (std::size_t b = 0; b < seen.size(); ++b) {
+      if (!seen.test(b)) continue;
+      char code[8];
+      std::snprintf(code, sizeof code, " 0x%02X", static_cast<unsigned>(b));
+      line += code;
+    }
+    out.push_back({record, std::move(line)});
+  }
+}
+
 struct Scan {
   std::string data;        // BRELK.DAT as read
   std::int64_t whole = 0;  // whole records in it
   std::vector<IdFault> idFaults;
   std::vector<std::string> contentFaults;
+  std::vector<ControlFault> controlFaults;
   std::vector<std::string> indexFaults;
   std::vector<std::string> settingsFaults;
 };
@@ -58,6 +93,7 @@ Scan ScanDoorFiles(FileSystem& files, std::int32_t today) {
                            static_cast<std::size_t>(scan.whole * kRecord));
   std::vector<std::int32_t> holder(static_cast<std::size_t>(kMaxEntries) + 1, 0);
   const std::int32_t earliest = EarliestPlausibleDay();
+  BbsEntry decoded;
   for (std::int64_t k = 0; k < scan.whole; ++k) {
     const auto r = static_cast<std::int32_t>(k + 1);
     const codec::Bytes rec = bytes.subspan(static_cast<std::size_t>(k * kRecord), kEntrySize);
@@ -83,6 +119,8 @@ Scan ScanDoorFiles(FileSystem& files, std::int32_t today) {
     const std::int16_t flags = codec::GetInt16(rec, entry::kFlagsOffset);
     if ((static_cast<std::uint16_t>(flags) & 0xFF00u) != 0)
       scan.contentFaults.push_back(where + "flags " + std::to_string(flags) + " has bits above the eight features set");
+    DecodeEntryInto(rec, decoded);
+    FindControlBytes(r, decoded, scan.controlFaults);
   }
   if (scan.whole <= kMaxEntries) {
     const std::array<std::string, 4> expected = IndexFileContents(bytes);
@@ -165,12 +203,13 @@ std::vector<std::string> CheckDoorFiles(FileSystem& files, std::int32_t today) {
                        " records, more than the 32767 an index can number");
   for (const IdFault& f : scan.idFaults) problems.push_back(IdFaultText(f));
   problems.insert(problems.end(), scan.contentFaults.begin(), scan.contentFaults.end());
+  for (const ControlFault& f : scan.controlFaults) problems.push_back(f.text);
   problems.insert(problems.end(), scan.indexFaults.begin(), scan.indexFaults.end());
   problems.insert(problems.end(), scan.settingsFaults.begin(), scan.settingsFaults.end());
   return problems;
 }
 
-RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today) {
+RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const RepairOptions& options) {
   RepairReport report;
   FileSystem& files = data.files();
   data.WithDataLock([&](const DataFileLock& lock) {
@@ -226,6 +265,32 @@ RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today) {
         report.done.push_back(IdFaultText(f) + "; it is now " + std::to_string(id));
       }
     }
+    // 2b. Control bytes in texts, only when asked: the door already shows them harmlessly, and
+    //     a byte another program put there on purpose is the sysop's to give up. Each becomes a
+    //     blank; every other byte of the record stays. Before the rebuild, since a blanked name
+    //     or phone can move in its index.
+    if (options.blankControls) {
+      const std::vector<ControlFault>& faults = scan.controlFaults;
+      for (std::size_t first = 0; first < faults.size();) {
+        // The findings of one record are next to each other; the record is rewritten once.
+        const std::int32_t r = faults[first].record;
+        std::size_t end = first;
+        while (end < faults.size() && faults[end].record == r) ++end;
+        BbsEntry e = data.ReadEntry(r);
+        for (const Column& c : Columns())
+          if (c.kind == ColumnKind::kText)
+            for (char& ch : e.*c.text)
+              if (IsControlByte(ch)) ch = ' ';
+        const bool written = data.RewriteEntryIfSame(lock, r, e.entryId, e);
+        for (std::size_t k = first; k < end; ++k) {
+          if (written)
+            report.done.push_back(faults[k].text + "; each is a blank now");
+          else
+            report.left.push_back(faults[k].text + " (the record changed while it was mended)");
+        }
+        first = end;
+      }
+    }
     // 3. The indexes, from the data as it now stands.
     const Scan after = ScanDoorFiles(files, today);
     if (!after.indexFaults.empty()) {
@@ -237,6 +302,8 @@ RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today) {
     MendSettingsFile(files, kNodeSettingsFile, NodeSettings::kSize, false, "QOVNODE.BAD", report);
     const Scan last = ScanDoorFiles(files, today);
     for (const std::string& fault : last.contentFaults) report.left.push_back(fault + " (edit the entry at the door)");
+    for (const ControlFault& f : last.controlFaults)
+      report.left.push_back(f.text + " (the door shows them as \"?\"; repair --blank-controls blanks them)");
     for (const std::string& fault : last.settingsFaults) report.left.push_back(fault);
   });
   return report;

@@ -1,7 +1,7 @@
 // brelk-admin check and repair: what a disk or power fault can leave in the door directory (a
 // partial last record, entry ids shared or out of range, implausible numbers, index files that
-// differ from a rebuild, settings files of the wrong size), found and, where it can be done
-// without losing a byte, mended under the data lock.
+// differ from a rebuild, settings files of the wrong size) and control bytes another program left
+// in the texts, found and, where it can be done without losing a byte, mended under the data lock.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,12 @@ inline constexpr char kBadRecordsFileName[] = "BRELK.BAD";
 // of today, the latest plausible save.
 std::vector<std::string> CheckDoorFiles(FileSystem& files, std::int32_t today);
 
+struct RepairOptions {
+  // Control bytes in stored texts (codes 1 to 31 and 127) become blanks; without it they are
+  // reported and left.
+  bool blankControls = false;
+};
+
 struct RepairReport {
   std::vector<std::string> done;  // one line per change made
   std::vector<std::string> left;  // problems no repair can mend without guessing
@@ -26,7 +32,8 @@ struct RepairReport {
 // Mends, under the data lock: a partial last record is appended to BRELK.BAD and cut from
 // BRELK.DAT; ids shared with an earlier record or out of range get free ones; the index files are
 // rebuilt when any differs; a short QOVCFG.DAT is padded with zero bytes (as every reader already
-// reads it), and bytes past the last whole settings record go to QOVCFG.BAD or QOVNODE.BAD.
-RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today);
+// reads it), and bytes past the last whole settings record go to QOVCFG.BAD or QOVNODE.BAD; with
+// blankControls, control bytes in stored texts become blanks.
+RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const RepairOptions& options = {});
 
 }  // namespace brelk::admin

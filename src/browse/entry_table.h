@@ -23,7 +23,7 @@ inline constexpr int kTableRows = 17;
 // when larger), the name padded or cut to 30, the node 1 phone as stored, the speed's last 5
 // characters right-aligned, the flag letters; two blanks between, each field in its colour
 // (sequences from the caller's ANSI table, so a plain caller gets none). Zero bytes of
-// never-written text go out as blanks.
+// never-written text go out as blanks, other control bytes as "?".
 std::string TableLine(const Terminal& terminal, std::int32_t recordNumber, const BbsEntry& entry);
 
 // Clears the screen (header without title lines) and draws the heading, the two rules and the

@@ -31,12 +31,14 @@ constexpr ListColours kPlainColours{};
 
 const ListColours& ColoursOf(ListKind kind) { return kind == ListKind::kAnsi ? kAnsiColours : kPlainColours; }
 
-// Exactly width bytes of text appended: cut, or padded with blanks; zero bytes become blanks.
+// Exactly width bytes of text appended: cut, or padded with blanks; each byte as ShownByte shows
+// it (a list file is typed to callers by the BBS, so a stored control byte must not go out raw).
 void AppendFixed(std::string& out, std::string_view text, std::size_t width) {
   const std::size_t keep = std::min(text.size(), width);
   const std::size_t at = out.size();
   out.append(text.data(), keep);
-  std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '\0', ' ');
+  std::transform(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                 ShownByte);
   out.append(width - keep, ' ');
 }
 

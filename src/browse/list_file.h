@@ -28,14 +28,14 @@ struct EntryFieldColours {
 };
 // Appends the fields of an entry's line: the colour and the name padded or cut to 30, the node 1
 // phone as stored (20), the speed right-aligned in 5 (its last five characters), the flag letters;
-// two blanks between. Zero bytes of never-written text show as blanks. The list files and the
-// condensed listing's table line both write these.
+// two blanks between. Zero bytes of never-written text show as blanks and other control bytes as
+// "?" (ShownByte). The list files and the condensed listing's table line both write these.
 void AppendEntryFields(std::string& out, const EntryFieldColours& colours, std::string_view name,
                        std::string_view phone, std::int32_t maxBaud, std::int16_t flags);
 
 // The entry's line without its CR LF: name padded or cut to 30, the node 1 phone as stored (20),
 // the speed right-aligned in 5 (its last five characters), the flag letters; two blanks between.
-// Zero bytes of never-written text show as blanks.
+// Texts as AppendEntryFields shows them.
 std::string ListEntryLine(const BbsEntry& entry, ListKind kind);
 
 // The index file a list in sortOrder reads: 2 PHONE.NDX, anything else NAMES.NDX (a settings

@@ -1,5 +1,5 @@
-// The stored-text helpers: how every reader of a fixed-width text field cleans it, and the letter
-// case rules the door has always used (a to z only).
+// The stored-text helpers: how every reader of a fixed-width text field cleans it, how a screen
+// shows it, and the letter case rules the door has always used (a to z only).
 #include "core/text.h"
 
 namespace brelk {
@@ -42,6 +42,12 @@ std::string FieldText(std::string_view stored) {
   for (char& c : text)
     if (c == '\0') c = ' ';
   return TrimRight(text);
+}
+
+std::string ShownText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ShownByte(c);
+  return out;
 }
 
 std::string TrimRight(std::string_view text) {

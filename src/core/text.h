@@ -1,6 +1,6 @@
-// Fixed-width stored texts as their readers use them, and letter case the way the door has always
-// compared keys and names: a to z only, so bytes of the PC character set above 127 never change,
-// whatever the locale.
+// Fixed-width stored texts as their readers use them and as the screens show them, and letter case
+// the way the door has always compared keys and names: a to z only, so bytes of the PC character
+// set above 127 never change, whatever the locale.
 #pragma once
 
 #include <string>
@@ -23,5 +23,18 @@ std::string UpperAscii(std::string_view text);
 // Trailing blanks removed (the settings' RTRIM).
 std::string TrimRight(std::string_view text);
 
+// A stored byte as the screens and the list files show it. BRELK.DAT may have been written by
+// another program, and a raw control byte would act on the caller's terminal and on the local
+// interpreter (ESC starts a sequence that clears the screen or asks for a cursor report, BEL
+// rings, ENQ asks for an answerback), so every byte below 32 and 127 shows as "?". A zero byte
+// is never-written padding and shows as a blank. Bytes 128-255 are CP437 glyphs and pass as they
+// are (0x9B is the cent sign here, not the 8-bit CSI).
+constexpr char ShownByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b == 0) return ' ';
+  return b < 32 || b == 127 ? '?' : c;
+}
+// Every byte of text through ShownByte: for drawing only, never for what is stored or compared.
+std::string ShownText(std::string_view text);
 
 }  // namespace brelk

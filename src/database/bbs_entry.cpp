@@ -75,9 +75,10 @@ std::string VisibleText(std::string_view stored) {
   return first < last ? std::string(first, last) : std::string();
 }
 
-void SetVisibleText(std::string& stored, std::string_view value) {
-  if (VisibleText(stored) == value) return;
-  stored.assign(value);
+std::string StoredText(std::string_view value, std::size_t width) {
+  std::string out(value.substr(0, width));
+  out.resize(width, ' ');
+  return out;
 }
 
 bool HasText(std::string_view stored) { return std::any_of(stored.begin(), stored.end(), [](char c) { return !IsPadding(c); }); }

@@ -98,9 +98,8 @@ EntryBytes EncodeEntry(const BbsEntry& e);
 // owner check compares.
 std::string VisibleText(std::string_view stored);
 
-// Puts a new visible value into a stored text field, keeping the stored bytes (zero bytes or
-// anything past the value) when the visible value is unchanged.
-void SetVisibleText(std::string& stored, std::string_view value);
+// value as a text field of width bytes stores it: blank-padded on the right, or cut.
+std::string StoredText(std::string_view value, std::size_t width);
 
 // True when the field holds anything other than blanks and zero bytes.
 bool HasText(std::string_view stored);

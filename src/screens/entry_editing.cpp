@@ -183,7 +183,9 @@ std::int16_t EntryEditing::FindEntryByName() {
 
     bool again = false;
     for (auto& [r, entry] : matches) {
-      ColourPrintAt(t, t.Ansi().ansiClearEol + "Do you mean |" + CleanField(entry.bbsName) + "|? (^Y^es, ^N^o, ^A^bort)",
+      ColourPrintAt(t,
+                    t.Ansi().ansiClearEol + "Do you mean |" + ShownText(CleanField(entry.bbsName)) +
+                        "|? (^Y^es, ^N^o, ^A^bort)",
                     Pos{1, 7}, PcColour::kBrightWhite, kBg);
       const int k = ctx_.keys.GetKey(KeyCase::kUpper);
       if (k == 'A') {

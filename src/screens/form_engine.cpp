@@ -57,30 +57,27 @@ const char* SceneName(FormMode mode) {
   return "FULL";
 }
 
-// A stored text as the form shows it: zero bytes (never-written bytes) as blanks, so no NUL is
-// sent to the caller, then padded or cut to the field's width.
-std::string Shown(std::string_view stored, int width) {
-  std::string text(stored);
-  std::replace(text.begin(), text.end(), '\0', ' ');
-  return PadField(text, width);
-}
+// A stored text as the form shows it: zero bytes (never-written bytes) as blanks and other control
+// bytes as "?" before the padding, so a raw ESC neither reaches the caller nor counts as the
+// start of a colour sequence that takes no room; then padded or cut to the field's width.
+std::string Shown(std::string_view stored, int width) { return PadField(ShownText(stored), width); }
 
 }  // namespace
 
 const std::array<FormField, kFormFieldCount> kFormFields{{
-    {{15, 6}, 38, 40, "The name of the system you're adding", K::kText, &BbsEntry::bbsName, 0},
-    {{15, 7}, 35, 35, "The Location of this system", K::kText, &BbsEntry::location, 0},
-    {{15, 8}, 20, 30, "The Name or Alias of the SysOp", K::kText, &BbsEntry::sysop, 0},
-    {{15, 9}, 20, 20, "The BBS Software and Version", K::kText, &BbsEntry::software, 0},
-    {{15, 10}, 20, 20, "The Number for the Primary Node", K::kText, &BbsEntry::node1Phone, 0},
-    {{15, 11}, 20, 20, "The Number for the Secondary Node", K::kText, &BbsEntry::node2Phone, 0},
-    {{15, 12}, 30, 30, "Net Addresses of the System", K::kText, &BbsEntry::netAddress, 0},
+    {{15, 6}, 38, 40, "The name of the system you're adding", K::kText, &BbsEntry::bbsName, 0, entry::kBbsNameWidth},
+    {{15, 7}, 35, 35, "The Location of this system", K::kText, &BbsEntry::location, 0, entry::kLocationWidth},
+    {{15, 8}, 20, 30, "The Name or Alias of the SysOp", K::kText, &BbsEntry::sysop, 0, entry::kSysopWidth},
+    {{15, 9}, 20, 20, "The BBS Software and Version", K::kText, &BbsEntry::software, 0, entry::kSoftwareWidth},
+    {{15, 10}, 20, 20, "The Number for the Primary Node", K::kText, &BbsEntry::node1Phone, 0, entry::kNode1PhoneWidth},
+    {{15, 11}, 20, 20, "The Number for the Secondary Node", K::kText, &BbsEntry::node2Phone, 0, entry::kNode2PhoneWidth},
+    {{15, 12}, 30, 30, "Net Addresses of the System", K::kText, &BbsEntry::netAddress, 0, entry::kNetAddressWidth},
     {{15, 13}, 5, 5, "The Max Connect Baud Rate (Not Locked Rate!)", K::kNumber, nullptr, 0},
     {{38, 13}, 5, 5, "The Megs of *HARD DRIVE* Storage Space (0-32768)", K::kNumber, nullptr, 0},
     {{58, 13}, 3, 3, "Number of CD-ROMs On-Line", K::kNumber, nullptr, 0},
-    {{15, 14}, 60, 60, "Comment Line #1, Anything You Like!", K::kText, &BbsEntry::comment1, 0},
-    {{15, 15}, 60, 60, "Comment Line #2, Anything You Like!", K::kText, &BbsEntry::comment2, 0},
-    {{15, 16}, 60, 60, "Comment Line #3, Anything You Like!", K::kText, &BbsEntry::comment3, 0},
+    {{15, 14}, 60, 60, "Comment Line #1, Anything You Like!", K::kText, &BbsEntry::comment1, 0, entry::kCommentWidth},
+    {{15, 15}, 60, 60, "Comment Line #2, Anything You Like!", K::kText, &BbsEntry::comment2, 0, entry::kCommentWidth},
+    {{15, 16}, 60, 60, "Comment Line #3, Anything You Like!", K::kText, &BbsEntry::comment3, 0, entry::kCommentWidth},
     {{13, 18}, 1, 1, "Are Callers REQUIRED to go through a Callback Program?", K::kFeature, nullptr, feature::kCallBack},
     {{32, 18}, 1, 1, "*ABSOLUTELY NO* Manditory Fees for Access?", K::kFeature, nullptr, feature::kFreeAccess},
     {{53, 18}, 1, 1, "Special Visiting SysOp Access Level?", K::kFeature, nullptr, feature::kVisitingSysop},
@@ -186,9 +183,12 @@ void DrawEditForm(ScreenContext& ctx, const EditTexts& texts) {
   ShowForm(ctx, FormMode::kAdd);
   Terminal& t = ctx.terminal;
   constexpr PcColour fg = PcColour::kBrightWhite, bg = PcColour::kBlack;
-  ColourPrintAt(t, PadField(ctx.state.caller.userName, kFormEnteredByWidth), kFormEnteredByAt, fg, bg);
+  // The name comes from the BBS's drop file and the texts may hold what another program stored;
+  // both are drawn as the viewer draws them, and kept as they are.
+  ColourPrintAt(t, Shown(ctx.state.caller.userName, kFormEnteredByWidth), kFormEnteredByAt, fg, bg);
   ColourPrintAt(t, SystemDateText(t.platform().clock.Today()), kFormUpdatedAt, fg, bg);
-  for (int n = 1; n <= kFormFieldCount; ++n) ColourPrintAt(t, texts[static_cast<std::size_t>(n - 1)], Field(n).at, fg, bg);
+  for (int n = 1; n <= kFormFieldCount; ++n)
+    ColourPrintAt(t, ShownText(texts[static_cast<std::size_t>(n - 1)]), Field(n).at, fg, bg);
 }
 
 void ShowOnHelpRow(Terminal& t, std::string_view text, PcColour fg) {
@@ -235,7 +235,9 @@ void StoreEditTexts(ScreenContext& ctx, const EditTexts& texts, BbsEntry& workin
     const FormField& f = Field(n);
     const std::string& text = texts[static_cast<std::size_t>(n - 1)];
     switch (f.kind) {
-      case FormFieldKind::kText: SetVisibleText(e.*f.text, text); break;
+      // Every text is stored as edited, blank-padded to its field, whether or not the caller
+      // changed it: zero bytes a field held (never written) become blanks.
+      case FormFieldKind::kText: e.*f.text = StoredText(text, f.storedWidth); break;
       case FormFieldKind::kNumber: break;
       case FormFieldKind::kFeature:
         // A typed blank reads as no, as the form shows a feature that is not set.

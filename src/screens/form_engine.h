@@ -31,6 +31,7 @@ struct FormField {
   FormFieldKind kind;
   std::string BbsEntry::*text;     // kText
   std::int16_t featureBit;         // kFeature
+  std::size_t storedWidth = 0;     // kText: the record field's width
 };
 
 inline constexpr int kFormFieldCount = 21;
@@ -62,8 +63,9 @@ void FillForm(ScreenContext& ctx, const BbsEntry& entry);
 std::int32_t FormNumber(const BbsEntry& entry, int fieldNumber);
 
 // Runs the field-by-field editor over the entry's values, on the form drawn in its add mode.
-// True when the caller saved ("Y" to the save question): then working holds the edited values,
-// enteredBy the caller's name as the call holds it (cut to 25) and updated today's day number;
+// True when the caller saved ("Y" to the save question): then working holds the edited values
+// (every text blank-padded to its field, changed or not), enteredBy the caller's name as the call
+// holds it (cut to 25) and updated today's day number;
 // entryId and the reserved bytes are never touched. False after Ctrl-C or any other answer,
 // with working exactly as it was.
 bool EditEntry(ScreenContext& ctx, BbsEntry& working);

@@ -9,6 +9,7 @@
 
 #include "browse/condensed_listing.h"
 #include "core/error_line.h"
+#include "core/text.h"
 #include "browse/entry_viewer.h"
 #include "browse/list_file_writer.h"
 #include "browse/text_search.h"
@@ -172,7 +173,7 @@ void CallExit(Door& door) {
 
   door.supervisor.ClearScreenWithHeader(false);
   Terminal& t = door.terminal;
-  std::string goodBye = "Good Bye `" + door.state.caller.userName + "`.  Thanx for using |";
+  std::string goodBye = "Good Bye `" + ShownText(door.state.caller.userName) + "`.  Thanx for using |";
   goodBye += kProgramTitle;
   goodBye += "|.";
   ColourPrintAt(t, goodBye, Pos{0, 12}, PcColour::kBrightWhite, PcColour::kBlack);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/text.h"
 #include "supervision/supervisor.h"
 #include "terminal/display_helpers.h"
 #include "terminal/program_title.h"
@@ -60,7 +61,9 @@ void Supervisor::DrawStatusBar() {
 
   screen.ClearWindow(1, 25, LocalScreen::kCols, 25, kWhiteOnBlue);
   terminal_.LocalPutText(Pos{1, 25}, kLabels, kLightCyanOnBlue);
-  terminal_.LocalPutText(Pos{kNameCol, 25}, Fit(caller.userName + " ", kNameWidth), kYellowOnBlue);
+  // The cells would show a control byte of the drop file's name as its PC glyph; it is shown as
+  // the caller's own screens show it.
+  terminal_.LocalPutText(Pos{kNameCol, 25}, Fit(ShownText(caller.userName) + " ", kNameWidth), kYellowOnBlue);
   const bool local = NumericValue(caller.connectRate) == 0 || NumericValue(caller.comPort) == 0;
   terminal_.LocalPutText(Pos{kBaudCol, 25}, Fit(local ? "Local Mode" : caller.connectRate, kBaudWidth), kYellowOnBlue);
   terminal_.LocalPutText(Pos{kSecCol, 25}, Fit(caller.securityLevel, kSecWidth), kYellowOnBlue);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "core/text.h"
 #include "supervision/supervisor.h"
 #include "terminal/display_helpers.h"
 
@@ -32,7 +33,8 @@ SysopChat::SysopChat(Supervisor& supervisor, Terminal& terminal, std::string_vie
                      std::string_view sysopName, bool callerLine)
     : supervisor_(supervisor),
       terminal_(terminal),
-      callerName_(callerName),
+      // The drop file's name, drawn for both sides: a control byte in it shows as "?".
+      callerName_(ShownText(callerName)),
       sysopName_(sysopName),
       callerLine_(callerLine),
       caller_{kCallerTop, kCallerBottom, {}, kCallerTop, 1, {}},

@@ -3,6 +3,7 @@
 // supervisor. Every wait flushes the caller's output first, so the caller sees the prompt.
 #include "terminal/key_reader.h"
 
+#include "core/text.h"
 #include "core/tick_wait.h"
 #include "terminal/display_helpers.h"
 
@@ -141,8 +142,11 @@ std::string KeyReader::EditField(std::string_view label, std::string& value, int
   auto length = [&value] { return static_cast<int>(value.size()); };
 
   terminal_.TerminalGotoXY(at);
+  // The value may hold a control byte another program stored: it is drawn as "?" and kept, one
+  // cell per byte, so the cursor and backspace still count in bytes.
   terminal_.TerminalWrite(terminal_.ColourSequence(fg, PcColour::kBlack) + std::string(label) +
-                          terminal_.ColourSequence(PcColour::kBrightWhite, PcColour::kBlue) + PadField(value, maxLen));
+                          terminal_.ColourSequence(PcColour::kBrightWhite, PcColour::kBlue) +
+                          PadField(ShownText(value), maxLen));
   terminal_.TerminalGotoXY({fieldCol + length(), row});
 
   for (;;) {
@@ -178,7 +182,7 @@ std::string KeyReader::EditField(std::string_view label, std::string& value, int
   }
 
   terminal_.TerminalGotoXY({fieldCol, row});
-  terminal_.TerminalWrite(terminal_.ColourSequence(fg, PcColour::kBlack) + PadField(value, maxLen));
+  terminal_.TerminalWrite(terminal_.ColourSequence(fg, PcColour::kBlack) + PadField(ShownText(value), maxLen));
   return value;
 }
 

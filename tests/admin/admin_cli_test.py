@@ -429,6 +429,36 @@ class CheckRepairTest(unittest.TestCase):
         self.assertEqual(door.admin("check", rc=1).stdout.decode().splitlines(),
                          ["BRELK.DAT record 1: updated day 5 (1900-01-04) is not a plausible date"])
 
+    def test_control_bytes_are_reported_and_blanked_only_when_asked(self):
+        def planted(name, location, sysop, software, by):
+            # A zero byte in comment 1 is never-written padding: no finding, and it stays.
+            return entry(4, name, location, sysop, software, "555-0400", baud=2400, comments=(b"ok\x00", b"", b""),
+                         entered_by=by, updated=35431)
+        door = DoorDirectory([OWL, planted(b"X\x1b[2J\x07\x1b[6n", b"\x1b]0;t\x07City", b"Pat\x05", b"Soft\x7f",
+                                           b"Mary\x1bAnn")])
+        door.admin("repair", rc=1)  # the indexes written; the control bytes left
+        before = door.files()
+        where = 'BRELK.DAT record 2 ("X?[2J??[6n"): '
+        findings = [where + "bbs_name holds control bytes 0x07 0x1B",
+                    where + "location holds control bytes 0x07 0x1B",
+                    where + "sysop holds control bytes 0x05",
+                    where + "software holds control bytes 0x7F",
+                    where + "entered_by holds control bytes 0x1B"]
+        self.assertEqual(door.admin("check", rc=1).stdout.decode().splitlines(), findings)
+
+        report = door.admin("repair", rc=1).stdout.decode().splitlines()
+        self.assertEqual(report, ["not mended: " + f + ' (the door shows them as "?"; repair --blank-controls blanks them)'
+                                  for f in findings])
+        self.assertEqual(door.files(), before)
+
+        report = door.admin("repair", "--blank-controls").stdout.decode().splitlines()
+        self.assertEqual(report, ["mended: " + f + "; each is a blank now" for f in findings])
+        blanked = planted(b"X [2J  [6n", b" ]0;t City", b"Pat ", b"Soft ", b"Mary Ann")
+        self.assertEqual(door.read("BRELK.DAT"), OWL + blanked)
+        self.assertEqual(door.read("NAMES.NDX"), before["NAMES.NDX"])
+        self.assertEqual(door.admin("check").stdout, b"no problems found\n")
+        self.assertEqual(door.admin("repair", "--blank-controls").stdout, b"nothing to mend\n")
+
 
 class UsageTest(unittest.TestCase):
     def test_help_version_and_errors(self):

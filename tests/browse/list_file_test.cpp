@@ -45,12 +45,15 @@ TEST(ListFileTest, EntryLines) {
   BbsEntry fast = Stored(MakeEntry("The Very Long Name Of A Board Past Thirty", "1-800-555-0100", 0, 115200));
   BbsEntry slow = Stored(MakeEntry("Slow", "555", 0, 300));
   BbsEntry unwritten = MakeEntry(std::string("Nul\0\0", 5), std::string(20, '\0'), 0, 0);
+  // Control bytes another program stored; 0x9B is the CP437 cent sign and stays.
+  BbsEntry controls = Stored(MakeEntry("X\x1b[2J\x07\x1b[6n \x9b", "555\x05\x7f", 0, 2400));
   const std::vector<Case> cases{
       {flagged, "Night Owl                       212-555-0187          28800  BFVR3HZ4"},
       // The name is cut at 30; a six-digit speed keeps its last five characters.
       {fast, "The Very Long Name Of A Board   1-800-555-0100        15200  --------"},
       {slow, "Slow                            555                     300  --------"},
       {unwritten, "Nul                                                       0  --------"},
+      {controls, "X?[2J??[6n \x9b" + std::string(20, ' ') + "555??" + std::string(18, ' ') + "2400  --------"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ListEntryLine(c.entry, ListKind::kPlain), c.plain);

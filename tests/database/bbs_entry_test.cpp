@@ -80,14 +80,17 @@ TEST(BbsEntryRecord, RewritingKeepsEveryByteItDidNotChange) {
   expected[235] = 0x40, expected[236] = 0x83;
   EXPECT_EQ(EncodeEntry(e), expected);
 
-  // Setting a text field to its own visible value keeps its stored bytes; a new value is
-  // blank-padded over the whole width.
-  SetVisibleText(e.location, "Tulsa, OK");
-  SetVisibleText(e.sysop, "");
+  // A text stored again as its own visible value is blank-padded over the whole width: the zero
+  // bytes it held become blanks. A new value is padded the same way.
+  e.location = StoredText(VisibleText(e.location), entry::kLocationWidth);
+  e.sysop = StoredText(VisibleText(e.sysop), entry::kSysopWidth);
+  Blanks(expected, 71, 40), Put(expected, 71, "Tulsa, OK");
+  Blanks(expected, 111, 30);
   EXPECT_EQ(EncodeEntry(e), expected);
-  SetVisibleText(e.location, "Tulsa, Oklahoma");
+  e.location = StoredText("Tulsa, Oklahoma", entry::kLocationWidth);
   Blanks(expected, 71, 40), Put(expected, 71, "Tulsa, Oklahoma");
   EXPECT_EQ(EncodeEntry(e), expected);
+  EXPECT_EQ(StoredText(std::string(45, 'L'), entry::kLocationWidth), std::string(40, 'L'));
 }
 
 TEST(BbsEntryRecord, NewEntryIsBlankPaddedWithZeroReservedBytes) {

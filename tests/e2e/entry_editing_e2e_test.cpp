@@ -118,16 +118,16 @@ TEST_P(EntryEditingE2eTest, AddEditAndKillFromTheMainMenu) {
   ClearEntry(added, "Mary Ann");
   added.entryId = 10;  // one above the highest id in the list
   added.updated = Today();
-  SetVisibleText(added.bbsName, "Lighthouse BBS");
-  SetVisibleText(added.location, "Portland, ME");
-  SetVisibleText(added.sysop, "Ann Keeper");
-  SetVisibleText(added.software, "Mystic 1.12");
-  SetVisibleText(added.node1Phone, "207-555-0142");
-  SetVisibleText(added.netAddress, "1:132/100");
+  added.bbsName = "Lighthouse BBS";
+  added.location = "Portland, ME";
+  added.sysop = "Ann Keeper";
+  added.software = "Mystic 1.12";
+  added.node1Phone = "207-555-0142";
+  added.netAddress = "1:132/100";
   added.maxBaud = 28800;
   added.hdMegs = 2000;
   added.cdRoms = 3;
-  SetVisibleText(added.comment1, "Open all night");
+  added.comment1 = "Open all night";
   added.flags = feature::kCallBack | feature::kRipGraphics;
   ASSERT_EQ(dir.Read("BRELK.DAT"), original + Bytes(EncodeEntry(added)));
   EXPECT_EQ(Indexes(), (std::vector<std::string>{Index({2, 3, 1}), Index({2, 3, 1}), Index({3, 2, 1}), Index({3, 1, 2})}));
@@ -143,7 +143,7 @@ TEST_P(EntryEditingE2eTest, AddEditAndKillFromTheMainMenu) {
   ASSERT_TRUE(Wait("Save This Entry (Y/N)?")) << Seen().Text();
   Send("y");
   ASSERT_TRUE(WaitMenu()) << Seen().Text();
-  SetVisibleText(added.bbsName, "Lighthouse BBS II");
+  added.bbsName = "Lighthouse BBS II";
   ASSERT_EQ(dir.Read("BRELK.DAT"), original + Bytes(EncodeEntry(added)));
 
   // Someone else's entry is refused.

@@ -16,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    &entry.comment2, &entry.comment3}) {
     const std::string visible = brelk::VisibleText(*field);
     if (visible.size() > field->size() || brelk::HasText(*field) != !visible.empty()) __builtin_trap();
-    // Putting the same visible value back changes nothing stored.
-    std::string stored = *field;
-    brelk::SetVisibleText(stored, visible);
-    if (stored != *field) __builtin_trap();
+    // Stored again at the field's width, the visible value reads back the same.
+    const std::string stored = brelk::StoredText(visible, field->size());
+    if (stored.size() != field->size() || brelk::VisibleText(stored) != visible) __builtin_trap();
   }
   return 0;
 }

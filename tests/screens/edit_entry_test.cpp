@@ -25,11 +25,11 @@ BbsEntry Filled() {
   e.entryId = 42;
   e.reserved[0] = 0xAB;
   e.reserved[59] = 0xCD;
-  SetVisibleText(e.bbsName, "Night Owl BBS");
-  SetVisibleText(e.location, "Springfield, IL");
-  SetVisibleText(e.sysop, "Ann Sysop");
-  SetVisibleText(e.software, "Wildcat 4");
-  SetVisibleText(e.node1Phone, "555-0100");
+  e.bbsName = "Night Owl BBS";
+  e.location = "Springfield, IL";
+  e.sysop = "Ann Sysop";
+  e.software = "Wildcat 4";
+  e.node1Phone = "555-0100";
   e.maxBaud = 14400;
   e.hdMegs = 500;
   e.updated = 30000;
@@ -61,16 +61,16 @@ const EditCase kCases[] = {
          kCtrlZ + "Y",
      true,
      [](const BbsEntry&, BbsEntry& e) {
-       SetVisibleText(e.bbsName, "Name");
-       SetVisibleText(e.location, "Loc");
-       SetVisibleText(e.sysop, "Sys");
-       SetVisibleText(e.software, "Soft");
-       SetVisibleText(e.node1Phone, "555");
+       e.bbsName = "Name";
+       e.location = "Loc";
+       e.sysop = "Sys";
+       e.software = "Soft";
+       e.node1Phone = "555";
        e.maxBaud = 2400;
      }},
     {"BlanksOnlyCountAsBlank", Filled,
      Back(13) + "   " + kCtrlZ + Back(3) + "Owl" + kCtrlZ + "Y", true,
-     [](const BbsEntry&, BbsEntry& e) { SetVisibleText(e.bbsName, "Owl"); }},
+     [](const BbsEntry&, BbsEntry& e) { e.bbsName = "Owl"; }},
     {"ShortSpeedBecomesBitsPerSecond", Filled,
      std::string(7, '\r') + Back(5) + "28.8\r" + kUp + kCtrlZ + "Y", true,
      [](const BbsEntry&, BbsEntry& e) { e.maxBaud = 28800; }},
@@ -97,16 +97,35 @@ const EditCase kCases[] = {
      std::string(kUp) + "y\r" + "X" + kCtrlZ + "Y", true,
      [](const BbsEntry&, BbsEntry& e) {
        e.flags = feature::kV34;
-       SetVisibleText(e.bbsName, "Night Owl BBSX");
+       e.bbsName = "Night Owl BBSX";
      }},
     {"RedrawKeepsEdits", Filled,
      std::string("!") + "\r" + kCtrlR + "?" + kCtrlZ + "Y", true,
      [](const BbsEntry&, BbsEntry& e) {
-       SetVisibleText(e.bbsName, "Night Owl BBS!");
-       SetVisibleText(e.location, "Springfield, IL?");
+       e.bbsName = "Night Owl BBS!";
+       e.location = "Springfield, IL?";
      }},
     {"RedrawAtTheSaveQuestionAsksAgain", Filled, std::string("!") + kCtrlZ + kCtrlR + "Y", true,
-     [](const BbsEntry&, BbsEntry& e) { SetVisibleText(e.bbsName, "Night Owl BBS!"); }},
+     [](const BbsEntry&, BbsEntry& e) { e.bbsName = "Night Owl BBS!"; }},
+    {"UntouchedTextsAreStoredPaddedWithBlanks", [] {
+       BbsEntry e = Filled();
+       e.node2Phone = std::string(20, '\0');  // never written
+       e.comment1 = "Hi" + std::string(58, '\0');
+       return e;
+     },
+     std::string(kCtrlZ) + "Y", true,
+     [](const BbsEntry&, BbsEntry& e) {
+       e.node2Phone = std::string(20, ' ');
+       e.comment1 = "Hi" + std::string(58, ' ');
+     }},
+    {"ControlBytesStayUnlessTheirFieldIsEdited", [] {
+       BbsEntry e = Filled();
+       e.bbsName = "X\x1b[2J\x07\x1b[6n";
+       e.location = "\x1b]0;t\x07" "City";
+       return e;
+     },
+     // Four backspaces take four bytes, ESC among them, one per cell the field shows.
+     Back(4) + kCtrlZ + "Y", true, [](const BbsEntry&, BbsEntry& e) { e.bbsName = "X\x1b[2J\x07"; }},
     {"CtrlCLeavesEntry", Filled, std::string("Changed\r") + kCtrlC, false, nullptr},
     {"NoAtSaveLeavesEntry", Filled, std::string("Changed\r") + kCtrlZ + "N", false, nullptr},
     {"OtherKeyAtSaveLeavesEntry", Filled, std::string("Changed\r") + kCtrlZ + "\r", false, nullptr},
@@ -153,6 +172,15 @@ TEST_F(EditEntryScreenTest, FormShowsCallerDateAndEditTexts) {
   EXPECT_EQ(state.procedureLabel, "ShowForm");
   // The help line of the field being edited when Ctrl-C came: field 8.
   EXPECT_NE(Row(21).find("The Max Connect Baud Rate (Not Locked Rate!)"), std::string::npos);
+}
+
+TEST_F(EditEntryScreenTest, StoredControlBytesAreDrawnAsQuestionMarksOneCellEach) {
+  BbsEntry working = Filled();
+  working.bbsName = "X\x1b[2J\x07\x1b[6n";
+  Type(Back(4));
+  EXPECT_THROW(EditEntry(ctx, working), InputExhausted);
+  EXPECT_EQ(Row(6).substr(14, 14), "X?[2J?        ");
+  EXPECT_EQ(Sent().find('\x07'), std::string::npos);
 }
 
 TEST_F(EditEntryScreenTest, SpeedShowsItsRewrittenFormWhenOpenedAgainAndAfterRedraw) {

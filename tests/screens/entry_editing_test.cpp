@@ -22,12 +22,12 @@ BbsEntry Entry(std::int16_t id, std::string name, std::string phone1, std::strin
   BbsEntry e;
   ClearEntry(e, owner);
   e.entryId = id;
-  SetVisibleText(e.bbsName, name);
-  SetVisibleText(e.location, "Here");
-  SetVisibleText(e.sysop, "Sys");
-  SetVisibleText(e.software, "Soft");
-  SetVisibleText(e.node1Phone, phone1);
-  SetVisibleText(e.node2Phone, phone2);
+  e.bbsName = name;
+  e.location = "Here";
+  e.sysop = "Sys";
+  e.software = "Soft";
+  e.node1Phone = phone1;
+  e.node2Phone = phone2;
   e.maxBaud = 2400;
   e.updated = 35000 + id;
   return e;

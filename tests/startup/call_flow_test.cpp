@@ -45,6 +45,16 @@ class CallFlowTest : public FakeCallTest {
     return -1;
   }
 
+  // Starts the call and quits at the main menu; the exit code the call ends with.
+  int QuitAtTheMenu() {
+    StartCall(door);
+    fake.link.CallerTypes("q");
+    return ExitCodeOf([&] {
+      MainMenuLoop(door);
+      CallExit(door);
+    });
+  }
+
   // Actions that count how often each choice ran.
   MainMenuActions Counting() {
     MainMenuActions actions;
@@ -156,13 +166,7 @@ TEST_F(CallFlowTest, MenuCallerKeepsTheLastChoiceBetweenPasses) {
 }
 
 TEST_F(CallFlowTest, QuittingSaysGoodByeAndEndsWithExitCodeZero) {
-  StartCall(door);
-  fake.link.CallerTypes("q");
-  EXPECT_EQ(ExitCodeOf([&] {
-              MainMenuLoop(door);
-              CallExit(door);
-            }),
-            0);
+  EXPECT_EQ(QuitAtTheMenu(), 0);
   EXPECT_EQ(door.state.procedureLabel, "Normal Exit");
   const std::string goodBye = "Good Bye John O'Smith.  Thanx for using Vantrell.";
   const std::string returning = "Now returning you to The Demo Board.";
@@ -179,6 +183,14 @@ TEST_F(CallFlowTest, QuittingSaysGoodByeAndEndsWithExitCodeZero) {
   const std::string out = Sent();
   EXPECT_NE(out.find("John O'Smith"), std::string::npos);
   EXPECT_NE(out.find("The Demo Board"), std::string::npos);
+}
+
+TEST_F(CallFlowTest, TheGoodByeShowsControlBytesOfTheNameAsQuestionMarks) {
+  door.state.caller.userName = "mary\x07\x1b[2Jann";
+  EXPECT_EQ(QuitAtTheMenu(), 0);
+  // The name as start-up capitalised it, its bytes kept: "Mary\x07\x1b[2jann".
+  EXPECT_NE(Row(12).find("Good Bye Mary??[2jann."), std::string::npos) << Row(12);
+  EXPECT_EQ(Sent().find('\x07'), std::string::npos);
 }
 
 // Remembers row 25 whenever it is presented while it holds the text looked for: the call's end

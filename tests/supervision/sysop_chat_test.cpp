@@ -78,6 +78,18 @@ TEST_F(SysopChatTest, FrameOnRowsOneAndThirteen) {
   });
 }
 
+TEST_F(SysopChatTest, ControlBytesOfTheCallersNameShowAsQuestionMarks) {
+  Start();
+  state.caller.userName = "Mary\x1b[2J\x07Smith";  // as the BBS's drop file gave it
+  Chat([&] {
+    EXPECT_EQ(Row(1).substr(2, 16), "\xDDMary?[2J?Smith\xDE");
+    EXPECT_EQ(Row(25).substr(6, 15), "Mary?[2J?Smith ") << "the status bar shows it the same way";
+    const std::string sent = fp.link.TakeSent();
+    EXPECT_EQ(sent.find('\x07'), std::string::npos);
+    EXPECT_NE(sent.find("Mary?[2J?Smith"), std::string::npos);
+  });
+}
+
 TEST_F(SysopChatTest, BothSidesTypeInTheirOwnWindowsAndColours) {
   Start();
   fp.keyboard.Type("hello");

@@ -73,11 +73,11 @@ inline BbsEntry OthersEntry(std::int16_t id, const char* name, const char* phone
   BbsEntry e;
   ClearEntry(e, "Someone Else");
   e.entryId = id;
-  SetVisibleText(e.bbsName, name);
-  SetVisibleText(e.location, "Elsewhere");
-  SetVisibleText(e.sysop, "Other Sysop");
-  SetVisibleText(e.software, "PCBoard");
-  SetVisibleText(e.node1Phone, phone);
+  e.bbsName = name;
+  e.location = "Elsewhere";
+  e.sysop = "Other Sysop";
+  e.software = "PCBoard";
+  e.node1Phone = phone;
   e.updated = updated;
   e.maxBaud = baud;
   return e;
