@@ -166,4 +166,15 @@ bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId
   return true;
 }
 
+bool NewFileMayBeTheOnlyCopy(FileSystem& files) {
+  const auto sizeOf = [&](const char* name) {
+    return files.Exists(name) ? files.Open(name, OpenMode::kRead)->Size() : std::int64_t{0};
+  };
+  return sizeOf(kDataFileName) == 0 && sizeOf(kNewDataFileName) > 0;
+}
+
+void BbsDataFile::RemoveLeftOverNewFile(const DataFileLock&) {
+  if (files_.Exists(kNewDataFileName) && !NewFileMayBeTheOnlyCopy(files_)) files_.Remove(kNewDataFileName);
+}
+
 }  // namespace brelk

@@ -34,10 +34,12 @@ inline constexpr std::array<IndexFileKind, 4> kIndexFiles{{
 // node changes the data in between. Each file is written whole under a temporary name, synced
 // and renamed over the old one: a reader on another node sees the old index or the new one,
 // and a crash never leaves a short one; NAMES.NDX is replaced last, so a rebuild cut short is
-// caught by the next start-up's CheckIndex whenever the entry count changed. Prints nothing and
-// changes no shared state: it returns the last record it read (nothing for an empty file), which
-// a flow that wants it may take as its working entry. More than 32767 records raise error 6:
-// record numbers are int16.
+// caught by the next start-up's CheckIndex whenever the entry count changed. Then what killed
+// writers left is removed: index temporaries of processes that are gone, and a left-over
+// BRELK.NEW (see BbsDataFile::RemoveLeftOverNewFile). Prints nothing and changes no shared
+// state: it returns the last record it read (nothing for an empty file), which a flow that wants
+// it may take as its working entry. More than 32767 records raise error 6: record numbers are
+// int16.
 std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data);
 std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock& lock);
 

@@ -1,5 +1,6 @@
 // BRELK.DAT operations on the in-memory file system: counting, reading and writing records,
-// entry ids, the cleared entry, the int16 limit, and the writer lock with its retry rule.
+// entry ids, the cleared entry, the int16 limit, the writer lock with its retry rule, and a
+// BRELK.NEW left over.
 #include "database/data_file.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,36 @@ TEST(DataFile, DeleteEntryByIdKeepsTheOrderAndReplacesALeftOverNewFile) {
   EXPECT_TRUE(kill(1));
   EXPECT_TRUE(kill(3));
   EXPECT_EQ(db.files.files[kDataFileName], "");
+}
+
+TEST(DataFile, ALeftOverNewFileIsRemovedUnlessItMayBeTheOnlyCopy) {
+  const std::string three = testing::EncodeAll({MakeEntry("a"), MakeEntry("b"), MakeEntry("c")});
+  struct Case {
+    const char* what;
+    std::optional<std::string> data, newFile;
+    bool kept;
+  } cases[] = {
+      {"beside an empty BRELK.DAT", std::string(), three, true},
+      {"with no BRELK.DAT", std::nullopt, three, true},
+      {"empty, beside an empty BRELK.DAT", std::string(), std::string(), false},
+      {"beside a list", three.substr(0, 2 * kEntrySize), three, false},
+      {"cut short beside a list", three, three.substr(0, 100), false},
+  };
+  for (const Case& c : cases) {
+    MemoryDatabase db;
+    if (c.data) db.files.files[kDataFileName] = *c.data;
+    db.files.files[kNewDataFileName] = *c.newFile;
+    EXPECT_EQ(NewFileMayBeTheOnlyCopy(db.files), c.kept) << c.what;
+    db.data.WithDataLock([&](const DataFileLock& lock) { db.data.RemoveLeftOverNewFile(lock); });
+    EXPECT_EQ(db.files.files.count(kNewDataFileName), c.kept ? 1u : 0u) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(db.files.files[kNewDataFileName], three) << c.what;
+    }
+    EXPECT_EQ(db.files.files.count(kDataFileName), c.data ? 1u : 0u) << c.what;
+  }
+  MemoryDatabase none;
+  EXPECT_NO_THROW(none.data.WithDataLock([&](const DataFileLock& lock) { none.data.RemoveLeftOverNewFile(lock); }));
+  EXPECT_EQ(none.files.counts["remove"], 0);
 }
 
 }  // namespace

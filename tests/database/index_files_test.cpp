@@ -144,6 +144,29 @@ TEST(IndexFiles, CheckIndexRebuildsOnlyWhenNamesNdxDisagrees) {
   }
 }
 
+TEST(IndexFiles, RebuildRemovesStaleTemporariesAndKeepsALiveProcesssOnes) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("b"), MakeEntry("a")});
+  db.files.runningPids = {42};
+  for (const IndexFileKind& kind : kIndexFiles) {
+    db.files.files[ReplaceWholeTemporaryName(kind.fileName, 41, 0)] = "a killed node's";
+    db.files.files[ReplaceWholeTemporaryName(kind.fileName, 42, 0)] = "a live node's";
+  }
+  db.files.files[kNewDataFileName] = "a killed kill's";
+  RebuildIndexes(db.data);
+  for (const IndexFileKind& kind : kIndexFiles) {
+    EXPECT_FALSE(db.files.files.count(ReplaceWholeTemporaryName(kind.fileName, 41, 0))) << kind.fileName;
+    EXPECT_TRUE(db.files.files.count(ReplaceWholeTemporaryName(kind.fileName, 42, 0))) << kind.fileName;
+  }
+  EXPECT_FALSE(db.files.files.count(kNewDataFileName));
+
+  // An older version's BRELK.NEW beside an empty list is kept through the rebuild.
+  db.Store({});
+  db.files.files[kNewDataFileName] = testing::EncodeAll({MakeEntry("only copy")});
+  RebuildIndexes(db.data);
+  EXPECT_TRUE(db.files.files.count(kNewDataFileName));
+}
+
 TEST(IndexFiles, RebuildWaitsForTheLockAndWritesNothingWhenRefused) {
   MemoryDatabase db;
   db.Store({MakeEntry("a"), MakeEntry("b")});
