@@ -1,7 +1,8 @@
 // BRELK.DAT, the BBS list: a headerless sequence of 481-byte entry records, record r at byte
 // (r - 1) * 481. Every operation opens the file, does its work and closes it again, so other nodes
 // see a change at their next open. There is one way to change the file: under the data lock
-// (append, rewrite by entryId, the kill's whole-file replace), each taking the lock's token.
+// (append, rewrite by entryId, the kill's whole-file replace), each taking the lock's token and
+// marking the indexes stale (REINDEX.FLG) before it changes a byte.
 #pragma once
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "database/index_sort.h"
+#include "database/reindex_marker.h"
 
 namespace brelk {
 
@@ -202,6 +203,7 @@ std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock& lo
   // after a change of the entry count leaves it at the old length and the next start-up
   // rebuilds all four.
   for (std::size_t k : {1u, 2u, 3u, 0u}) data.files().ReplaceWhole(kIndexFiles[k].fileName, contents[k]);
+  ClearIndexesStale(data.files(), lock);
   RemoveWhatKilledWritersLeft(data, lock);
   if (seen == 0) return std::nullopt;
   return DecodeEntry(last);
@@ -214,10 +216,18 @@ std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data) {
 void CheckIndex(BbsDataFile& data) {
   FileSystem& files = data.files();
   if (!files.Exists(kDataFileName)) return;
-  const std::int16_t count = data.CountEntries();
-  const std::int64_t namesLength =
-      files.Exists(kNamesIndexFileName) ? files.Open(kNamesIndexFileName, OpenMode::kRead)->Size() : 0;
-  if (count != namesLength / 2) RebuildIndexes(data);
+  const auto stale = [&] {
+    if (IndexesMarkedStale(files)) return true;
+    const std::int16_t count = data.CountEntries();
+    const std::int64_t namesLength =
+        files.Exists(kNamesIndexFileName) ? files.Open(kNamesIndexFileName, OpenMode::kRead)->Size() : 0;
+    return count != namesLength / 2;
+  };
+  if (!stale()) return;
+  // Looked at again under the lock: another node may have rebuilt in between.
+  data.WithDataLock([&](const DataFileLock& lock) {
+    if (stale()) RebuildIndexes(data, lock);
+  });
 }
 
 std::vector<std::int16_t> LoadIndex(FileSystem& files, const std::string& fileName, std::int32_t entryCount) {

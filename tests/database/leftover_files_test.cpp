@@ -1,7 +1,8 @@
 // What a door killed part-way leaves in the door directory, on real files: ReplaceWhole's hidden
-// temporaries (beside the index files and beside a list file elsewhere) and the kill's BRELK.NEW.
-// A child is stopped at a step chosen by its name and count and SIGKILLed; the next writer's own
-// work removes what it left, never a file of a live process.
+// temporaries (beside the index files and beside a list file elsewhere), the kill's BRELK.NEW, and
+// REINDEX.FLG. A child is stopped at a step chosen by its name and count and SIGKILLed; the next
+// writer's own work removes what it left, never a file of a live process, and the next
+// start-up's CheckIndex rebuilds what the marker says is stale.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "browse/list_file.h"
 #include "database/index_files.h"
+#include "database/reindex_marker.h"
 #include "database_fixture.h"
 #include "killed_child.h"
 #include "platform/linux/linux_file_system.h"
@@ -58,6 +60,15 @@ void AddEntry(Node& node) {
   node.data.WithDataLock([&](const DataFileLock& lock) {
     BbsEntry added = MakeEntry("Added", "555-9999", 35431, 33600);
     node.data.AppendEntry(lock, added);
+    RebuildIndexes(node.data, lock);
+  });
+}
+void EditEntry(Node& node) {
+  node.data.WithDataLock([&](const DataFileLock& lock) {
+    // A newer date and the same name: NAMES.NDX keeps its length, UPDAT.NDX changes.
+    BbsEntry edited = node.data.ReadEntry(10);
+    edited.updated = 36000;
+    if (!node.data.RewriteEntryIfSame(lock, 10, edited.entryId, edited)) throw std::runtime_error("entry moved");
     RebuildIndexes(node.data, lock);
   });
 }
@@ -115,6 +126,7 @@ TEST(LeftOverFiles, TheNextWriterRemovesWhatAKilledRebuildOrKillLeft) {
     AddEntry(next);
     EXPECT_FALSE(dir.Has(leftOver)) << c.what;
     EXPECT_EQ(dir.HiddenFiles(), 0) << c.what;
+    EXPECT_FALSE(dir.Has(kReindexMarkerFileName)) << c.what;
     EXPECT_EQ(dir.Read(kDataFileName).size() % kEntrySize, 0u) << c.what;
     ExpectIndexesOf(dir, c.what);
   }
@@ -170,6 +182,64 @@ TEST(LeftOverFiles, ATemporaryOfALiveProcessIsNeverRemoved) {
   WriteListFile(node.data, area.File("LIST.TXT"), ListKind::kPlain, 1, "");
   for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
   for (const std::string& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+}
+
+TEST(LeftOverFiles, AWriterKilledBeforeItsRebuildLeavesTheMarkerForTheNextStartUp) {
+  testing::TempDirectory dir;
+  const std::string before = testing::EncodeAll(Entries(50));
+  struct Case {
+    const char* what;
+    Work work;
+    std::size_t entriesAfter;
+  } cases[] = {
+      {"edit", EditEntry, 50},
+      {"add", AddEntry, 51},
+      {"kill", KillEntry, 49},
+  };
+  for (const Case& c : cases) {
+    dir.Clear();
+    dir.Write(kDataFileName, before);
+    WriteIndexesFor(dir, before);
+    // The rebuild's first file change is the create of PHONE.NDX's temporary.
+    const KilledChild child = RunAndKill(dir, NthStep("create", "/.PHONE.NDX."), c.work);
+    ASSERT_FALSE(child.finished) << c.what;
+    const std::string data = dir.Read(kDataFileName);
+    ASSERT_EQ(data.size(), c.entriesAfter * kEntrySize) << c.what << ": the data change was made";
+    ASSERT_NE(data, before) << c.what;
+    EXPECT_TRUE(dir.Has(kReindexMarkerFileName)) << c.what;
+    if (c.entriesAfter == 50) {
+      // What the entry count alone never shows: NAMES.NDX is as long as it should be, UPDAT.NDX
+      // is out of date.
+      EXPECT_EQ(dir.Read(kNamesIndexFileName).size(), 100u);
+      EXPECT_NE(dir.Read(kUpdatedIndexFileName), IndexFileContents(testing::AsBytes(data))[2]);
+    }
+
+    LinuxFileSystem files(dir.path());
+    Node startUp(files);
+    CheckIndex(startUp.data);
+    ExpectIndexesOf(dir, c.what);
+    EXPECT_FALSE(dir.Has(kReindexMarkerFileName)) << c.what;
+  }
+}
+
+TEST(LeftOverFiles, TheMarkerCostsOneDirectorySyncAndNoneWhenItIsThere) {
+  testing::TempDirectory dir;
+  dir.Write(kDataFileName, testing::EncodeAll(Entries(3)));
+  LinuxFileSystem files(dir.path());
+  Node node(files);
+  std::vector<std::string> steps;
+  files.beforeStep = [&](const char* step, const std::string& path) {
+    steps.push_back(std::string(step) + " " + std::filesystem::path(path).filename().string());
+  };
+  BbsEntry entry = MakeEntry("Added");
+  const auto append = [&] { node.data.WithDataLock([&](const DataFileLock& lock) { node.data.AppendEntry(lock, entry); }); };
+  const std::string dirName = std::filesystem::path(dir.path()).filename().string();
+  append();
+  EXPECT_EQ(steps, (std::vector<std::string>{"create REINDEX.FLG", "fsync-dir " + dirName, "write BRELK.DAT",
+                                             "fsync BRELK.DAT"}));
+  steps.clear();
+  append();  // the rebuild is still owed: the marker stands
+  EXPECT_EQ(steps, (std::vector<std::string>{"write BRELK.DAT", "fsync BRELK.DAT"}));
 }
 
 }  // namespace
