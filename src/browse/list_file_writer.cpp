@@ -30,7 +30,7 @@ std::optional<std::string> CreateListFile(ScreenContext& ctx, ListKind kind) {
 
   std::string bytes;
   try {
-    bytes = ListFileBytes(ctx.data, kind, ctx.settings.listSortOrder, ctx.settings.listPauseCode);
+    bytes = ListFileBytes(ctx.data, kind, ctx.settings.listSortOrder, ctx.settings.listPauseCode, name);
   } catch (const RunTimeError& e) {
     // BRELK.DAT, the index or the data lock could not be had: the old list stays.
     return "list file " + name + " not written: " + e.what();

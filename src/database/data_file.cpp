@@ -4,6 +4,8 @@
 
 #include <bitset>
 
+#include "database/reindex_marker.h"
+
 namespace brelk {
 
 namespace {
@@ -89,7 +91,7 @@ std::int16_t BbsDataFile::NextEntryId() { return IdsInFile().Next(); }
 
 DataFileLock BbsDataFile::LockData() { return DataFileLock::Acquire(files_, gate_); }
 
-std::int16_t BbsDataFile::AppendEntry(const DataFileLock&, BbsEntry& entry) {
+std::int16_t BbsDataFile::AppendEntry(const DataFileLock& lock, BbsEntry& entry) {
   const std::int64_t count = RecordCount();
   if (count >= kMaxEntries)
     throw RunTimeError(err::kOverflow, std::string(kDataFileName) +
@@ -99,11 +101,12 @@ std::int16_t BbsDataFile::AppendEntry(const DataFileLock&, BbsEntry& entry) {
   // A partial record left at the end by a failed write is overwritten here, so the file is a
   // whole number of records again.
   const std::unique_ptr<OpenFile> file = OpenData();
+  MarkIndexesStale(files_, lock);
   WriteRecord(*file, r, entry);
   return static_cast<std::int16_t>(r);
 }
 
-void BbsDataFile::AppendEntries(const DataFileLock&, std::span<BbsEntry> entries) {
+void BbsDataFile::AppendEntries(const DataFileLock& lock, std::span<BbsEntry> entries) {
   if (entries.empty()) return;
   const std::int64_t count = RecordCount();
   if (count + static_cast<std::int64_t>(entries.size()) > kMaxEntries)
@@ -115,11 +118,12 @@ void BbsDataFile::AppendEntries(const DataFileLock&, std::span<BbsEntry> entries
     EncodeEntry(entries[i], codec::MutableBytes(bytes.data() + i * kEntrySize, kEntrySize));
   }
   const std::unique_ptr<OpenFile> file = OpenData();
+  MarkIndexesStale(files_, lock);
   file->WriteAt(count * kRecordBytes, bytes);
   file->Sync();
 }
 
-bool BbsDataFile::RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::int16_t entryId,
+bool BbsDataFile::RewriteEntryIfSame(const DataFileLock& lock, std::int32_t r, std::int16_t entryId,
                                      const BbsEntry& entry) {
   const std::unique_ptr<OpenFile> file = OpenData();
   const std::int64_t count = file->Size() / kRecordBytes;
@@ -127,6 +131,7 @@ bool BbsDataFile::RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::i
   std::uint8_t id[2];
   if (file->ReadAt((r - 1) * kRecordBytes + static_cast<std::int64_t>(entry::kEntryIdOffset), id) != 2) return false;
   if (codec::GetInt16(id, 0) != entryId) return false;
+  MarkIndexesStale(files_, lock);
   WriteRecord(*file, r, entry);
   return true;
 }
@@ -162,8 +167,20 @@ bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId
     flush();
     out->Sync();
   }
+  MarkIndexesStale(files_, lock);
   files_.Rename(kNewDataFileName, kDataFileName);
   return true;
+}
+
+bool NewFileMayBeTheOnlyCopy(FileSystem& files) {
+  const auto sizeOf = [&](const char* name) {
+    return files.Exists(name) ? files.Open(name, OpenMode::kRead)->Size() : std::int64_t{0};
+  };
+  return sizeOf(kDataFileName) == 0 && sizeOf(kNewDataFileName) > 0;
+}
+
+void BbsDataFile::RemoveLeftOverNewFile(const DataFileLock&) {
+  if (files_.Exists(kNewDataFileName) && !NewFileMayBeTheOnlyCopy(files_)) files_.Remove(kNewDataFileName);
 }
 
 }  // namespace brelk

@@ -1,7 +1,8 @@
 // BRELK.DAT, the BBS list: a headerless sequence of 481-byte entry records, record r at byte
 // (r - 1) * 481. Every operation opens the file, does its work and closes it again, so other nodes
 // see a change at their next open. There is one way to change the file: under the data lock
-// (append, rewrite by entryId, the kill's whole-file replace), each taking the lock's token.
+// (append, rewrite by entryId, the kill's whole-file replace), each taking the lock's token and
+// marking the indexes stale (REINDEX.FLG) before it changes a byte.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +29,11 @@ inline constexpr char kNewDataFileName[] = "BRELK.NEW";
 inline constexpr std::int32_t kMaxEntries = 32767;
 
 class EntryIds;
+
+// True when BRELK.NEW holds bytes and BRELK.DAT none (0 bytes or missing). A kill of this door
+// never leaves that (BRELK.NEW is renamed over BRELK.DAT), but an older version's did: it deleted
+// BRELK.DAT before its rename, so a BRELK.NEW beside an empty list may be the only copy of it.
+bool NewFileMayBeTheOnlyCopy(FileSystem& files);
 
 class BbsDataFile {
  public:
@@ -82,6 +88,9 @@ class BbsDataFile {
   // list where two entries share an id (lists written before ids were taken under a lock) loses
   // the entry the caller chose and not the first of the two.
   bool DeleteEntryById(const DataFileLock&, std::int16_t entryId, std::int32_t foundAt = 0);
+  // Under the lock no kill is in progress, so a BRELK.NEW is one a killed kill left: it is
+  // removed, unless NewFileMayBeTheOnlyCopy.
+  void RemoveLeftOverNewFile(const DataFileLock&);
 
   FileSystem& files() { return files_; }
   CallState& state() { return state_; }

@@ -1,9 +1,11 @@
 // BRELK.DAT operations on the in-memory file system: counting, reading and writing records,
-// entry ids, the cleared entry, the int16 limit, and the writer lock with its retry rule.
+// entry ids, the cleared entry, the int16 limit, the writer lock with its retry rule, the
+// stale-index marker every change makes first, and a BRELK.NEW left over.
 #include "database/data_file.h"
 
 #include <gtest/gtest.h>
 
+#include "database/reindex_marker.h"
 #include "database_fixture.h"
 
 namespace brelk {
@@ -185,6 +187,79 @@ TEST(DataFile, DeleteEntryByIdKeepsTheOrderAndReplacesALeftOverNewFile) {
   EXPECT_TRUE(kill(1));
   EXPECT_TRUE(kill(3));
   EXPECT_EQ(db.files.files[kDataFileName], "");
+}
+
+TEST(DataFile, EveryChangeOfTheDataFileMarksTheIndexesStaleFirst) {
+  struct Case {
+    const char* what;
+    std::function<bool(BbsDataFile&, const DataFileLock&)> change;  // false: it changes nothing
+  } cases[] = {
+      {"append", [](BbsDataFile& d, const DataFileLock& l) {
+         BbsEntry e = MakeEntry("new");
+         d.AppendEntry(l, e);
+         return true;
+       }},
+      {"append several", [](BbsDataFile& d, const DataFileLock& l) {
+         std::vector<BbsEntry> e = {MakeEntry("x"), MakeEntry("y")};
+         d.AppendEntries(l, e);
+         return true;
+       }},
+      {"rewrite", [](BbsDataFile& d, const DataFileLock& l) { return d.RewriteEntryIfSame(l, 2, 2, MakeEntry("b2", "2", 0, 0, 2)); }},
+      {"rewrite of a moved entry", [](BbsDataFile& d, const DataFileLock& l) {
+         return d.RewriteEntryIfSame(l, 2, 1, MakeEntry("b2", "2", 0, 0, 1));
+       }},
+      {"kill", [](BbsDataFile& d, const DataFileLock& l) { return d.DeleteEntryById(l, 1); }},
+      {"kill of an entry that is gone", [](BbsDataFile& d, const DataFileLock& l) { return d.DeleteEntryById(l, 9); }},
+      {"append of nothing", [](BbsDataFile& d, const DataFileLock& l) {
+         d.AppendEntries(l, {});
+         return false;
+       }},
+  };
+  for (const Case& c : cases) {
+    MemoryDatabase db;
+    db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("b", "2", 0, 0, 2)});
+    int changes = 0;
+    db.files.beforeOp = [&](const std::string& op, const std::string& path) {
+      // BRELK.DAT changes by a write to it, or by the rename of BRELK.NEW over it.
+      if ((op == "write" && path == kDataFileName) || (op == "rename" && path == kNewDataFileName)) {
+        ++changes;
+        EXPECT_TRUE(IndexesMarkedStale(db.files)) << c.what << ": " << op << " before the marker";
+      }
+    };
+    const bool changed = db.data.WithDataLock([&](const DataFileLock& lock) { return c.change(db.data, lock); });
+    EXPECT_EQ(changes > 0, changed) << c.what;
+    EXPECT_EQ(IndexesMarkedStale(db.files), changed) << c.what << ": marked only when it really writes";
+  }
+}
+
+TEST(DataFile, ALeftOverNewFileIsRemovedUnlessItMayBeTheOnlyCopy) {
+  const std::string three = testing::EncodeAll({MakeEntry("a"), MakeEntry("b"), MakeEntry("c")});
+  struct Case {
+    const char* what;
+    std::optional<std::string> data, newFile;
+    bool kept;
+  } cases[] = {
+      {"beside an empty BRELK.DAT", std::string(), three, true},
+      {"with no BRELK.DAT", std::nullopt, three, true},
+      {"empty, beside an empty BRELK.DAT", std::string(), std::string(), false},
+      {"beside a list", three.substr(0, 2 * kEntrySize), three, false},
+      {"cut short beside a list", three, three.substr(0, 100), false},
+  };
+  for (const Case& c : cases) {
+    MemoryDatabase db;
+    if (c.data) db.files.files[kDataFileName] = *c.data;
+    db.files.files[kNewDataFileName] = *c.newFile;
+    EXPECT_EQ(NewFileMayBeTheOnlyCopy(db.files), c.kept) << c.what;
+    db.data.WithDataLock([&](const DataFileLock& lock) { db.data.RemoveLeftOverNewFile(lock); });
+    EXPECT_EQ(db.files.files.count(kNewDataFileName), c.kept ? 1u : 0u) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(db.files.files[kNewDataFileName], three) << c.what;
+    }
+    EXPECT_EQ(db.files.files.count(kDataFileName), c.data ? 1u : 0u) << c.what;
+  }
+  MemoryDatabase none;
+  EXPECT_NO_THROW(none.data.WithDataLock([&](const DataFileLock& lock) { none.data.RemoveLeftOverNewFile(lock); }));
+  EXPECT_EQ(none.files.counts["remove"], 0);
 }
 
 }  // namespace
