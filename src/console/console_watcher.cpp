@@ -3,7 +3,7 @@
 // put back on every way out by the console's destructor (and by the saved-line handlers on a
 // fatal signal); the last screen is then left on it as plain text, with a line after it when
 // the sysop detached.
-#include "platform/linux/console_watcher.h"
+#include "console/console_watcher.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "console/attached_console.h"
+#include "console/console_protocol.h"
 #include "core/cp437.h"
-#include "platform/console_protocol.h"
-#include "platform/linux/attached_console.h"
 #include "platform/linux/linux_console.h"
 #include "platform/linux/linux_signals.h"
 

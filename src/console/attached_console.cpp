@@ -1,6 +1,6 @@
 // The attached console's socket: listening, the peer check, reading keys and sending screens,
 // all on non-blocking descriptors.
-#include "platform/linux/attached_console.h"
+#include "console/attached_console.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/local_screen.h"
-#include "platform/console_protocol.h"
+#include "console/console_protocol.h"
 #include "platform/keyboard_list.h"
 #include "platform/presenter_list.h"
 
