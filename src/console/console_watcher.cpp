@@ -5,14 +5,7 @@
 // the sysop detached.
 #include "console/console_watcher.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -21,6 +14,7 @@
 #include "core/cp437.h"
 #include "platform/linux/linux_console.h"
 #include "platform/linux/linux_signals.h"
+#include "platform/linux/unix_socket.h"
 
 namespace brelk {
 
@@ -40,51 +34,31 @@ int Fail(std::ostream& errors, int node, const std::string& why) {
   return 1;
 }
 
-int Connect(const std::string& path, int& fd, std::string& why) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return why = "socket name too long", -1;
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return why = std::strerror(errno), -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return 0;
-  const int e = errno;
-  close(fd);
-  fd = -1;
-  if (e == ENOENT) why = "no call to attach to (no " + path + " in this directory)";
-  else if (e == ECONNREFUSED) why = "no call to attach to (" + path + " is left from a door that ended)";
-  else why = path + ": " + std::strerror(e);
-  return -1;
-}
-
-bool SendAll(int fd, const std::string& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+// The door's socket, or why there is none to attach to.
+std::unique_ptr<UnixStream> Connect(const std::string& path, std::string& why) {
+  UnixConnection c = ConnectUnixSocket(path);
+  switch (c.failure) {
+    case ConnectFailure::kNone: return std::move(c.stream);
+    case ConnectFailure::kNameTooLong: why = "socket name too long"; break;
+    case ConnectFailure::kNoSuchName: why = "no call to attach to (no " + path + " in this directory)"; break;
+    case ConnectFailure::kNobodyListens:
+      why = "no call to attach to (" + path + " is left from a door that ended)";
+      break;
+    case ConnectFailure::kNoSocket: why = c.error; break;
+    case ConnectFailure::kOther: why = path + ": " + c.error; break;
   }
-  return true;
+  return nullptr;
 }
 
 // Reads what is there into the decoder; false at end of stream or on an error.
-bool Receive(int fd, cp::Decoder& decoder) {
+bool Receive(UnixStream& door, cp::Decoder& decoder) {
   char buf[8192];
   for (;;) {
-    const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (n <= 0) return false;
-    decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+    const std::optional<std::size_t> n = door.Receive(buf);
+    if (!n) return false;
+    if (*n == 0) return true;
+    decoder.Feed(std::string_view(buf, *n));
   }
-}
-
-// The door must be the sysop's own user (or root), as the door checks the watcher.
-bool TrustedPeer(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.uid == geteuid() || cred.uid == 0;
 }
 
 // The last screen as plain text on the terminal, which is the sysop's own again, then the
@@ -98,46 +72,36 @@ void LeaveScreenAsText(const LocalScreen& screen, const std::string& closing) {
     out += line + "\n";
   }
   if (!closing.empty()) out += closing + "\n";
-  for (std::size_t done = 0; done < out.size();) {
-    const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteToTerminal(out);
 }
 
 }  // namespace
 
 int RunConsoleWatcher(int node, std::ostream& errors) {
   if (node < 1) return Fail(errors, node, "/W needs the node number of a running call, as in 1/W");
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return Fail(errors, node, "/W needs a terminal");
+  if (!BothTerminals()) return Fail(errors, node, "/W needs a terminal");
   LinuxSignals signals;  // the window size, SIGTERM and SIGHUP, and the terminal put back on a crash
 
-  int fd = -1;
   std::string why;
   const std::string path = AttachedConsoleSocketName(node);
-  if (Connect(path, fd, why) != 0) return Fail(errors, node, why);
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  if (!TrustedPeer(fd)) return Fail(errors, node, path + " belongs to another user");
+  const std::unique_ptr<UnixStream> door = Connect(path, why);
+  if (!door) return Fail(errors, node, why);
+  if (!door->PeerTrusted()) return Fail(errors, node, path + " belongs to another user");
   // A door that refuses may have closed before the greeting arrives: its reason is read anyway.
-  SendAll(fd, cp::EncodeHello());
+  door->SendAll(cp::EncodeHello());
 
   // The greeting first, so a refusal is a line on the terminal as it was, not a full screen.
   cp::Decoder decoder(cp::Decoder::From::kDoor);
   const auto deadline = std::chrono::steady_clock::now() + kGreetingTimeout;
   std::optional<cp::Message> first;
   while (!first) {
-    const bool open = Receive(fd, decoder);
+    const bool open = Receive(*door, decoder);
     first = decoder.Next();
     if (decoder.Failed()) return Fail(errors, node, "the door sent something this watcher does not understand");
     if (first) break;
     if (!open) return Fail(errors, node, "the door closed the connection");
     if (std::chrono::steady_clock::now() > deadline) return Fail(errors, node, "the door did not answer");
-    pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, kPollMs);
+    door->WaitReadable(-1, kPollMs);
   }
   if (first->type == cp::Type::kRefused) return Fail(errors, node, first->payload);
   if (first->type != cp::Type::kWelcome || first->version != cp::kVersion)
@@ -148,7 +112,7 @@ int RunConsoleWatcher(int node, std::ostream& errors) {
   bool lost = false;      // the stream ended with no End message
   bool detached = false;  // Alt-W
   {
-    std::unique_ptr<LinuxConsole> console = LinuxConsole::Open(STDIN_FILENO, STDOUT_FILENO);
+    std::unique_ptr<LinuxConsole> console = LinuxConsole::Open();
     if (!console) return Fail(errors, node, "this terminal cannot show the console (TERM?)");
     bool running = true;
     while (running) {
@@ -179,14 +143,12 @@ int RunConsoleWatcher(int node, std::ostream& errors) {
           detached = true;
           break;
         }
-        if (cp::Sendable(*k) && !SendAll(fd, cp::EncodeKey(*k))) running = false;
+        if (cp::Sendable(*k) && !door->SendAll(cp::EncodeKey(*k))) running = false;
       }
       if (!running) break;
       // Window size changes are followed at the next draw; redraw now so the sysop sees it.
       console->Present(screen, false);
-      pollfd fds[2] = {{fd, POLLIN, 0}, {console->InputDescriptor(), POLLIN, 0}};
-      poll(fds, console->InputDescriptor() >= 0 ? 2 : 1, kPollMs);
-      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(fd, decoder)) {
+      if (door->WaitReadable(console->InputDescriptor(), kPollMs) && !Receive(*door, decoder)) {
         // The door is gone, or has dropped this console: what it sent last is drawn, then the
         // watcher ends.
         lost = true;
@@ -204,9 +166,7 @@ int RunConsoleWatcher(int node, std::ostream& errors) {
   if (!failure.empty()) return Fail(errors, node, failure);
   // A door that still listens has not ended: it dropped this console, whose screens backed up
   // (a stopped watcher, a slow terminal). Said so, or the sysop would take it for the call's end.
-  int probe = -1;
-  if (lost && Connect(path, probe, why) == 0) {
-    close(probe);
+  if (lost && Connect(path, why)) {
     return Fail(errors, node, "the door dropped this console, which fell behind with the screens; the call goes on");
   }
   return 0;
