@@ -29,6 +29,11 @@ CASES = [
     ("the database reaching supervision", "database/data_file.cpp", "supervision/supervisor.h", None, True),
     ("config reaching supervision", "config/settings_files.cpp", "supervision/time_keeper.h", None, True),
     ("the screens reaching supervision", "screens/form_engine.h", "supervision/sysop_chat.h", None, True),
+    # The attached console is built on the Linux platform and beside the door's layers: neither
+    # the platform's bundle nor start-up may reach it.
+    ("the Linux platform reaching the console", "platform/linux/linux_platform.cpp", "console/attached_console.h",
+     None, True),
+    ("start-up reaching the console", "startup/door.cpp", "console/console_watcher.h", None, True),
     ("a link no include uses", None, None,
      ("brelk_subsystem(database brelk_platform)", "brelk_subsystem(database brelk_platform brelk_supervision)"),
      True, "brelk_database links brelk_supervision"),
