@@ -6,9 +6,9 @@ import re
 import subprocess
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-DIRS = ["src", "src/core", "src/platform", "src/platform/linux", "src/platform/fake", "src/terminal",
-        "src/supervision", "src/database", "src/screens", "src/browse", "src/config", "src/startup",
-        "src/admin", "tests/support", "tests/fuzz", "bench", "demo", "scripts"]
+DIRS = ["src", "src/core", "src/platform", "src/platform/linux", "src/platform/fake", "src/console",
+        "src/terminal", "src/supervision", "src/database", "src/screens", "src/browse", "src/config",
+        "src/startup", "src/admin", "tests/support", "tests/fuzz", "bench", "demo", "scripts"]
 
 
 def summary(path: pathlib.Path) -> str:

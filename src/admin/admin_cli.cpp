@@ -15,11 +15,11 @@
 #include "admin/list_export.h"
 #include "config/settings_files.h"
 #include "core/error_line.h"
+#include "core/program_title.h"
 #include "core/text.h"
 #include "database/day_number.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_file_system.h"
-#include "terminal/program_title.h"
 
 namespace brelk::admin {
 

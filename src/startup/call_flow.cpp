@@ -9,6 +9,7 @@
 
 #include "browse/condensed_listing.h"
 #include "core/error_line.h"
+#include "core/program_title.h"
 #include "core/text.h"
 #include "browse/entry_viewer.h"
 #include "browse/list_file_writer.h"
@@ -17,7 +18,6 @@
 #include "screens/menu_engine.h"
 #include "startup/door.h"
 #include "terminal/display_helpers.h"
-#include "terminal/program_title.h"
 #include "terminal/rip_graphics.h"
 
 namespace brelk {

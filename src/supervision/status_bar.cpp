@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "core/program_title.h"
 #include "core/text.h"
 #include "supervision/supervisor.h"
 #include "terminal/display_helpers.h"
-#include "terminal/program_title.h"
 
 namespace brelk {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/settings_codec.h"
+#include "core/position.h"
 #include "support/door_files.h"
 #include "support/e2e_harness.h"
 

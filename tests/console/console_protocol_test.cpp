@@ -3,7 +3,7 @@
 // stops the decoder for good.
 #include <gtest/gtest.h>
 
-#include "platform/console_protocol.h"
+#include "console/console_protocol.h"
 
 namespace brelk {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_protocol.h"
-#include "platform/linux/attached_console.h"
+#include "console/attached_console.h"
+#include "console/console_protocol.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {

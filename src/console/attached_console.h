@@ -14,9 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "console/console_protocol.h"
 #include "core/local_screen.h"
-#include "platform/console_protocol.h"
 #include "platform/keyboard_list.h"
+#include "platform/linux/unix_socket.h"
 #include "platform/presenter_list.h"
 
 namespace brelk {
@@ -56,8 +57,8 @@ class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
   bool AltHeld() override;
 
   // The watcher's connection, for the idle wait's poll(); -1 when none.
-  int InputDescriptor() const override { return watcherFd_; }
-  bool Attached() const { return watcherFd_ >= 0 && welcomed_; }
+  int InputDescriptor() const override { return watcher_ ? watcher_->Descriptor() : -1; }
+  bool Attached() const { return watcher_ && welcomed_; }
 
   // Waiting keys held at most; more are dropped (the sysop's typing cannot outrun a door that
   // reads a key every pass, so only a flood gets this far).
@@ -75,13 +76,13 @@ class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
     }
     std::optional<LocalKey> ReadKey() override { return std::nullopt; }
     bool AltHeld() override { return false; }
-    int InputDescriptor() const override { return owner_.listenFd_; }
+    int InputDescriptor() const override { return owner_.socket_->Descriptor(); }
 
    private:
     AttachedConsole& owner_;
   };
 
-  AttachedConsole(int listenFd, std::string path, std::uint64_t inode, int nodeNumber, const LocalScreen& screen,
+  AttachedConsole(std::unique_ptr<UnixListener> socket, int nodeNumber, const LocalScreen& screen,
                   PresenterList& presenters, KeyboardList& keyboards, std::chrono::milliseconds greetingDeadline);
   // Closes a connection whose greeting is overdue, takes new connections and what the watcher
   // has sent.
@@ -94,18 +95,16 @@ class AttachedConsole : public ScreenPresenter, public LocalKeyboard {
   void DropWatcher();
   void SendScreen(const LocalScreen& screen);
 
-  int listenFd_;
-  std::string path_;
-  std::uint64_t inode_;
+  std::unique_ptr<UnixListener> socket_;
   int nodeNumber_;
   const LocalScreen& screen_;
   PresenterList& presenters_;
   KeyboardList& keyboards_;
   Listener listener_{*this};
   long long greetingDeadlineMs_;
-  int watcherFd_ = -1;
+  std::unique_ptr<UnixStream> watcher_;
   bool welcomed_ = false;
-  long long acceptedMs_ = 0;  // when watcherFd_ was taken, for the greeting deadline
+  long long acceptedMs_ = 0;  // when watcher_ was taken, for the greeting deadline
   console_protocol::Decoder decoder_{console_protocol::Decoder::From::kConsole};
   std::deque<LocalKey> keys_;
   std::uint64_t sentGeneration_ = 0;

@@ -1,6 +1,6 @@
 // Encoding and strict decoding of the attached console's frames. The decoder never holds more
 // than one frame's worth of bytes beyond what it has handed out: the longest frame is a Screen.
-#include "platform/console_protocol.h"
+#include "console/console_protocol.h"
 
 namespace brelk::console_protocol {
 
