@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -79,6 +80,7 @@ class Peer {
   // What each connection read, once all of them have ended (the probe has closed its sockets).
   std::vector<std::string> Stop() {
     if (acceptor_.joinable()) {
+      stopping_ = true;
       shutdown(fd_, SHUT_RDWR);  // ends the acceptor's accept()
       acceptor_.join();
       close(fd_);
@@ -91,7 +93,12 @@ class Peer {
 
  private:
   void Accept() {
-    for (int fd; (fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+    while (!stopping_) {
+      const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;
+      }
       connections_.emplace_back([this, fd] {
         std::string heard;
         behaviour_(fd, heard);
@@ -104,6 +111,7 @@ class Peer {
 
   Behaviour behaviour_;
   int fd_;
+  std::atomic<bool> stopping_ = false;
   std::thread acceptor_;
   std::vector<std::thread> connections_;  // touched by the acceptor until it is joined
   std::mutex mutex_;
