@@ -1,6 +1,7 @@
 // brelk-admin probe's engine on 1,000 targets on 127.0.0.1 (a third answering, a third silent, a
 // third closed ports) with a 2 s timeout and 64 jobs, beside a plain serial loop of blocking
-// connects with the same timeout: wall time against the engine's bound, peak memory, processor time.
+// connects with the same timeout: wall time against the engine's bound, peak memory, processor time;
+// and the engine on 32,767 targets, the list's limit.
 //
 // Each run is measured in a child process of its own, from wait4's rusage: processor time and
 // ru_maxrss of that run alone (the pages the child touched; what it only shares with the
@@ -118,10 +119,11 @@ class Peers {
   pid_t server_ = -1;
 };
 
-std::vector<ProbeTarget> Targets(const Peers& peers) {
+// Answering, silent and closed in turn; without silent ones, answering, closed, closed.
+std::vector<ProbeTarget> Targets(const Peers& peers, std::size_t count, bool withSilent) {
   std::vector<ProbeTarget> targets;
-  for (std::size_t i = 0; i < TargetCount(); ++i) {
-    const std::uint16_t port = i % 3 == 0 ? peers.answering() : i % 3 == 1 ? peers.silent() : peers.closed();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t port = i % 3 == 0 ? peers.answering() : i % 3 == 1 && withSilent ? peers.silent() : peers.closed();
     targets.push_back({"127.0.0.1", port, ProbeService::kTelnet});
   }
   return targets;
@@ -130,15 +132,16 @@ std::vector<ProbeTarget> Targets(const Peers& peers) {
 // Outcome counts: answered, silent, refused, anything else.
 using Counts = std::array<long, 4>;
 
-Counts Expected(std::size_t targets) {
-  return {static_cast<long>((targets + 2) / 3), static_cast<long>((targets + 1) / 3), static_cast<long>(targets / 3), 0};
+Counts Expected(const Peers& peers, const std::vector<ProbeTarget>& targets) {
+  Counts counts{};
+  for (const ProbeTarget& t : targets) ++counts[t.port == peers.answering() ? 0 : t.port == peers.silent() ? 1 : 2];
+  return counts;
 }
 
-// Runs run in a child of its own and reports its counts, wall time, peak memory and processor
-// time as the benchmark's counters.
+// Runs run in a child of its own and reports its wall time, peak memory and processor time as
+// the benchmark's counters, once its outcome counts are the expected ones.
 template <class Run>
-void MeasureInChild(benchmark::State& state, Run&& run, double boundSeconds) {
-  const std::size_t targets = TargetCount();
+void MeasureInChild(benchmark::State& state, Run&& run, const Counts& expected, double boundSeconds) {
   for (auto _ : state) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return state.SkipWithError("pipe");
@@ -159,9 +162,9 @@ void MeasureInChild(benchmark::State& state, Run&& run, double boundSeconds) {
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     state.SetIterationTime(wall);
     if (got != sizeof counts || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("the run failed");
-    if (counts != Expected(targets)) return state.SkipWithError("the outcomes are not a third each");
+    if (counts != expected) return state.SkipWithError("outcomes other than the peers'");
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    state.counters["targets"] = static_cast<double>(targets);
+    state.counters["targets"] = static_cast<double>(counts[0] + counts[1] + counts[2]);
     state.counters["wall_s"] = wall;
     state.counters["bound_s"] = boundSeconds;
     state.counters["wall_of_bound"] = wall / boundSeconds;
@@ -178,10 +181,10 @@ bool EnoughDescriptors(benchmark::State& state) {
   return false;
 }
 
-void BM_ProbeEngine(benchmark::State& state) {
+void MeasureEngine(benchmark::State& state, std::size_t count, bool withSilent) {
   if (!EnoughDescriptors(state)) return;
   const Peers peers;
-  const std::vector<ProbeTarget> targets = Targets(peers);
+  const std::vector<ProbeTarget> targets = Targets(peers, count, withSilent);
   const double rounds = static_cast<double>((targets.size() + kJobs - 1) / kJobs);
   MeasureInChild(
       state,
@@ -197,15 +200,21 @@ void BM_ProbeEngine(benchmark::State& state) {
         }
         return counts;
       },
-      std::chrono::duration<double>(kTimeout).count() * rounds);
+      Expected(peers, targets), std::chrono::duration<double>(kTimeout).count() * rounds);
 }
+
+void BM_ProbeEngine(benchmark::State& state) { MeasureEngine(state, TargetCount(), true); }
+
+// A list at the door's limit of 32,767 entries, with no silent peer, so the figure is the loop's
+// own cost per target: a third answering, two thirds closed ports.
+void BM_ProbeEngineAtListLimit(benchmark::State& state) { MeasureEngine(state, 32767, false); }
 
 // The reference: one target at a time, a blocking connect bounded by SO_SNDTIMEO, then a
 // blocking read of the first byte bounded by SO_RCVTIMEO.
 void BM_SerialBlockingConnects(benchmark::State& state) {
   if (!EnoughDescriptors(state)) return;
   const Peers peers;
-  const std::vector<ProbeTarget> targets = Targets(peers);
+  const std::vector<ProbeTarget> targets = Targets(peers, TargetCount(), true);
   MeasureInChild(
       state,
       [&] {
@@ -229,10 +238,11 @@ void BM_SerialBlockingConnects(benchmark::State& state) {
         }
         return counts;
       },
-      std::chrono::duration<double>(kTimeout).count() * static_cast<double>(targets.size()));
+      Expected(peers, targets), std::chrono::duration<double>(kTimeout).count() * static_cast<double>(targets.size()));
 }
 
 BENCHMARK(BM_ProbeEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProbeEngineAtListLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SerialBlockingConnects)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
