@@ -57,6 +57,8 @@ class Resolver {
 // lookup run by glibc's own threads and reported through an eventfd. A lookup abandoned while it
 // still runs cannot be stopped (gai_cancel only takes back lookups that have not begun), so its
 // memory is freed by glibc's completion notice whenever that comes, and nothing waits for it.
+// glibc runs a bounded number of lookups at once (20 in glibc 2.36) and queues the rest, so with
+// many names that hang, later lookups wait in that queue, each within its own target's deadline.
 std::unique_ptr<Resolver> MakeSystemResolver();
 
 }  // namespace brelk::admin
