@@ -326,6 +326,10 @@ TEST(ProbeTest, EachKindOfPeerGetsItsOutcome) {
     EXPECT_EQ(r.address, c.address) << c.name;
     EXPECT_EQ(r.error, c.error) << c.name << ": " << std::strerror(r.error);
     EXPECT_LE(r.text.size(), kShownAnswerLimit) << c.name;
+    // Nothing gives up on a connect or a lookup before the target's own deadline.
+    if (c.outcome == kTimedOut || c.outcome == kLookupFailed) {
+      EXPECT_GE(r.elapsed, options.timeout) << c.name;
+    }
   }
   // IP literals never reach the resolver.
   EXPECT_EQ(resolver.asked, (std::vector<std::string>{"bbs.test", "nowhere.test", "hangs.test", "refused-first.test",
@@ -358,7 +362,7 @@ TEST(ProbeTest, OneJobTakesEveryTargetInTurn) {
   options.timeout = 500ms;
   options.jobs = 1;
   options.resolver = &resolver;
-  options.onResult = [&](std::size_t index, const ProbeResult& result) { reported.emplace_back(index, result.outcome); };
+  options.onResult = [&](std::size_t index, const ProbeResult& r) { reported.emplace_back(index, r.outcome); };
   const std::vector<ProbeResult> results = Probe(targets, options);
 
   using enum ProbeOutcome;
