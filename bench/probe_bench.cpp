@@ -123,7 +123,9 @@ class Peers {
 std::vector<ProbeTarget> Targets(const Peers& peers, std::size_t count, bool withSilent) {
   std::vector<ProbeTarget> targets;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t port = i % 3 == 0 ? peers.answering() : i % 3 == 1 && withSilent ? peers.silent() : peers.closed();
+    const std::uint16_t port = i % 3 == 0                ? peers.answering()
+                               : i % 3 == 1 && withSilent ? peers.silent()
+                                                          : peers.closed();
     targets.push_back({"127.0.0.1", port, ProbeService::kTelnet});
   }
   return targets;
@@ -161,9 +163,13 @@ void MeasureInChild(benchmark::State& state, Run&& run, const Counts& expected, 
     wait4(child, &status, 0, &usage);
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     state.SetIterationTime(wall);
-    if (got != sizeof counts || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("the run failed");
+    if (got != sizeof counts || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      return state.SkipWithError("the run failed");
+    }
     if (counts != expected) return state.SkipWithError("outcomes other than the peers'");
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     state.counters["targets"] = static_cast<double>(counts[0] + counts[1] + counts[2]);
     state.counters["wall_s"] = wall;
     state.counters["bound_s"] = boundSeconds;

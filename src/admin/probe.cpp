@@ -197,7 +197,8 @@ class ProbeRun {
       if (errno == EINPROGRESS || errno == EINTR) {
         slot.stage = Stage::kConnect;
         const Clock::time_point now = Clock::now();
-        slot.attemptDeadline = now + (slot.deadline > now ? (slot.deadline - now) / static_cast<Clock::rep>(left) : Clock::duration{});
+        const Clock::duration remaining = std::max(slot.deadline - now, Clock::duration{});
+        slot.attemptDeadline = now + remaining / static_cast<Clock::rep>(left);
         return;
       }
       NoteFailure(slot, ConnectFailure(errno), errno);
@@ -236,7 +237,8 @@ class ProbeRun {
   void SendOpening(Slot& slot) {
     const std::string_view opening = ClientOpening(targets_[slot.target].service);
     while (slot.sent < opening.size()) {
-      const ssize_t n = send(slot.fd, opening.data() + slot.sent, opening.size() - slot.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      const std::string_view rest = opening.substr(slot.sent);
+      const ssize_t n = send(slot.fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
         slot.sent += static_cast<std::size_t>(n);
       } else if (n < 0 && errno == EINTR) {
