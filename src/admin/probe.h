@@ -28,8 +28,9 @@ enum class ProbeOutcome {
                  // are no answer, and text shows what came instead
   kRefused,      // ECONNREFUSED, or the connection reset before any byte came
   kTimedOut,     // no connection within the timeout
-  kUnreachable,  // every address failed at once, none refused: no route (ENETUNREACH,
-                 // EHOSTUNREACH), a local firewall (EACCES, EPERM), no socket to try with
+  kUnreachable,  // every address failed at once, none refused or timed out: no route
+                 // (ENETUNREACH, EHOSTUNREACH), a local firewall (EACCES, EPERM), no socket to
+                 // try with; or a connection made failed with such an error before any byte
   kNoSuchHost,   // the resolver says the name has no address (or the name is empty)
   kLookupFailed, // the resolver failed, or had not answered by the deadline
 };
@@ -47,7 +48,9 @@ struct ProbeResult {
   // The numeric address that answered or stayed silent; empty for every other outcome (a
   // connection reset at once may look made or refused, depending on when it is looked at).
   std::string address;
-  int error = 0;        // errno behind kRefused or kUnreachable, from the last address that failed
+  // errno behind kRefused or kUnreachable: of the most telling failure among the addresses tried
+  // (a refusal before a lack of route), the latest of its kind.
+  int error = 0;
   std::chrono::milliseconds elapsed{0};  // from the target's start to its verdict
 };
 
@@ -64,13 +67,13 @@ struct ProbeOptions {
   std::function<void(std::size_t, const ProbeResult&)> onResult;
 };
 
+inline constexpr std::size_t kProbeAddressLimit = 8;
+
 // One result per target, in the targets' order. The run takes about timeout times
 // ceil(targets / jobs) at the most, whatever the peers and the resolver do. A name with several
 // addresses is tried address by address (at most kProbeAddressLimit of them), each connect given
 // an equal share of what is left of the target's deadline; the first connection made is the
 // target's answer, and the answer is waited for until the deadline itself.
 std::vector<ProbeResult> Probe(const std::vector<ProbeTarget>& targets, const ProbeOptions& options);
-
-inline constexpr std::size_t kProbeAddressLimit = 8;
 
 }  // namespace brelk::admin
