@@ -1,5 +1,6 @@
 // The internet address in an entry's reserved bytes: a record image built by hand from the layout,
-// and the records that read as an address and those that do not.
+// the records that read as an address and those that do not, and the address going with its entry
+// through an append under a new id, an edit and another entry's kill.
 #include "database/internet_address.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,14 @@
 #include <cstring>
 #include <functional>
 
+#include "database/data_file.h"
+#include "database_fixture.h"
+
 namespace brelk {
 namespace {
+
+using testing::MakeEntry;
+using testing::MemoryDatabase;
 
 // CRC-32/ISO-HDLC bit by bit, apart from the door's table: over bytes 0-1 and 421-476.
 std::uint32_t ExpectedCheck(const EntryBytes& rec) {
@@ -160,6 +167,82 @@ TEST(InternetAddressRecord, RefusesToStoreWhatItCouldNotReadBack) {
   EXPECT_TRUE(refused([](InternetAddress& a) { a.lastOutcome = static_cast<CheckOutcome>(9); }));
   EXPECT_FALSE(refused([](InternetAddress& a) { a.host = std::string(35, 'b') + ".org"; }));  // 39
   EXPECT_FALSE(refused([](InternetAddress& a) { a.rloginPort = 65535, a.lastAnswered = -1; }));
+}
+
+// ---- With the data file --------------------------------------------------------------------
+
+BbsEntry WithAddress(BbsEntry e, std::string_view host) {
+  InternetAddress a = Sample();
+  a.host = host;
+  EXPECT_TRUE(SetInternetAddress(e, a));
+  return e;
+}
+
+std::string HostOf(const BbsEntry& e) {
+  const std::optional<InternetAddress> a = ReadInternetAddress(e);
+  return a ? a->host : "(none)";
+}
+
+TEST(InternetAddressInTheList, AppendSealsAnAddressUnderTheNewId) {
+  MemoryDatabase db;
+  db.Store({WithAddress(MakeEntry("a", "1", 0, 0, 1), "a.example.org"), MakeEntry("b", "2", 0, 0, 2)});
+  // The id the form opened with is taken by now: the address goes to the entry's new id.
+  BbsEntry mine = WithAddress(MakeEntry("Mine", "3", 0, 0, 2), "mine.example.org");
+  db.data.WithDataLock([&](const DataFileLock& lock) { db.data.AppendEntry(lock, mine); });
+  EXPECT_EQ(mine.entryId, 3);
+  EXPECT_EQ(HostOf(db.data.ReadEntry(3)), "mine.example.org");
+
+  // Reserved bytes holding entry 1's address, as an entry built from it and kept them would: the
+  // new entry gets none, and its bytes are left as they came.
+  BbsEntry copied = MakeEntry("Copied", "4", 0, 0, 0);
+  copied.reserved = db.data.ReadEntry(1).reserved;
+  db.data.WithDataLock([&](const DataFileLock& lock) { db.data.AppendEntry(lock, copied); });
+  EXPECT_EQ(HostOf(db.data.ReadEntry(4)), "(none)");
+  EXPECT_EQ(db.data.ReadEntry(4).reserved, db.data.ReadEntry(1).reserved);
+  EXPECT_EQ(HostOf(db.data.ReadEntry(1)), "a.example.org");
+}
+
+TEST(InternetAddressInTheList, AnEntryClearedForAnAddAfterAnotherWasReadHasNoAddress) {
+  MemoryDatabase db;
+  db.Store({WithAddress(MakeEntry("a", "1", 0, 0, 1), "a.example.org")});
+  // The working entry still holds entry 1, id and all, when the caller chooses Add.
+  BbsEntry working = db.data.ReadEntry(1);
+  ClearEntry(working, "Caller");
+  working.bbsName = "New";
+  working.node1Phone = "2";
+  db.data.WithDataLock([&](const DataFileLock& lock) { db.data.AppendEntry(lock, working); });
+  EXPECT_EQ(HostOf(db.data.ReadEntry(2)), "(none)");
+}
+
+TEST(InternetAddressInTheList, AppendEntriesSealsEachAsItsIdIsGiven) {
+  MemoryDatabase db;
+  db.Store({WithAddress(MakeEntry("a", "1", 0, 0, 5), "a.example.org")});
+  BbsEntry garbage = MakeEntry("g", "3");
+  for (std::size_t i = 0; i < garbage.reserved.size(); ++i) garbage.reserved[i] = static_cast<std::uint8_t>(i);
+  BbsEntry copied = MakeEntry("c", "4");
+  copied.reserved = db.data.ReadEntry(1).reserved;
+  std::vector<BbsEntry> batch = {WithAddress(MakeEntry("b", "2", 0, 0, 0), "b.example.org"), garbage, copied};
+  db.data.WithDataLock([&](const DataFileLock& lock) { db.data.AppendEntries(lock, batch); });
+
+  EXPECT_EQ(db.data.ReadEntry(2).entryId, 6);
+  EXPECT_EQ(HostOf(db.data.ReadEntry(2)), "b.example.org");
+  EXPECT_EQ(db.data.ReadEntry(3).reserved, garbage.reserved);
+  EXPECT_EQ(HostOf(db.data.ReadEntry(4)), "(none)");
+}
+
+TEST(InternetAddressInTheList, StaysWithItsEntryThroughAnEditAndAnotherEntrysKill) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("a", "1", 0, 0, 1), WithAddress(MakeEntry("b", "2", 0, 0, 2), "b.example.org"),
+            WithAddress(MakeEntry("c", "3", 0, 0, 3), "c.example.org")});
+  BbsEntry edited = db.data.ReadEntry(3);
+  edited.bbsName = StoredText("c edited", entry::kBbsNameWidth);
+  EXPECT_TRUE(
+      db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.RewriteEntryIfSame(lock, 3, 3, edited); }));
+  EXPECT_TRUE(db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.DeleteEntryById(lock, 1); }));
+
+  EXPECT_EQ(HostOf(db.data.ReadEntry(1)), "b.example.org");
+  EXPECT_EQ(HostOf(db.data.ReadEntry(2)), "c.example.org");
+  EXPECT_EQ(VisibleText(db.data.ReadEntry(2).bbsName), "c edited");
 }
 
 }  // namespace
