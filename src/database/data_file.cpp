@@ -4,6 +4,7 @@
 
 #include <bitset>
 
+#include "database/internet_address.h"
 #include "database/reindex_marker.h"
 
 namespace brelk {
@@ -96,7 +97,7 @@ std::int16_t BbsDataFile::AppendEntry(const DataFileLock& lock, BbsEntry& entry)
   if (count >= kMaxEntries)
     throw RunTimeError(err::kOverflow, std::string(kDataFileName) +
                                            " already holds 32767 entries, the most its index files can number");
-  entry.entryId = NextEntryId();
+  ChangeEntryId(entry, NextEntryId());
   const auto r = static_cast<std::int32_t>(count + 1);
   // A partial record left at the end by a failed write is overwritten here, so the file is a
   // whole number of records again.
@@ -114,7 +115,7 @@ void BbsDataFile::AppendEntries(const DataFileLock& lock, std::span<BbsEntry> en
   EntryIds ids = IdsInFile();
   std::vector<std::uint8_t> bytes(entries.size() * kEntrySize);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    entries[i].entryId = ids.Next();
+    ChangeEntryId(entries[i], ids.Next());
     EncodeEntry(entries[i], codec::MutableBytes(bytes.data() + i * kEntrySize, kEntrySize));
   }
   const std::unique_ptr<OpenFile> file = OpenData();

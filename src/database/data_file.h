@@ -68,8 +68,9 @@ class BbsDataFile {
     return fn(lock);
   }
   // Appends entry after the last record as the file stands now (not at a number fixed when a
-  // form opened), giving it a fresh entryId so two nodes adding at once never share one. Returns
-  // the new record number. Refuses with error 6 when the list already holds 32767 entries.
+  // form opened), giving it a fresh entryId so two nodes adding at once never share one; an
+  // internet address it carries goes with it to the new id. Returns the new record number.
+  // Refuses with error 6 when the list already holds 32767 entries.
   std::int16_t AppendEntry(const DataFileLock&, BbsEntry& entry);
   // Appends entries in one write after the last whole record, giving each a fresh entryId by
   // NextEntryId's rule as if they were added one by one; the file is read once, not per entry.

@@ -84,9 +84,8 @@ TEST(DataFile, ClearEntryBlanksTheFieldsAndStampsTheCaller) {
 
   BbsEntry expected;
   expected.entryId = 17;
-  expected.reserved.fill(0xAB);
   expected.enteredBy = "Bartholomew Fitzgerald-Sm";
-  EXPECT_EQ(EncodeEntry(e), EncodeEntry(expected));  // all blanks and zeros but id and reserved
+  EXPECT_EQ(EncodeEntry(e), EncodeEntry(expected));  // all blanks and zeros but the id
   EXPECT_EQ(e.bbsName, std::string(40, ' '));
   EXPECT_EQ(e.enteredBy.size(), 25u);
 }
