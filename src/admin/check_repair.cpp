@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "database/day_number.h"
 #include "database/index_files.h"
+#include "database/internet_address.h"
 #include "database/reindex_marker.h"
 
 namespace brelk::admin {
@@ -269,7 +270,8 @@ RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const Repair
         }
         used.set(static_cast<std::size_t>(id));
         BbsEntry e = data.ReadEntry(f.record);
-        e.entryId = static_cast<std::int16_t>(id);
+        // The entry's internet address is sealed to its id: it moves to the new one with it.
+        ChangeEntryId(e, static_cast<std::int16_t>(id));
         if (!data.RewriteEntryIfSame(lock, f.record, f.id, e)) {
           report.left.push_back(IdFaultText(f) + " (the record changed while it was mended)");
           continue;
