@@ -4,7 +4,6 @@
 #include "startup/call_flow.h"
 
 #include <array>
-#include <span>
 #include <string>
 
 #include "browse/condensed_listing.h"
@@ -23,27 +22,20 @@
 namespace brelk {
 namespace {
 
-
-// The main menu as DoMenu takes it: the title, nine items (4 and 8 separators), and six unused
-// slots. Rebuilt on every pass, since DoMenu turns the hot-key markers into colour sequences.
-constexpr int kMainMenuSlots = 16;
-constexpr int kMainMenuItems = 9;
+// The main menu: nine items, 4 and 8 separators.
+constexpr std::array<std::string_view, 9> kMainMenuItems{
+    "&Add a BBS to the Database",
+    "&Edit BBS in the Database",
+    "&Kill a BBS from the Database",
+    "",
+    "&Search for a BBS",
+    "&View BBS Entries",
+    "&Browse Condensed Listing",
+    "",
+    "&Quit back to the BBS",
+};
 constexpr Pos kMainMenuAt{22, 5};
 constexpr int kQuitChoice = 9;
-
-std::array<std::string, kMainMenuSlots> MainMenuList() {
-  return {"Main Menu",
-          "&Add a BBS to the Database",
-          "&Edit BBS in the Database",
-          "&Kill a BBS from the Database",
-          "",
-          "&Search for a BBS",
-          "&View BBS Entries",
-          "&Browse Condensed Listing",
-          "",
-          "&Quit back to the BBS",
-          "", "", "", "", "", ""};
-}
 
 // The keys of the RIP main menu scene and the choice each one makes.
 struct RipMenuKey {
@@ -146,13 +138,15 @@ void MainMenuLoop(Door& door, const MainMenuActions& actions) {
   for (;;) {
     door.state.procedureLabel = "Main";
     door.supervisor.ClearScreenWithHeader(true);
-    std::array<std::string, kMainMenuSlots> items = MainMenuList();
 
     if (door.state.caller.rip) {
       if (!RipMenuChoice(door, choice)) continue;
     } else {
-      DoMenu(door.terminal, door.keys, door.state, kMainMenuAt, kMainMenuItems, std::span<std::string>(items),
-             MenuStyle::kClearAround, choice);
+      choice = DoMenu(door.screens, MenuDescription{.at = kMainMenuAt,
+                                                    .title = "Main Menu",
+                                                    .items = kMainMenuItems,
+                                                    .style = MenuStyle::kClearAround,
+                                                    .startItem = choice});
     }
 
     const int code = choice;
