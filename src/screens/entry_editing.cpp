@@ -70,7 +70,7 @@ bool MayChangeEntry(const CallState& state, const ProgramSettings& settings, std
   // against: a longer name would otherwise never own anything it added.
   const std::string self = CleanField(std::string_view(state.caller.userName).substr(0, entry::kEnteredByWidth));
   if (CleanField(enteredBy) == self) return true;
-  return NumericValue(state.caller.securityLevel) >= settings.sysopSecLevel;
+  return state.caller.SecurityLevelNumber() >= settings.sysopSecLevel;
 }
 
 SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber,

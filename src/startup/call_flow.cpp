@@ -100,20 +100,14 @@ void StartCall(Door& door) {
   door.terminal.SetHooks(&door.supervisor);
 
   state.procedureLabel = "Initialize";
-  CommSettings settings;
-  settings.portText = caller.comPort;
-  settings.graphicsText = caller.graphics;
-  settings.minutesText = caller.minutesLeft;
+  CommSettings settings = CommSettingsFor(caller);
   settings.irq = door.node.irq;
   settings.linkMode = door.node.useFossil != 0 ? LinkMode::kFossil : LinkMode::kDirect;
-  settings.handle = state.caller.handle;
-  settings.handleError = state.caller.handleError;
-  settings.handleProblem = state.caller.handleProblem;
   // Before the first byte reaches the caller; detection may switch to UTF-8 later.
   door.terminal.SetCharset(state.charset.charset);
   door.comm.CommStartup(settings);  // from here on state.commStarted is true
 
-  if (caller.graphics != "1") {
+  if (!caller.WantsAnsi()) {
     Terminal& t = door.terminal;
     t.TerminalWriteLine("");
     t.TerminalWriteLine("This door *REQUIRES* ANSI graphics compatability!");

@@ -36,7 +36,7 @@ class ScriptedHooks : public SupervisionHooks {
       throw std::logic_error("the menu waited for a key the test never typed");
   }
   int SysopFunctionKey(int code) override { return code; }
-  void StartClock(std::string_view) override {}
+  void StartClock(std::int32_t) override {}
   std::vector<std::string> labels;
 
  private:
