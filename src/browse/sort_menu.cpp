@@ -13,7 +13,7 @@ namespace brelk {
 
 SortChoice SortOptionsMenu(ScreenContext& ctx) {
   if (ctx.state.caller.rip) {
-    SendRipScene(ctx.keys, "SORT", ctx.screens);
+    SendRipScene(ctx.keys, "SORT", ctx.clearer);
     switch (ctx.keys.GetKey(KeyCase::kUpper)) {
       case 'B': return SortChoice::kName;
       case 'N': return SortChoice::kPhone;

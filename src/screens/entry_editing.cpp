@@ -129,7 +129,7 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   if (adding) {
     const std::int64_t count = data.RecordCount();
     if (count >= kMaxEntries) {
-      ctx_.screens.ClearScreenWithHeader(true);
+      ctx_.clearer.ClearScreenWithHeader(true);
       ShowFor3Seconds("The BBS List Is Full!");
       return;
     }
@@ -140,7 +140,7 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
 
   if (!EditEntry(ctx_, working_)) return;
 
-  ctx_.screens.ClearScreenWithHeader(true);
+  ctx_.clearer.ClearScreenWithHeader(true);
   ColourPrintAt(t, "Adding Entry to Database", Pos{0, 12}, PcColour::kLightBlue, kBg);
 
   // Looked at first, so "Updating Index Files" is shown only for a save that will go through, and
@@ -155,7 +155,7 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   switch (outcome) {
     case SaveOutcome::kSaved: break;
     case SaveOutcome::kDuplicate:
-      ctx_.screens.ClearScreenWithHeader(true);
+      ctx_.clearer.ClearScreenWithHeader(true);
       ColourPrintAt(t, "Found Entry With Duplicate Phone Number!", Pos{0, 13}, PcColour::kLightRed, kBg);
       ColourPrintAt(t, "This Entry Was Not Added!", Pos{0, 14}, PcColour::kLightRed, kBg);
       t.Pause(TicksForSeconds(4));
@@ -169,8 +169,8 @@ std::int16_t EntryEditing::FindEntryByName() {
   Terminal& t = ctx_.terminal;
   lookupDenied_ = 0;
   for (;;) {
-    if (ctx_.state.caller.rip) SendRipScene(ctx_.keys, "PRE", ctx_.screens);
-    ctx_.screens.ClearScreenWithHeader(true);
+    if (ctx_.state.caller.rip) SendRipScene(ctx_.keys, "PRE", ctx_.clearer);
+    ctx_.clearer.ClearScreenWithHeader(true);
     ColourPrintAt(t, "Enter BBS Name or Search Text:", Pos{1, 5}, PcColour::kYellow, kBg);
     std::string search;
     FieldExit exit = FieldExit::kEnter;

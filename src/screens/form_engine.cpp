@@ -119,8 +119,8 @@ std::int32_t FormNumber(const BbsEntry& entry, int fieldNumber) {
 
 void ShowForm(ScreenContext& ctx, FormMode mode) {
   ctx.state.procedureLabel = "ShowForm";
-  if (ctx.state.caller.rip) SendRipScene(ctx.keys, SceneName(mode), ctx.screens);
-  ctx.screens.ClearScreenWithHeader(true);
+  if (ctx.state.caller.rip) SendRipScene(ctx.keys, SceneName(mode), ctx.clearer);
+  ctx.clearer.ClearScreenWithHeader(true);
 
   Terminal& t = ctx.terminal;
   constexpr PcColour bg = PcColour::kBlack;

@@ -136,7 +136,7 @@ void MainMenuLoop(Door& door, const MainMenuActions& actions) {
     if (door.state.caller.rip) {
       if (!RipMenuChoice(door, choice)) continue;
     } else {
-      choice = DoMenu(door.screens, MenuDescription{.at = kMainMenuAt,
+      choice = DoMenu(door.context, MenuDescription{.at = kMainMenuAt,
                                                     .title = "Main Menu",
                                                     .items = kMainMenuItems,
                                                     .style = MenuStyle::kClearAround,
@@ -146,7 +146,7 @@ void MainMenuLoop(Door& door, const MainMenuActions& actions) {
     const int code = choice;
     if (code == kQuitChoice) return;
     if (code >= 1 && code < static_cast<std::int32_t>(actions.byCode.size())) {
-      if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) action(door.screens);
+      if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) action(door.context);
     }
   }
 }
@@ -157,7 +157,7 @@ void CallExit(Door& door) {
 
   // A list that cannot be written is left out and the good-bye follows all the same; the sysop
   // finds why on standard error (the BBS's log, or the terminal once the door lets go of it).
-  for (const std::string& failure : WriteListFilesAtCallExit(door.screens)) WriteErrorLine(door.errors, failure);
+  for (const std::string& failure : WriteListFilesAtCallExit(door.context)) WriteErrorLine(door.errors, failure);
 
   door.supervisor.ClearScreenWithHeader(false);
   Terminal& t = door.terminal;

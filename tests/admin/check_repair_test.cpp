@@ -43,7 +43,7 @@ TEST(CheckRepairTest, BlankControlsRewritesOnlyThoseBytesUnderTheLock) {
   expected.bbsName[1] = ' ';
   expected.bbsName[5] = ' ';
   expected.node1Phone[3] = ' ';
-  EXPECT_EQ(EncodeEntry(db.data.ReadEntry(1)), EncodeEntry(expected));
+  EXPECT_EQ(EncodeEntry(db.data.ReadEntryKeepingLabel(1)), EncodeEntry(expected));
   for (const std::string& problem : CheckDoorFiles(db.files, 35000))
     EXPECT_EQ(problem.find("control"), std::string::npos) << problem;
 }
