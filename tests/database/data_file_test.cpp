@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "database_fixture.h"
+#include "support/error_of.h"
 
 namespace brelk {
 namespace {
 
+using test_support::ErrorOf;
 using testing::MakeEntry;
 using testing::MemoryDatabase;
 
@@ -17,15 +19,6 @@ std::int16_t Append(MemoryDatabase& db, BbsEntry& e) {
 }
 bool Rewrite(MemoryDatabase& db, std::int32_t r, std::int16_t id, const BbsEntry& e) {
   return db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.RewriteEntryIfSame(lock, r, id, e); });
-}
-
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 TEST(DataFile, CountsWholeRecordsAndCreatesAMissingFile) {

@@ -11,19 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "core/run_time_error.h"
+#include "support/error_of.h"
 #include "temp_directory.h"
 
 namespace brelk {
 namespace {
 
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using test_support::ErrorOf;
 
 TEST(LinuxFileSystem, ExistsMatchesWildcardsInItsDirectoryOnly) {
   testing::TempDirectory dir;
