@@ -269,7 +269,7 @@ RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const Repair
           id = lowestFree;
         }
         used.set(static_cast<std::size_t>(id));
-        BbsEntry e = data.ReadEntry(f.record);
+        BbsEntry e = data.ReadEntryKeepingLabel(f.record);
         // The entry's internet address is sealed to its id: it moves to the new one with it.
         ChangeEntryId(e, static_cast<std::int16_t>(id));
         if (!data.RewriteEntryIfSame(lock, f.record, f.id, e)) {
@@ -290,7 +290,7 @@ RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const Repair
         const std::int32_t r = faults[first].record;
         std::size_t end = first;
         while (end < faults.size() && faults[end].record == r) ++end;
-        BbsEntry e = data.ReadEntry(r);
+        BbsEntry e = data.ReadEntryKeepingLabel(r);
         for (const Column& c : Columns())
           if (c.kind == ColumnKind::kText)
             for (char& ch : e.*c.text)

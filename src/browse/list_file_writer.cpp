@@ -12,7 +12,7 @@ namespace brelk {
 namespace {
 
 void InvalidPath(ScreenContext& ctx, const std::string& name) {
-  ctx.screens.ClearScreenWithHeader(false);
+  ctx.clearer.ClearScreenWithHeader(false);
   ColourPrintAt(ctx.terminal, UpperAscii(name) + " is an Invalid Path!", Pos{0, 13}, PcColour::kLightRed,
                 PcColour::kBlack);
   PausePrompt(ctx.keys);

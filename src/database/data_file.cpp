@@ -34,7 +34,7 @@ void BbsDataFile::CheckReadable(std::int32_t r, std::int64_t count) const {
                                                   " does not exist (" + std::to_string(count) + " entries)");
 }
 
-BbsEntry BbsDataFile::ReadEntry(std::int32_t r) {
+BbsEntry BbsDataFile::ReadEntryKeepingLabel(std::int32_t r) {
   const std::unique_ptr<OpenFile> file = OpenData();
   CheckReadable(r, file->Size() / kRecordBytes);
   EntryBytes bytes{};
@@ -45,7 +45,7 @@ BbsEntry BbsDataFile::ReadEntry(std::int32_t r) {
 
 BbsEntry BbsDataFile::GetBBS(std::int32_t r) {
   state_.procedureLabel = "Get BBS";
-  return ReadEntry(r);
+  return ReadEntryKeepingLabel(r);
 }
 
 void BbsDataFile::WriteRecord(OpenFile& file, std::int32_t r, const BbsEntry& entry) {
@@ -147,7 +147,7 @@ std::int32_t BbsDataFile::FindEntryId(const DataFileLock&, std::int16_t entryId)
 
 bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId, std::int32_t foundAt) {
   std::int32_t doomed = 0;
-  if (foundAt >= 1 && foundAt <= RecordCount() && ReadEntry(foundAt).entryId == entryId) doomed = foundAt;
+  if (foundAt >= 1 && foundAt <= RecordCount() && ReadEntryKeepingLabel(foundAt).entryId == entryId) doomed = foundAt;
   if (doomed == 0) doomed = FindEntryId(lock, entryId);
   if (doomed == 0) return false;
   {

@@ -50,7 +50,7 @@ class BbsDataFile {
   // case where 32767 is already taken).
   std::int16_t NextEntryId();
   // Record r into a private copy; the same checks as GetBBS, without touching the label.
-  BbsEntry ReadEntry(std::int32_t r);
+  BbsEntry ReadEntryKeepingLabel(std::int32_t r);
   // Whole records in the file, without the int16 limit applied.
   std::int64_t RecordCount();
   // Calls fn(recordNumber, record bytes) for records 1 .. RecordCount() in order, reading the

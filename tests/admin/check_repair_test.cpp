@@ -44,7 +44,7 @@ TEST(CheckRepairTest, BlankControlsRewritesOnlyThoseBytesUnderTheLock) {
   expected.bbsName[1] = ' ';
   expected.bbsName[5] = ' ';
   expected.node1Phone[3] = ' ';
-  EXPECT_EQ(EncodeEntry(db.data.ReadEntry(1)), EncodeEntry(expected));
+  EXPECT_EQ(EncodeEntry(db.data.ReadEntryKeepingLabel(1)), EncodeEntry(expected));
   for (const std::string& problem : CheckDoorFiles(db.files, 35000))
     EXPECT_EQ(problem.find("control"), std::string::npos) << problem;
 }
@@ -61,7 +61,7 @@ TEST(CheckRepairTest, ARenumberedEntryKeepsItsAddress) {
   db.Store({first, second});
 
   RepairDoorFiles(db.data, 35000);
-  const BbsEntry renumbered = db.data.ReadEntry(2);
+  const BbsEntry renumbered = db.data.ReadEntryKeepingLabel(2);
   EXPECT_NE(renumbered.entryId, 3);
   const std::optional<InternetAddress> kept = ReadInternetAddress(renumbered);
   ASSERT_TRUE(kept.has_value());

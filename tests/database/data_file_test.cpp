@@ -7,10 +7,12 @@
 
 #include "database/reindex_marker.h"
 #include "database_fixture.h"
+#include "support/error_of.h"
 
 namespace brelk {
 namespace {
 
+using test_support::ErrorOf;
 using testing::MakeEntry;
 using testing::MemoryDatabase;
 
@@ -19,15 +21,6 @@ std::int16_t Append(MemoryDatabase& db, BbsEntry& e) {
 }
 bool Rewrite(MemoryDatabase& db, std::int32_t r, std::int16_t id, const BbsEntry& e) {
   return db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.RewriteEntryIfSame(lock, r, id, e); });
-}
-
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 TEST(DataFile, CountsWholeRecordsAndCreatesAMissingFile) {
@@ -98,8 +91,8 @@ TEST(DataFile, AppendEntryWritesAtTheEndAsItIsUnderTheLockWithAFreshId) {
   db.files.files[kDataFileName] += testing::EncodeAll({MakeEntry("Theirs", "3", 0, 0, 2)});
   EXPECT_EQ(Append(db, mine), 3);
   EXPECT_EQ(mine.entryId, 3);
-  EXPECT_EQ(VisibleText(db.data.ReadEntry(2).bbsName), "Theirs");
-  EXPECT_EQ(db.data.ReadEntry(3), testing::Stored(mine));
+  EXPECT_EQ(VisibleText(db.data.ReadEntryKeepingLabel(2).bbsName), "Theirs");
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(3), testing::Stored(mine));
   EXPECT_NO_THROW(db.files.LockExclusive(kDataLockFileName));  // released again
 }
 
@@ -136,7 +129,7 @@ TEST(DataFile, RewriteEntryIfSameChecksTheRecordStillHoldsTheEntry) {
   db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("b", "2", 0, 0, 2)});
   BbsEntry edited = MakeEntry("b edited", "2", 0, 0, 2);
   EXPECT_TRUE(Rewrite(db, 2, 2, edited));
-  EXPECT_EQ(db.data.ReadEntry(2), testing::Stored(edited));
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(2), testing::Stored(edited));
 
   // Another node killed record 1: entry 2 is now record 1 and record 2 is gone.
   db.Store({edited});

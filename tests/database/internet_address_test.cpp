@@ -190,28 +190,28 @@ TEST(InternetAddressInTheList, AppendSealsAnAddressUnderTheNewId) {
   BbsEntry mine = WithAddress(MakeEntry("Mine", "3", 0, 0, 2), "mine.example.org");
   db.data.WithDataLock([&](const DataFileLock& lock) { db.data.AppendEntry(lock, mine); });
   EXPECT_EQ(mine.entryId, 3);
-  EXPECT_EQ(HostOf(db.data.ReadEntry(3)), "mine.example.org");
+  EXPECT_EQ(HostOf(db.data.ReadEntryKeepingLabel(3)), "mine.example.org");
 
   // Reserved bytes holding entry 1's address, as an entry built from it and kept them would: the
   // new entry gets none, and its bytes are left as they came.
   BbsEntry copied = MakeEntry("Copied", "4", 0, 0, 0);
-  copied.reserved = db.data.ReadEntry(1).reserved;
+  copied.reserved = db.data.ReadEntryKeepingLabel(1).reserved;
   db.data.WithDataLock([&](const DataFileLock& lock) { db.data.AppendEntry(lock, copied); });
-  EXPECT_EQ(HostOf(db.data.ReadEntry(4)), "(none)");
-  EXPECT_EQ(db.data.ReadEntry(4).reserved, db.data.ReadEntry(1).reserved);
-  EXPECT_EQ(HostOf(db.data.ReadEntry(1)), "a.example.org");
+  EXPECT_EQ(HostOf(db.data.ReadEntryKeepingLabel(4)), "(none)");
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(4).reserved, db.data.ReadEntryKeepingLabel(1).reserved);
+  EXPECT_EQ(HostOf(db.data.ReadEntryKeepingLabel(1)), "a.example.org");
 }
 
 TEST(InternetAddressInTheList, AnEntryClearedForAnAddAfterAnotherWasReadHasNoAddress) {
   MemoryDatabase db;
   db.Store({WithAddress(MakeEntry("a", "1", 0, 0, 1), "a.example.org")});
   // The working entry still holds entry 1, id and all, when the caller chooses Add.
-  BbsEntry working = db.data.ReadEntry(1);
+  BbsEntry working = db.data.ReadEntryKeepingLabel(1);
   ClearEntry(working, "Caller");
   working.bbsName = "New";
   working.node1Phone = "2";
   db.data.WithDataLock([&](const DataFileLock& lock) { db.data.AppendEntry(lock, working); });
-  EXPECT_EQ(HostOf(db.data.ReadEntry(2)), "(none)");
+  EXPECT_EQ(HostOf(db.data.ReadEntryKeepingLabel(2)), "(none)");
 }
 
 TEST(InternetAddressInTheList, AppendEntriesSealsEachAsItsIdIsGiven) {
@@ -220,29 +220,29 @@ TEST(InternetAddressInTheList, AppendEntriesSealsEachAsItsIdIsGiven) {
   BbsEntry garbage = MakeEntry("g", "3");
   for (std::size_t i = 0; i < garbage.reserved.size(); ++i) garbage.reserved[i] = static_cast<std::uint8_t>(i);
   BbsEntry copied = MakeEntry("c", "4");
-  copied.reserved = db.data.ReadEntry(1).reserved;
+  copied.reserved = db.data.ReadEntryKeepingLabel(1).reserved;
   std::vector<BbsEntry> batch = {WithAddress(MakeEntry("b", "2", 0, 0, 0), "b.example.org"), garbage, copied};
   db.data.WithDataLock([&](const DataFileLock& lock) { db.data.AppendEntries(lock, batch); });
 
-  EXPECT_EQ(db.data.ReadEntry(2).entryId, 6);
-  EXPECT_EQ(HostOf(db.data.ReadEntry(2)), "b.example.org");
-  EXPECT_EQ(db.data.ReadEntry(3).reserved, garbage.reserved);
-  EXPECT_EQ(HostOf(db.data.ReadEntry(4)), "(none)");
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(2).entryId, 6);
+  EXPECT_EQ(HostOf(db.data.ReadEntryKeepingLabel(2)), "b.example.org");
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(3).reserved, garbage.reserved);
+  EXPECT_EQ(HostOf(db.data.ReadEntryKeepingLabel(4)), "(none)");
 }
 
 TEST(InternetAddressInTheList, StaysWithItsEntryThroughAnEditAndAnotherEntrysKill) {
   MemoryDatabase db;
   db.Store({MakeEntry("a", "1", 0, 0, 1), WithAddress(MakeEntry("b", "2", 0, 0, 2), "b.example.org"),
             WithAddress(MakeEntry("c", "3", 0, 0, 3), "c.example.org")});
-  BbsEntry edited = db.data.ReadEntry(3);
+  BbsEntry edited = db.data.ReadEntryKeepingLabel(3);
   edited.bbsName = StoredText("c edited", entry::kBbsNameWidth);
   EXPECT_TRUE(
       db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.RewriteEntryIfSame(lock, 3, 3, edited); }));
   EXPECT_TRUE(db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.DeleteEntryById(lock, 1); }));
 
-  EXPECT_EQ(HostOf(db.data.ReadEntry(1)), "b.example.org");
-  EXPECT_EQ(HostOf(db.data.ReadEntry(2)), "c.example.org");
-  EXPECT_EQ(VisibleText(db.data.ReadEntry(2).bbsName), "c edited");
+  EXPECT_EQ(HostOf(db.data.ReadEntryKeepingLabel(1)), "b.example.org");
+  EXPECT_EQ(HostOf(db.data.ReadEntryKeepingLabel(2)), "c.example.org");
+  EXPECT_EQ(VisibleText(db.data.ReadEntryKeepingLabel(2).bbsName), "c edited");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void AddEntry(Node& node) {
 void EditEntry(Node& node) {
   node.data.WithDataLock([&](const DataFileLock& lock) {
     // A newer date and the same name: NAMES.NDX keeps its length, UPDAT.NDX changes.
-    BbsEntry edited = node.data.ReadEntry(10);
+    BbsEntry edited = node.data.ReadEntryKeepingLabel(10);
     edited.updated = 36000;
     if (!node.data.RewriteEntryIfSame(lock, 10, edited.entryId, edited)) throw std::runtime_error("entry moved");
     RebuildIndexes(node.data, lock);

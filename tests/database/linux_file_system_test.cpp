@@ -12,19 +12,13 @@
 
 #include "core/run_time_error.h"
 #include "killed_child.h"
+#include "support/error_of.h"
 #include "temp_directory.h"
 
 namespace brelk {
 namespace {
 
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using test_support::ErrorOf;
 
 TEST(LinuxFileSystem, ExistsMatchesWildcardsInItsDirectoryOnly) {
   testing::TempDirectory dir;
