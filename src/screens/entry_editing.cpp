@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,19 @@ SaveOutcome NewEntryRefusal(BbsDataFile& data, const BbsEntry& entry) {
   bool duplicate = false;
   data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
   return duplicate ? SaveOutcome::kDuplicate : SaveOutcome::kSaved;
+}
+
+// "Updating Index Files" is drawn before the save takes the lock, never under it. The caller has
+// confirmed the save by then, so a call that ends while the message is drawn (every write runs
+// the time check) still gets it: saved, then ended, and the other nodes find the indexes in step.
+SaveOutcome ShowThenSave(const std::function<void()>& show, const std::function<SaveOutcome()>& save) {
+  try {
+    show();
+  } catch (...) {
+    save();
+    throw;
+  }
+  return save();
 }
 
 void ClearRow(Terminal& t, int row) {
@@ -143,13 +157,15 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   ctx_.clearer.ClearScreenWithHeader(true);
   ColourPrintAt(t, "Adding Entry to Database", Pos{0, 12}, PcColour::kLightBlue, kBg);
 
-  // Looked at first, so "Updating Index Files" is shown only for a save that will go through, and
-  // shown before the save's lock is taken: a call ended at that write (by its time check) has
-  // written nothing, and a save once started runs whole under its lock.
+  // Looked at first, so "Updating Index Files" is shown only for a save that will go through; the
+  // save then runs whole under its lock, checking again.
   SaveOutcome outcome = adding ? CheckNewEntry(data, working_) : CheckStoredEntry(data, working_.entryId);
   if (outcome == SaveOutcome::kSaved) {
-    ColourPrintAt(t, "Updating Index Files", Pos{0, 13}, PcColour::kYellow, kBg);
-    outcome = adding ? SaveNewEntry(data, working_, recordNumber) : SaveChangedEntry(data, working_, recordNumber);
+    outcome = ShowThenSave([&] { ColourPrintAt(t, "Updating Index Files", Pos{0, 13}, PcColour::kYellow, kBg); },
+                           [&] {
+                             return adding ? SaveNewEntry(data, working_, recordNumber)
+                                           : SaveChangedEntry(data, working_, recordNumber);
+                           });
   }
 
   switch (outcome) {
@@ -228,11 +244,10 @@ void EntryEditing::KillEntry() {
   ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
   if (ctx_.keys.GetKey(KeyCase::kUpper) != 'Y') return;
 
-  // As for a save: drawn before the lock is taken, so a call ended there has deleted nothing.
   SaveOutcome outcome = CheckStoredEntry(ctx_.data, working_.entryId);
   if (outcome == SaveOutcome::kSaved) {
-    ColourPrintAt(t, "Updating Index Files", Pos{0, 17}, PcColour::kYellow, kBg);
-    outcome = DeleteEntry(ctx_.data, working_.entryId, r);
+    outcome = ShowThenSave([&] { ColourPrintAt(t, "Updating Index Files", Pos{0, 17}, PcColour::kYellow, kBg); },
+                           [&] { return DeleteEntry(ctx_.data, working_.entryId, r); });
   }
   if (outcome == SaveOutcome::kGone) ShowFor3Seconds("That Entry Was Just Deleted On Another Node!");
 }
