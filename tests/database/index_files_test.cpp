@@ -100,7 +100,7 @@ TEST(IndexFiles, EachFileIsReplacedWholeAndNamesLast) {
     if (op == "replace") replaced.push_back(path);
   };
   RebuildIndexes(db.data);
-  EXPECT_EQ(replaced, (std::vector<std::string>{kPhoneIndexFileName, kUpdatedIndexFileName, kBaudIndexFileName,
+  EXPECT_EQ(replaced, (std::vector<std::string>{kPhoneIndexFileName, kBaudIndexFileName, kUpdatedIndexFileName,
                                                 kNamesIndexFileName}));
 }
 

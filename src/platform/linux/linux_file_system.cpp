@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -104,10 +105,13 @@ class LinuxOpenFile : public OpenFile {
   LinuxOpenFile(const LinuxOpenFile&) = delete;
   LinuxOpenFile& operator=(const LinuxOpenFile&) = delete;
 
-  std::int64_t Size() override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) ThrowErrno("measuring " + path_);
-    return static_cast<std::int64_t>(st.st_size);
+  std::int64_t Size() override { return Stat().st_size; }
+
+  FileVersion Version() override {
+    const struct stat st = Stat();
+    const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return FileVersion{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                       static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
   }
 
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
@@ -144,6 +148,11 @@ class LinuxOpenFile : public OpenFile {
   }
 
  private:
+  struct stat Stat() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowErrno("measuring " + path_);
+    return st;
+  }
   void Step(const char* step) const {
     if (step_) step_(step, path_);
   }
@@ -152,17 +161,15 @@ class LinuxOpenFile : public OpenFile {
   std::function<void(const char*, const std::string&)> step_;
 };
 
-// The lock lives as long as this one descriptor: closing any other descriptor of the lock file
-// in this process does not drop an open-file-description lock.
+// The lock lives as long as this one descriptor, which the open lock file owns: closing any
+// other descriptor of the lock file in this process does not drop an open-file-description lock.
 class LinuxFileLock : public FileLock {
  public:
-  explicit LinuxFileLock(int fd) : fd_(fd) {}
-  ~LinuxFileLock() override { ::close(fd_); }
-  LinuxFileLock(const LinuxFileLock&) = delete;
-  LinuxFileLock& operator=(const LinuxFileLock&) = delete;
+  explicit LinuxFileLock(std::unique_ptr<LinuxOpenFile> file) : file_(std::move(file)) {}
+  OpenFile& LockedFile() override { return *file_; }
 
  private:
-  int fd_;
+  std::unique_ptr<LinuxOpenFile> file_;
 };
 
 }  // namespace
@@ -272,7 +279,8 @@ std::unique_ptr<FileLock> LinuxFileSystem::LockExclusive(const std::string& path
   // with a second lock taken in this same process; a kernel without it gets the classic lock.
   int command = F_OFD_SETLK;
   for (;;) {
-    if (::fcntl(fd, command, &whole) == 0) return std::make_unique<LinuxFileLock>(fd);
+    if (::fcntl(fd, command, &whole) == 0)
+      return std::make_unique<LinuxFileLock>(std::make_unique<LinuxOpenFile>(fd, resolved, beforeStep));
     if (errno == EINTR) continue;
     if (errno == EINVAL && command == F_OFD_SETLK) {
       command = F_SETLK;
@@ -301,8 +309,8 @@ void LinuxFileSystem::Append(const std::string& path, std::string_view bytes) {
   ::close(fd);
 }
 
-void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view bytes) {
-  const std::string resolved = Resolve(path);
+std::string LinuxFileSystem::WriteSyncedTemporary(const std::string& resolved, const std::string& path,
+                                                  std::string_view bytes) {
   // Hidden, and unique to this process and call, so that no wildcard search for the real name
   // sees it and two nodes never write the same temporary file. A name that is taken already was
   // left by a killed process that had this pid before us (it stays while our pid is alive, see
@@ -336,34 +344,80 @@ void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view byt
     errno = saved;
     ThrowErrno("closing " + temp);
   }
-  Step("rename", temp);
-  if (::rename(temp.c_str(), resolved.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    ThrowErrno("renaming the new " + path + " into place");
-  }
-  SyncDirectoryOf(resolved);
+  return temp;
 }
 
-int LinuxFileSystem::RemoveStaleTemporaries(const std::string& path) {
-  const std::string resolved = Resolve(path);
-  const std::string dir = DirectoryOf(resolved);
-  const std::string base = BaseNameOf(resolved);
-  DIR* const listing = ::opendir(dir.c_str());
-  if (listing == nullptr) return 0;  // a missing directory holds none; an unreadable one keeps them
-  std::vector<std::string> stale;
-  // readdir reports an error only as the end of the listing: what was read so far is handled.
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::optional<std::int32_t> pid = ReplaceWholeTemporaryPid(entry->d_name, base);
-    if (pid && ::kill(*pid, 0) != 0 && errno == ESRCH) stale.emplace_back(entry->d_name);
+void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view bytes) {
+  const std::string paths[] = {path};
+  ReplaceWholeFiles(paths, [bytes](std::size_t) { return bytes; });
+}
+
+void LinuxFileSystem::ReplaceWholeFiles(std::span<const std::string> paths,
+                                        const std::function<std::string_view(std::size_t)>& bytesOf) {
+  std::vector<std::string> resolved, temps;
+  const auto removeTemporariesFrom = [&](std::size_t first) {
+    const int saved = errno;
+    for (std::size_t k = first; k < temps.size(); ++k) ::unlink(temps[k].c_str());
+    errno = saved;
+  };
+  try {
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+      resolved.push_back(Resolve(paths[k]));
+      temps.push_back(WriteSyncedTemporary(resolved[k], paths[k], bytesOf(k)));
+    }
+  } catch (...) {
+    removeTemporariesFrom(0);
+    throw;
   }
-  ::closedir(listing);
+  for (std::size_t k = 0; k < temps.size(); ++k) {
+    Step("rename", temps[k]);
+    if (::rename(temps[k].c_str(), resolved[k].c_str()) != 0) {
+      removeTemporariesFrom(k);
+      ThrowErrno("renaming the new " + paths[k] + " into place");
+    }
+  }
+  // One sync per directory the files are in, after all the renames: a directory sync makes every
+  // rename done in it durable at once.
+  std::vector<std::string> directories;
+  for (const std::string& r : resolved) {
+    std::string dir = DirectoryOf(r);
+    if (std::find(directories.begin(), directories.end(), dir) == directories.end()) {
+      SyncDirectoryOf(r);
+      directories.push_back(std::move(dir));
+    }
+  }
+}
+
+int LinuxFileSystem::RemoveStaleTemporaries(std::span<const std::string> paths) {
+  // The base names looked for, by directory, so each directory is read once.
+  std::vector<std::pair<std::string, std::vector<std::string>>> byDirectory;
+  for (const std::string& path : paths) {
+    const std::string resolved = Resolve(path);
+    std::string dir = DirectoryOf(resolved);
+    auto it = std::find_if(byDirectory.begin(), byDirectory.end(), [&](const auto& d) { return d.first == dir; });
+    if (it == byDirectory.end()) it = byDirectory.insert(byDirectory.end(), {std::move(dir), {}});
+    it->second.push_back(BaseNameOf(resolved));
+  }
   int removed = 0;
-  for (const std::string& name : stale) {
-    const std::string full = dir + "/" + name;
-    Step("unlink", full);
-    if (::unlink(full.c_str()) == 0) ++removed;
+  for (const auto& [dir, bases] : byDirectory) {
+    DIR* const listing = ::opendir(dir.c_str());
+    if (listing == nullptr) continue;  // a missing directory holds none; an unreadable one keeps them
+    std::vector<std::string> stale;
+    // readdir reports an error only as the end of the listing: what was read so far is handled.
+    while (const dirent* entry = ::readdir(listing)) {
+      if (entry->d_name[0] != '.') continue;  // every temporary's name is hidden
+      for (const std::string& base : bases) {
+        const std::optional<std::int32_t> pid = ReplaceWholeTemporaryPid(entry->d_name, base);
+        if (pid && ::kill(*pid, 0) != 0 && errno == ESRCH) stale.emplace_back(entry->d_name);
+        if (pid) break;
+      }
+    }
+    ::closedir(listing);
+    for (const std::string& name : stale) {
+      const std::string full = dir + "/" + name;
+      Step("unlink", full);
+      if (::unlink(full.c_str()) == 0) ++removed;
+    }
   }
   return removed;
 }
