@@ -5,15 +5,20 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "admin/check_repair.h"
 #include "admin/csv_import.h"
 #include "admin/list_export.h"
+#include "browse/dialing_directory_file.h"
+#include "config/settings_codec.h"
 #include "config/settings_files.h"
 #include "core/error_line.h"
 #include "core/program_title.h"
@@ -44,7 +49,7 @@ class WaitingGate : public LockRetryGate {
   int tries_ = 0;
 };
 
-enum class Command { kList, kImport, kCheck, kRepair };
+enum class Command { kList, kImport, kCheck, kRepair, kSettings };
 
 struct ListOptions {
   std::string order;  // empty: the list-file order of the settings
@@ -57,6 +62,12 @@ struct ImportOptions {
   bool dryRun = false;
 };
 
+// Unset options leave their setting as it is; with neither, the settings are printed.
+struct SettingsOptions {
+  std::optional<std::string> internetAddresses;  // "on" or "off"
+  std::optional<std::string> dialingDirectory;   // empty: the default place
+};
+
 // The command line as parsed: the one subcommand given and the options of each.
 struct Request {
   Command command = Command::kCheck;
@@ -64,6 +75,7 @@ struct Request {
   ListOptions list;
   ImportOptions import;
   RepairOptions repair;
+  SettingsOptions settings;
 };
 
 // What every subcommand works on: the door directory's files and BBS list, and the files named
@@ -119,6 +131,13 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Request& request, std
   CLI::App* repair = app.add_subcommand("repair", "mend what check finds, without losing a byte");
   repair->add_flag("--blank-controls", request.repair.blankControls,
                    "turn each control byte of a stored text into a blank (otherwise reported and left)");
+  CLI::App* settings = app.add_subcommand("settings", "print the program settings, or change those given");
+  std::string internet, dialing;
+  CLI::Option* internetOption =
+      settings->add_option("--internet-addresses", internet, "on or off: entries carry internet addresses")
+          ->check(CLI::IsMember({"on", "off"}));
+  CLI::Option* dialingOption = settings->add_option(
+      "--dialing-directory", dialing, "the SyncTERM list's path (\"\": SYNCTERM.LST beside the ASCII list file)");
   // CLI11's refusals quote the argument as typed; its own hint after the first line stays as it is.
   app.failure_message([](const CLI::App* parsed, const CLI::Error& e) {
     const std::string what = e.what();
@@ -136,6 +155,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Request& request, std
   if (*import) request.command = Command::kImport;
   if (*check) request.command = Command::kCheck;
   if (*repair) request.command = Command::kRepair;
+  if (*settings) {
+    request.command = Command::kSettings;
+    if (internetOption->count() != 0) request.settings.internetAddresses = internet;
+    if (dialingOption->count() != 0) request.settings.dialingDirectory = dialing;
+  }
   return std::nullopt;
 }
 
@@ -220,6 +244,78 @@ int RunRepair(DoorDirectory& door, const RepairOptions& options, std::ostream& o
   return report.left.empty() ? kExitOk : kExitProblems;
 }
 
+// Every program setting as a line "name: value" ("name:" alone when blank), in the record's order;
+// texts as stored, trailing blanks dropped.
+std::vector<std::string> SettingsLines(const ProgramSettings& s) {
+  const auto line = [](std::string_view name, const std::string& value) {
+    return std::string(name) + (value.empty() ? ":" : ": " + value);
+  };
+  std::string dialing = FieldText(s.dialingDirectory);
+  if (dialing.empty()) {
+    const std::string path = DialingDirectoryPath(s);
+    dialing = path.empty() ? "(blank, and no list file is named: none is written)" : "(blank, so " + path + ")";
+  }
+  return {
+      line("board_name", FieldText(s.boardName)),
+      line("sysop_real_name", FieldText(s.sysopRealName)),
+      line("sysop_alias", FieldText(s.sysopAlias)),
+      line("node_count", std::to_string(s.nodeCount)),
+      line("drop_file_name", FieldText(s.dropFileName)),
+      line("boot_user_message", FieldText(s.bootUserMessage)),
+      line("hang_up_message", FieldText(s.hangUpMessage)),
+      line("internet_addresses", InternetAddressesOn(s) ? "on" : "off"),
+      line("dialing_directory", dialing),
+      line("sysop_sec_level", std::to_string(s.sysopSecLevel)),
+      line("list_sort_order", std::to_string(s.listSortOrder) + (s.listSortOrder == 2 ? " (phone)" : " (name)")),
+      line("ansi_list_file", FieldText(s.ansiListFile)),
+      line("ascii_list_file", FieldText(s.asciiListFile)),
+      line("list_pause_code", FieldText(s.listPauseCode)),
+  };
+}
+
+// QOVCFG.DAT as the door reads it. A file shorter than its record is refused, as the door's
+// start-up refuses it: its settings would read as blanks, and a change would hide the damage.
+// Written in place, as brelk /C writes it; a call reads the settings once, as it starts.
+int RunSettings(DoorDirectory& door, const SettingsOptions& options, std::ostream& out, std::ostream& err) {
+  if (!door.files.Exists(GlobQuoted(kProgramSettingsFile))) {
+    PrintLine(err, std::string("brelk-admin: ") + kProgramSettingsFile + ": no such file (brelk /C makes it)");
+    return kExitFailure;
+  }
+  if (const std::int64_t length = ProgramSettingsFileLength(door.files);
+      length < static_cast<std::int64_t>(ProgramSettings::kSize)) {
+    PrintLine(err, std::string("brelk-admin: ") + kProgramSettingsFile + " is " + std::to_string(length) +
+                       " bytes, not " + std::to_string(ProgramSettings::kSize) + " (brelk-admin repair pads it)");
+    return kExitFailure;
+  }
+  ProgramSettings settings = LoadProgramSettings(door.files);
+  if (!options.internetAddresses && !options.dialingDirectory) {
+    for (const std::string& line : SettingsLines(settings)) PrintLine(out, line);
+    return kExitOk;
+  }
+  if (const std::optional<std::string>& path = options.dialingDirectory) {
+    // Refused rather than cut or blanked: a shorter path would name another file.
+    if (path->size() > program_layout::kDialingDirectoryWidth) {
+      PrintLine(err, "brelk-admin: --dialing-directory " + *path + ": " + std::to_string(path->size()) +
+                         " bytes long; " + kProgramSettingsFile + " keeps at most " +
+                         std::to_string(program_layout::kDialingDirectoryWidth));
+      return kExitFailure;
+    }
+    if (std::any_of(path->begin(), path->end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+      PrintLine(err, "brelk-admin: --dialing-directory " + *path + ": a path with control bytes is refused");
+      return kExitFailure;
+    }
+    settings.dialingDirectory = *path;
+  }
+  if (options.internetAddresses) settings.internetAddresses = *options.internetAddresses == "on" ? -1 : 0;
+  SaveProgramSettings(door.files, settings);
+  // The lines of what was changed, as they now read.
+  for (const std::string& line : SettingsLines(settings))
+    if ((options.internetAddresses && line.starts_with("internet_addresses:")) ||
+        (options.dialingDirectory && line.starts_with("dialing_directory:")))
+      PrintLine(out, line);
+  return kExitOk;
+}
+
 // A file or lock failure of any subcommand: one line, and the usage-or-file-error exit code.
 int ReportFailure(const RunTimeError& e, std::ostream& err) {
   if (e.number() == err::kPermissionDenied)
@@ -242,6 +338,7 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
       case Command::kImport: return RunImport(door, request.import, out, err);
       case Command::kCheck: return RunCheck(door, out);
       case Command::kRepair: return RunRepair(door, request.repair, out);
+      case Command::kSettings: return RunSettings(door, request.settings, out, err);
     }
   } catch (const RunTimeError& e) {
     return ReportFailure(e, err);

@@ -1,4 +1,4 @@
-// brelk-admin's command line: the subcommands list, import, check and repair on the door
+// brelk-admin's command line: the subcommands list, import, check, repair and settings on the door
 // directory (the current one, or --dir), parsed by CLI11, with the exit codes the man page gives.
 #pragma once
 

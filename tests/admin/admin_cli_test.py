@@ -487,6 +487,90 @@ class CheckRepairTest(unittest.TestCase):
         self.assertEqual(door.admin("repair", "--blank-controls").stdout, b"nothing to mend\n")
 
 
+class SettingsTest(unittest.TestCase):
+    """brelk-admin settings: every program setting printed, and the two internet settings set in
+    the bytes of QOVCFG.DAT that were reserved at 224, nothing else of the file changed."""
+
+    def setUp(self):
+        rec = bytearray(settings(b"Quay Street", b"@PAUSE@", order=2))
+        rec[40:54] = b"Mary Ann Smith".ljust(14)
+        struct.pack_into("<h", rec, 100, 3)
+        rec[102:114] = b"DORINFO#.DEF"
+        rec[114:164] = b"Back to the ^BBS^ \x1b[5m".ljust(50)
+        struct.pack_into("<i", rec, 324, 250)
+        rec[380:430] = b"/srv/bbs/lists/bbslist.asc".ljust(50)
+        rec[214:224] = b"KEPT BYTES"
+        rec[276:324] = b"\x5a" * 48
+        rec[440:540] = b"\x7f" * 100
+        self.record = bytes(rec)
+        self.door = DoorDirectory([OWL])
+        self.door.write("QOVCFG.DAT", self.record)
+
+    def test_prints_every_setting_escaped(self):
+        self.assertEqual(self.door.admin("settings").stdout.decode("ascii").splitlines(), [
+            "board_name: Quay Street",
+            "sysop_real_name: Mary Ann Smith",
+            "sysop_alias:",
+            "node_count: 3",
+            "drop_file_name: DORINFO#.DEF",
+            "boot_user_message: Back to the ^BBS^ \\x1b[5m",
+            "hang_up_message:",
+            "internet_addresses: off",
+            "dialing_directory: (blank, so /srv/bbs/lists/SYNCTERM.LST)",
+            "sysop_sec_level: 250",
+            "list_sort_order: 2 (phone)",
+            "ansi_list_file:",
+            "ascii_list_file: /srv/bbs/lists/bbslist.asc",
+            "list_pause_code: @PAUSE@",
+        ])
+
+    def test_sets_the_internet_settings_in_their_bytes_only(self):
+        done = self.door.admin("settings", "--internet-addresses", "on", "--dialing-directory", "/srv/files/BBS.LST")
+        self.assertEqual(done.stdout, b"internet_addresses: on\ndialing_directory: /srv/files/BBS.LST\n")
+        data = self.door.read("QOVCFG.DAT")
+        self.assertEqual(len(data), 540)
+        self.assertEqual(data[224:226], b"\xff\xff")
+        self.assertEqual(data[226:276], b"/srv/files/BBS.LST".ljust(50))
+        self.assertEqual(data[:224] + data[276:], self.record[:224] + self.record[276:])
+        self.assertIn("internet_addresses: on", self.door.admin("settings").stdout.decode().splitlines())
+
+        # Each option alone changes only its own setting; "" is the default place again.
+        self.door.admin("settings", "--dialing-directory", "")
+        data = self.door.read("QOVCFG.DAT")
+        self.assertEqual(data[224:226], b"\xff\xff")
+        self.assertEqual(data[226:276], b" " * 50)
+        self.assertIn("dialing_directory: (blank, so /srv/bbs/lists/SYNCTERM.LST)",
+                      self.door.admin("settings").stdout.decode().splitlines())
+        self.door.admin("settings", "--internet-addresses", "off")
+        self.assertEqual(self.door.read("QOVCFG.DAT"), self.record[:226] + b" " * 50 + self.record[276:])
+
+    def test_refusals_change_nothing(self):
+        # A refused path keeps the setting given beside it from being written too.
+        before = self.door.files()
+        for args, message in [
+            (["--internet-addresses", "on", "--dialing-directory", "/srv/" + "d" * 46],
+             b"51 bytes long; QOVCFG.DAT keeps at most 50"),
+            (["--internet-addresses", "on", "--dialing-directory", "/srv/\x1b[2J.lst"],
+             b"\\x1b[2J.lst: a path with control bytes is refused"),
+            (["--internet-addresses", "yes"], b"not in {on,off}"),
+        ]:
+            with self.subTest(args=args):
+                done = self.door.admin("settings", *args, rc=2)
+                self.assertIn(message, done.stderr)
+                self.assertNotIn(b"\x1b", done.stderr)
+                self.assertEqual(self.door.files(), before)
+
+    def test_without_a_whole_settings_file(self):
+        self.door.write("QOVCFG.DAT", self.record[:300])
+        done = self.door.admin("settings", "--internet-addresses", "on", rc=2)
+        self.assertEqual(done.stderr, b"brelk-admin: QOVCFG.DAT is 300 bytes, not 540 (brelk-admin repair pads it)\n")
+        self.assertEqual(self.door.read("QOVCFG.DAT"), self.record[:300])
+        os.remove(os.path.join(self.door.path, "QOVCFG.DAT"))
+        done = self.door.admin("settings", rc=2)
+        self.assertEqual(done.stderr, b"brelk-admin: QOVCFG.DAT: no such file (brelk /C makes it)\n")
+        self.assertNotIn("QOVCFG.DAT", os.listdir(self.door.path))
+
+
 class UsageTest(unittest.TestCase):
     def test_help_version_and_errors(self):
         self.assertEqual(run("--version", check_rc=0).stdout, b"brelk-admin (Vantrell) 1.30\n")
