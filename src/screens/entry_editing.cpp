@@ -12,6 +12,7 @@
 
 #include "core/clock_time.h"
 #include "core/text.h"
+#include "database/address_text.h"
 #include "database/index_files.h"
 #include "screens/form_engine.h"
 #include "terminal/display_helpers.h"
@@ -32,13 +33,30 @@ bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
 }
 
 // Why a new entry cannot be appended to the list as it stands, kSaved when it can; run under the
-// lock.
+// lock. Both duplicate rules in one scan; an entry that has the same address is refused as that,
+// since a primary phone the door filled from the address would also match its phone.
 SaveOutcome NewEntryRefusal(BbsDataFile& data, const BbsEntry& entry) {
   if (data.RecordCount() >= kMaxEntries) return SaveOutcome::kFull;
   const EntryBytes candidate = EncodeEntry(entry);
-  bool duplicate = false;
-  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
-  return duplicate ? SaveOutcome::kDuplicate : SaveOutcome::kSaved;
+  const std::optional<InternetAddress> address = ReadInternetAddress(entry);
+  // A primary phone filled from a host too long for it is a cut host, and another long host can
+  // cut to the same 20 bytes: it stands for the address, which is compared whole.
+  const bool phoneIsCutHost =
+      address && PhoneTextForAddress(*address).size() > entry::kNode1PhoneWidth &&
+      VisibleText(entry.node1Phone) == PhoneTextForAddress(*address).substr(0, entry::kNode1PhoneWidth);
+  bool duplicatePhone = false, duplicateAddress = false;
+  BbsEntry stored;
+  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+    if (!duplicatePhone)
+      duplicatePhone = phoneIsCutHost ? IsDuplicateSecondPhone(rec, candidate) : IsDuplicatePhone(rec, candidate);
+    if (address && !duplicateAddress) {
+      DecodeEntryInto(rec, stored);
+      const std::optional<InternetAddress> other = AddressForChecks(stored);
+      duplicateAddress = other && SameService(*address, *other);
+    }
+  });
+  if (duplicateAddress) return SaveOutcome::kDuplicateAddress;
+  return duplicatePhone ? SaveOutcome::kDuplicate : SaveOutcome::kSaved;
 }
 
 // "Updating Index Files" is drawn before the save takes the lock, never under it. The caller has
@@ -70,10 +88,23 @@ bool IsDuplicatePhone(codec::Bytes stored, codec::Bytes candidate) {
   if (FieldHasText(stored, kNode2PhoneOffset, w) &&
       std::memcmp(stored.data() + kNode2PhoneOffset, candidate.data() + kNode1PhoneOffset, w) == 0)
     return true;
+  return IsDuplicateSecondPhone(stored, candidate);
+}
+
+bool IsDuplicateSecondPhone(codec::Bytes stored, codec::Bytes candidate) {
+  using namespace entry;
+  constexpr std::size_t w = kNode2PhoneWidth;
   // The candidate's second phone, when it has one, against both stored phones.
   if (!FieldHasText(candidate, kNode2PhoneOffset, w)) return false;
   return std::memcmp(stored.data() + kNode1PhoneOffset, candidate.data() + kNode2PhoneOffset, w) == 0 ||
          FieldEquals(stored, candidate, kNode2PhoneOffset, w);
+}
+
+bool SameService(const InternetAddress& a, const InternetAddress& b) {
+  if (a.host != b.host) return false;
+  for (std::uint16_t p : {a.telnetPort, a.sshPort, a.rloginPort})
+    if (p != 0 && (p == b.telnetPort || p == b.sshPort || p == b.rloginPort)) return true;
+  return false;
 }
 
 bool MayChangeEntry(const CallState& state, const ProgramSettings& settings, std::string_view enteredBy) {
@@ -171,8 +202,12 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   switch (outcome) {
     case SaveOutcome::kSaved: break;
     case SaveOutcome::kDuplicate:
+    case SaveOutcome::kDuplicateAddress:
       ctx_.clearer.ClearScreenWithHeader(true);
-      ColourPrintAt(t, "Found Entry With Duplicate Phone Number!", Pos{0, 13}, PcColour::kLightRed, kBg);
+      ColourPrintAt(t,
+                    outcome == SaveOutcome::kDuplicate ? "Found Entry With Duplicate Phone Number!"
+                                                       : "Found Entry With Duplicate Internet Address!",
+                    Pos{0, 13}, PcColour::kLightRed, kBg);
       ColourPrintAt(t, "This Entry Was Not Added!", Pos{0, 14}, PcColour::kLightRed, kBg);
       t.Pause(TicksForSeconds(4));
       break;
