@@ -318,12 +318,13 @@ std::array<std::string, 2> RefusalLines(std::string_view text) {
   return lines;
 }
 
-// The refusal on the help row and, when it needs one, the row under the field; true when it used
-// that second row, which the next help line does not clear.
+// The refusal on the help row and, when it needs one, the row under the field, cleared of an
+// earlier one's end; true when it used that second row, which the next help line does not clear.
 bool ShowRefusal(Terminal& t, std::string_view text) {
   const std::array<std::string, 2> lines = RefusalLines(text);
   // Plain text: a "|" or "^" in what was typed is no colour code here.
-  ShowOnHelpRow(t, "", PcColour::kLightRed);
+  ClearRow(t, kFormHelpRow);
+  ClearRow(t, kRefusalRow2);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
     const int row = i == 0 ? kFormHelpRow : kRefusalRow2;
@@ -447,7 +448,7 @@ bool EditEntry(ScreenContext& ctx, BbsEntry& working) {
     if (refusal.empty()) {
       ShowOnHelpRow(t, f.help, PcColour::kLightRed);
     } else {
-      refusalOnSecondRow = ShowRefusal(t, refusal) || refusalOnSecondRow;
+      refusalOnSecondRow = ShowRefusal(t, refusal);
       refusal.clear();
     }
     FieldExit exit = FieldExit::kEnter;

@@ -307,6 +307,13 @@ TEST_F(AddressEditTest, AReasonLongerThanTheHelpRowGoesOnUnderTheFieldAndIsClear
   EXPECT_EQ(first + " " + second, reason);
   EXPECT_EQ(Row(21)[79], ' ');
 
+  // A shorter reason after it leaves nothing of the longer one's end.
+  BbsEntry shorter = Start();
+  Type(kUp + typed + "\r" + Back(8) + ":0\r");
+  EXPECT_THROW(EditEntry(ctx, shorter), InputExhausted);
+  EXPECT_EQ(CleanField(Row(21)), "port 0 is out of range: ports are 1 to 65535");
+  EXPECT_EQ(TrimRight(Row(23)), "");
+
   // Mended, the address is left with Enter for field 1, whose help stands alone.
   BbsEntry mended = Start();
   Type(kUp + typed + "\r" + Back(8) + "\r");
