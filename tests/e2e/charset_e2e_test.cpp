@@ -42,6 +42,7 @@ void WriteDropFile(const e2e::TempDir& dir, e2e::CallerLine line) {
 struct Call {
   e2e::TempDir dir;
   std::unique_ptr<e2e::Door> door;
+  std::string_view pointer;  // the menu pointer's first glyph as this terminal is sent it
 
   Call(std::string args, bool utf8Terminal, e2e::CallerLine line = e2e::CallerLine::kPty, bool answers = true,
        const std::vector<std::pair<std::string, std::string>>& files = {}) {
@@ -53,9 +54,21 @@ struct Call {
     options.callerUtf8 = utf8Terminal;
     options.answerQueries = answers;
     door = std::make_unique<e2e::Door>(dir, options);
+    pointer = utf8Terminal ? e2e::kPointerUtf8 : e2e::kPointer;
   }
   const e2e::Screen& screen() const { return door->caller(); }
-  bool MenuShown() { return door->WaitCaller(kMenu, 10s); }
+  // The whole menu, its shadow and pointer too: the text, then the menu's last bytes last sent.
+  bool MenuShown() {
+    return door->WaitCaller(kMenu, 10s) &&
+           door->WaitFor([&] { return door->CallerBytes().ends_with(e2e::MainMenuDrawn(pointer)); }, 10s);
+  }
+  // The add form's last bytes: the first field's help on row 21, then the field itself made ready
+  // for typing (40 blanks on blue at row 6, column 15) with the cursor back at its start.
+  bool FormShown() {
+    const std::string ready = "The name of the system you're adding\x1b[6;15H\x1b[40m\x1b[1m\x1b[37m\x1b[44m\x1b[1m\x1b[37m" +
+                              std::string(40, ' ') + "\x1b[6;15H";
+    return door->WaitFor([&] { return door->CallerBytes().ends_with(ready); });
+  }
   // The pointer's place: the item row whose column 24 holds the glyph, 0 when none.
   int PointerRow(std::string_view glyph) const {
     for (int row = 9; row <= 17; ++row)
@@ -165,6 +178,8 @@ TEST(CharsetE2eTest, Utf8CallerTypesAnAccentedNameIntoTheForm) {
   cp437.door->SendCaller("a");
   ASSERT_TRUE(utf8.door->WaitCaller("Ctrl-Z = Save/Exit")) << utf8.screen().Text();
   ASSERT_TRUE(cp437.door->WaitCaller("Ctrl-Z = Save/Exit")) << cp437.screen().Text();
+  ASSERT_TRUE(utf8.FormShown()) << utf8.screen().Text();
+  ASSERT_TRUE(cp437.FormShown()) << cp437.screen().Text();
   EXPECT_EQ(Differences(utf8.screen(), cp437.screen()), "");
   EXPECT_EQ(utf8.screen().CursorCol(), cp437.screen().CursorCol());
   EXPECT_EQ(utf8.screen().CursorRow(), cp437.screen().CursorRow());
