@@ -3,6 +3,7 @@
 #include "screens/form_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -264,6 +265,8 @@ bool EditEntry(ScreenContext& ctx, BbsEntry& working) {
   DrawEditForm(ctx, texts);
   int current = 1;
   for (;;) {
+    // Field numbers run 1..21, the order of kFormFields; every move below wraps inside them.
+    assert(current >= 1 && current <= kFormFieldCount);
     const FormField& f = Field(current);
     ShowOnHelpRow(t, f.help, PcColour::kLightRed);
     FieldExit exit = FieldExit::kEnter;
