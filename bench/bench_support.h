@@ -82,9 +82,9 @@ struct QuietCall {
     terminal->SetGraphics("1");
     terminal->SetHooks(supervisor.get());
     CommSettings settings;
-    settings.portText = "1";
-    settings.graphicsText = "1";
-    settings.minutesText = "60";
+    settings.port = 1;
+    settings.emulation = Emulation::kAnsi;
+    settings.minutes = 60;
     comm->CommStartup(settings);
     supervisor->ClearScreenWithHeader(true);
     terminal->TerminalWrite("Your choice: ");

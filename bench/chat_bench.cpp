@@ -22,8 +22,8 @@
 #include <stdexcept>
 
 #include "bench_support.h"
-#include "platform/linux/attached_console.h"
-#include "platform/linux/console_watcher.h"
+#include "console/attached_console.h"
+#include "console/console_watcher.h"
 
 namespace brelk {
 namespace {

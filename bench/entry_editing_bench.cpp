@@ -1,5 +1,6 @@
 // What a caller waits on after answering "Y": an add at 32,766 entries and a kill of record 1 at
-// 32,767 (lock, duplicate check, write, index rebuild), each measured in the same iterations as
+// 32,767 (the look under the lock before "Updating Index Files" is shown, then the lock again,
+// duplicate check, write, index rebuild), each measured in the same iterations as
 // its floor in this file format and, for the add and the rebuild, SQLite doing the same work
 // with its indexes kept (Debian's libsqlite3, default durability: rollback journal, full sync).
 // Reported time is this door's; the floors, SQLite and the ratios are counters beside it.
@@ -187,7 +188,9 @@ void BM_AddAt32766(benchmark::State& state) {
     std::int16_t recordNumber = 0;
     const Clock::time_point t0 = Clock::now();
     ours.Add([&] {
-      if (SaveNewEntry(db.data(), e, recordNumber, nullptr) != SaveOutcome::kSaved) throw std::runtime_error("not added");
+      // The look before the save, then the save, as the add screen makes them.
+      if (CheckNewEntry(db.data(), e) != SaveOutcome::kSaved || SaveNewEntry(db.data(), e, recordNumber) != SaveOutcome::kSaved)
+        throw std::runtime_error("not added");
     });
     state.SetIterationTime(Since(t0));
     state.PauseTiming();
@@ -229,7 +232,9 @@ void BM_KillRecord1At32767(benchmark::State& state) {
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
     ours.Add([&] {
-      if (DeleteEntry(db.data(), entries[0].entryId, 1, nullptr) != SaveOutcome::kSaved) throw std::runtime_error("not killed");
+      if (CheckStoredEntry(db.data(), entries[0].entryId) != SaveOutcome::kSaved ||
+          DeleteEntry(db.data(), entries[0].entryId, 1) != SaveOutcome::kSaved)
+        throw std::runtime_error("not killed");
     });
     state.SetIterationTime(Since(t0));
     state.PauseTiming();

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/call_state.h"
 #include "platform/fake/fake_platform.h"
@@ -100,6 +100,14 @@ void BM_BusyScreen(benchmark::State& state) {
   PerScreen(state, bytes, writes);
 }
 
+// The parts of a screen's context the menu does not use.
+struct NoHeader : brelk::ScreenClearer {
+  void ClearScreenWithHeader(bool) override {}
+};
+struct NoRetry : brelk::LockRetryGate {
+  bool RetryAfterLock() override { return false; }
+};
+
 // The main menu as the call draws it (box, shadow, rules, items, the pointer) and left with
 // Enter: the whole redraw reaches the caller at the wait for the key.
 void BM_MainMenuRedraw(benchmark::State& state) {
@@ -108,18 +116,23 @@ void BM_MainMenuRedraw(benchmark::State& state) {
   brelk::Terminal& terminal = caller.terminal;
   brelk::CallState call;
   brelk::KeyReader keys(terminal, call.caller);
+  NoHeader header;
+  NoRetry gate;
+  brelk::BbsDataFile data(fake.files, call, gate);
+  const brelk::ProgramSettings settings;
+  brelk::ScreenContext ctx{terminal, keys, header, data, settings, call};
+  static constexpr std::array<std::string_view, 9> kItems{
+      "&Add a BBS to the Database", "&Edit BBS in the Database", "&Kill a BBS from the Database", "",
+      "&Search for a BBS",          "&View BBS Entries",         "&Browse Condensed Listing",     "",
+      "&Quit back to the BBS"};
+  const brelk::MenuDescription menu{
+      .at = brelk::Pos{22, 5}, .title = "Main Menu", .items = kItems, .style = brelk::MenuStyle::kClearAround};
   std::size_t bytes = 0, writes = 0;
   for (auto _ : state) {
-    std::array<std::string, 16> items = {"Main Menu", "&Add a BBS to the Database", "&Edit BBS in the Database",
-                                         "&Kill a BBS from the Database", "", "&Search for a BBS",
-                                         "&View BBS Entries", "&Browse Condensed Listing", "",
-                                         "&Quit back to the BBS"};
     fake.link.sendCalls = 0;
     fake.link.CallerTypes("\r");
-    int choice = 0;
     terminal.TerminalClear();
-    brelk::DoMenu(terminal, keys, call, brelk::Pos{22, 5}, 9, std::span<std::string>(items),
-                  brelk::MenuStyle::kClearAround, choice);
+    benchmark::DoNotOptimize(brelk::DoMenu(ctx, menu));
     writes += fake.link.sendCalls;
     bytes += fake.link.TakeSent().size();
   }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Fails when a file in src/ includes a header from a layer it does not link against.
-The layers and their order are read from CMakeLists.txt: which folder builds which library, and
-the libraries each one links. Usage: check-layers.py [ROOT] (default: this checkout)."""
+"""Fails when a file in src/ includes a header from a layer it does not link against, and when a
+library links one of the project's libraries that none of its files includes, so the link lines
+say no more than the code does. The layers and their order are read from CMakeLists.txt: which
+folder builds which library, and the libraries each one links. Usage: check-layers.py [ROOT]
+(default: this checkout)."""
 import pathlib
 import re
 import sys
@@ -59,6 +61,7 @@ def check(root: pathlib.Path):
     owner, links = read_layers((root / "CMakeLists.txt").read_text())
     src = root / "src"
     faults, files = [], 0
+    used, populated = set(), set()  # (library, library it includes), libraries with files
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".h", ".cpp"):
             continue
@@ -68,15 +71,24 @@ def check(root: pathlib.Path):
         if mine is None:
             faults.append(f"src/{rel}: no library in CMakeLists.txt builds this folder")
             continue
+        populated.add(mine)
         allowed = below(mine, links) | {mine}
         text = path.read_text(errors="replace")
         for m in INCLUDE.finditer(text):
             header = m.group(1)
             theirs = layer_of(header, owner)
+            used.add((mine, theirs))
             if theirs is None or theirs not in allowed:
                 line = text.count("\n", 0, m.start()) + 1
                 faults.append(f"src/{rel}:{line}: {mine} includes \"{header}\" of "
                               f"{theirs or 'no known library'}, which it does not link")
+    # A library with no files yet (an interface library waiting for its sources) is not held to
+    # its links.
+    for library in sorted(populated):
+        for linked in links.get(library, []):
+            if linked in owner.values() and (library, linked) not in used:
+                faults.append(f"CMakeLists.txt: {library} links {linked}, but none of its files "
+                              f"includes a header of it")
     if files == 0:
         faults.append(f"{src}: no sources to check")
     return files, faults
@@ -88,7 +100,7 @@ def main() -> int:
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layer check: {len(faults)} include(s) against the link order")
+        print(f"layer check: {len(faults)} include(s) or link(s) against the link order")
         return 1
     print(f"layer check: the includes of {files} files in src/ follow the link order")
     return 0

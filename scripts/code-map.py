@@ -6,9 +6,9 @@ import re
 import subprocess
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-DIRS = ["src", "src/core", "src/platform", "src/platform/linux", "src/platform/fake", "src/terminal",
-        "src/supervision", "src/database", "src/screens", "src/browse", "src/config", "src/startup",
-        "src/admin", "tests/support", "tests/fuzz", "bench", "demo", "scripts"]
+DIRS = ["src", "src/core", "src/platform", "src/platform/linux", "src/platform/fake", "src/console",
+        "src/terminal", "src/supervision", "src/database", "src/screens", "src/browse", "src/config",
+        "src/startup", "src/admin", "tests/support", "tests/fuzz", "bench", "demo", "scripts"]
 
 
 def summary(path: pathlib.Path) -> str:
@@ -32,7 +32,12 @@ def main() -> None:
                            check=True).stdout.split()
     out = ["# Code map", "",
            "One line per file, from the comment each file opens with "
-           "(regenerate with `python3 scripts/code-map.py`)."]
+           "(regenerate with `python3 scripts/code-map.py`).", "",
+           "The operations of the door keep the names of its established vocabulary "
+           "(`TerminalWrite`, `ClearScreenWithHeader`, `DoMenu`, `GetBBS`, `PollKey` and the "
+           "rest), even where the name alone does not tell all an operation does: `GetBBS` also "
+           "sets the error log's procedure label, and `PollKey` hands back text. Every other "
+           "name says what its code does, such as `ReadEntryKeepingLabel` beside `GetBBS`."]
     for d in DIRS:
         mine = sorted(f for f in files if str(pathlib.PurePosixPath(f).parent) == d
                       and f.endswith((".h", ".cpp", ".py", ".sh")))

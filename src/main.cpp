@@ -2,15 +2,26 @@
 // terminal the run changes is put back by the platform's destructors on the normal path, by
 // atexit on exit(), and by the fatal-signal handlers otherwise (an uncaught exception aborts).
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/console_watcher.h"
+#include "console/attached_console.h"
+#include "console/console_watcher.h"
 #include "platform/linux/linux_platform.h"
 #include "startup/command_line.h"
 #include "startup/door.h"
 #include "startup/program_info.h"
+
+namespace {
+// The attached console with the door's own greeting deadline, as the platform starts it.
+std::unique_ptr<brelk::ScreenPresenter> ListenForAttachedConsole(int nodeNumber, const brelk::LocalScreen& screen,
+                                                                 brelk::PresenterList& presenters,
+                                                                 brelk::KeyboardList& keyboards) {
+  return brelk::AttachedConsole::Listen(nodeNumber, screen, presenters, keyboards);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -29,7 +40,8 @@ int main(int argc, char** argv) {
   linkOptions.standardIo = line.standardIo;
   linkOptions.rawTelnet = line.rawTelnet;
   // Configuration mode has no call to watch.
-  brelk::LinuxPlatform linuxPlatform(linkOptions, line.optionLetter == 'C' ? 0 : line.nodeNumber);
+  brelk::LinuxPlatform linuxPlatform(linkOptions, line.optionLetter == 'C' ? 0 : line.nodeNumber,
+                                     ListenForAttachedConsole);
   return brelk::RunDoor(tail, linuxPlatform.platform(), linuxPlatform.errors(),
                         linuxPlatform.ErrorsSilenced() ? brelk::ErrorLines::kSilenced : brelk::ErrorLines::kWritten);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "admin/check_repair.h"
@@ -15,11 +16,11 @@
 #include "admin/list_export.h"
 #include "config/settings_files.h"
 #include "core/error_line.h"
+#include "core/program_title.h"
 #include "core/text.h"
 #include "database/day_number.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_file_system.h"
-#include "terminal/program_title.h"
 
 namespace brelk::admin {
 
@@ -43,6 +44,41 @@ class WaitingGate : public LockRetryGate {
   int tries_ = 0;
 };
 
+enum class Command { kList, kImport, kCheck, kRepair };
+
+struct ListOptions {
+  std::string order;  // empty: the list-file order of the settings
+  std::string format = "text";
+  std::string output;  // empty: standard output
+};
+
+struct ImportOptions {
+  std::string csvPath;
+  bool dryRun = false;
+};
+
+// The command line as parsed: the one subcommand given and the options of each.
+struct Request {
+  Command command = Command::kCheck;
+  std::string directory;  // empty: the current one
+  ListOptions list;
+  ImportOptions import;
+  RepairOptions repair;
+};
+
+// What every subcommand works on: the door directory's files and BBS list, and the files named
+// on the command line, which are taken as typed (relative to where brelk-admin was started).
+struct DoorDirectory {
+  DoorDirectory(const std::string& dir, std::ostream& err) : directory(dir), files(dir), gate(err), data(files, state, gate) {}
+
+  std::string directory;
+  LinuxFileSystem files;
+  LinuxFileSystem here;
+  CallState state;
+  WaitingGate gate;
+  BbsDataFile data;
+};
+
 std::int32_t Today() {
   LinuxClock clock;
   return TodayDayNumber(clock);
@@ -57,35 +93,31 @@ ProgramSettings SettingsIfAny(FileSystem& files) {
 // file name can send an escape sequence to the sysop's terminal or forge a second line.
 void PrintLine(std::ostream& to, std::string_view line) { to << PrintableAscii(line) << '\n'; }
 
-}  // namespace
-
-int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
+// Fills request from argv. Returns the exit code when the run ends at the command line: --help,
+// --version, or a usage error, each already reported by CLI11.
+std::optional<int> ParseCommandLine(int argc, char** argv, Request& request, std::ostream& out, std::ostream& err) {
   CLI::App app{"brelk-admin: manage Vantrell's BBS list from the shell.\n"
                "Works on the door directory it is run in, or on --dir DIR.",
                "brelk-admin"};
   app.set_version_flag("--version", "brelk-admin (Vantrell) " + std::string(kProgramVersion));
   app.require_subcommand(1);
-  std::string directory;
-  app.add_option("--dir", directory, "the door directory (default: the current directory)");
+  app.add_option("--dir", request.directory, "the door directory (default: the current directory)");
 
   CLI::App* list = app.add_subcommand("list", "write the BBS list (standard output unless --output)");
-  std::string order, format = "text", output;
-  list->add_option("--order", order, "name, phone, speed or updated (default: the list-file order of the settings)")
+  ListOptions& listOptions = request.list;
+  list->add_option("--order", listOptions.order, "name, phone, speed or updated (default: the list-file order of the settings)")
       ->check(CLI::IsMember({"name", "phone", "speed", "updated"}));
-  list->add_option("--format", format, "text, ansi, csv, json or html (default: text)")
+  list->add_option("--format", listOptions.format, "text, ansi, csv, json or html (default: text)")
       ->check(CLI::IsMember({"text", "ansi", "csv", "json", "html"}));
-  list->add_option("--output", output, "write FILE (under a temporary name, then renamed)");
+  list->add_option("--output", listOptions.output, "write FILE (under a temporary name, then renamed)");
 
   CLI::App* import = app.add_subcommand("import", "add the rows of a CSV file as new entries");
-  std::string csvPath;
-  bool dryRun = false;
-  import->add_option("FILE", csvPath, "the CSV file, with a header row naming its columns")->required();
-  import->add_flag("--dry-run", dryRun, "check every row and report, writing nothing");
+  import->add_option("FILE", request.import.csvPath, "the CSV file, with a header row naming its columns")->required();
+  import->add_flag("--dry-run", request.import.dryRun, "check every row and report, writing nothing");
 
   CLI::App* check = app.add_subcommand("check", "check the door's files; exit 1 when anything is wrong");
   CLI::App* repair = app.add_subcommand("repair", "mend what check finds, without losing a byte");
-  RepairOptions repairOptions;
-  repair->add_flag("--blank-controls", repairOptions.blankControls,
+  repair->add_flag("--blank-controls", request.repair.blankControls,
                    "turn each control byte of a stored text into a blank (otherwise reported and left)");
   // CLI11's refusals quote the argument as typed; its own hint after the first line stays as it is.
   app.failure_message([](const CLI::App* parsed, const CLI::Error& e) {
@@ -99,91 +131,120 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
     const int code = app.exit(e, out, err);
     return code == 0 ? kExitOk : kExitFailure;
   }
+  // require_subcommand(1) leaves exactly one of them set.
+  if (*list) request.command = Command::kList;
+  if (*import) request.command = Command::kImport;
+  if (*check) request.command = Command::kCheck;
+  if (*repair) request.command = Command::kRepair;
+  return std::nullopt;
+}
 
-  // The error_code form: a directory that cannot even be looked at is a line like any other,
-  // not an exception that ends the program with the path as the library words it.
+// A --dir that is no directory is refused before anything is opened there. The error_code form:
+// a directory that cannot even be looked at is a line like any other, not an exception that ends
+// the program with the path as the library words it.
+bool DirectoryUsable(const std::string& directory, std::ostream& err) {
   std::error_code looked;
-  if (!directory.empty() && !std::filesystem::is_directory(directory, looked)) {
-    const bool absent =
-        !looked || looked == std::errc::no_such_file_or_directory || looked == std::errc::not_a_directory;
-    PrintLine(err, "brelk-admin: " + directory + ": " + (absent ? std::string("no such directory") : looked.message()));
+  if (directory.empty() || std::filesystem::is_directory(directory, looked)) return true;
+  const bool absent =
+      !looked || looked == std::errc::no_such_file_or_directory || looked == std::errc::not_a_directory;
+  PrintLine(err, "brelk-admin: " + directory + ": " + (absent ? std::string("no such directory") : looked.message()));
+  return false;
+}
+
+int RunList(DoorDirectory& door, const ListOptions& options, std::ostream& out) {
+  const ProgramSettings settings = SettingsIfAny(door.files);
+  static const std::map<std::string, ListOrder> kOrders{
+      {"name", ListOrder::kName}, {"phone", ListOrder::kPhone}, {"speed", ListOrder::kSpeed}, {"updated", ListOrder::kUpdated}};
+  static const std::map<std::string, ListFormat> kFormats{{"text", ListFormat::kText}, {"ansi", ListFormat::kAnsi},
+                                                          {"csv", ListFormat::kCsv},   {"json", ListFormat::kJson},
+                                                          {"html", ListFormat::kHtml}};
+  ListRequest request;
+  request.order = options.order.empty() ? (settings.listSortOrder == 2 ? ListOrder::kPhone : ListOrder::kName)
+                                        : kOrders.at(options.order);
+  request.format = kFormats.at(options.format);
+  request.pauseCode = settings.listPauseCode;
+  request.boardName = settings.boardName;
+  const std::string bytes = ListBytes(ReadWholeRecords(door.files), request);
+  if (options.output.empty()) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+  } else {
+    door.here.ReplaceWhole(options.output, bytes);
+  }
+  return kExitOk;
+}
+
+int RunImport(DoorDirectory& door, const ImportOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string& csvPath = options.csvPath;
+  if (!door.here.Exists(GlobQuoted(csvPath))) {
+    PrintLine(err, "brelk-admin: " + csvPath + ": no such file");
     return kExitFailure;
   }
-  LinuxFileSystem files(directory);
-  LinuxFileSystem here;
-  CallState state;
-  WaitingGate gate(err);
-  BbsDataFile data(files, state, gate);
+  const std::string text = door.here.ReadWhole(csvPath);
+  ImportDefaults defaults;
+  defaults.enteredBy = FieldText(SettingsIfAny(door.files).sysopAlias);
+  if (defaults.enteredBy.empty()) defaults.enteredBy = "Sysop";
+  defaults.today = Today();
+  const ImportResult result = ImportCsv(door.data, text, defaults, options.dryRun);
+  if (!result.fileError.empty()) {
+    PrintLine(err, "brelk-admin: " + csvPath + ": " + result.fileError + "; nothing imported");
+    return kExitFailure;
+  }
+  for (const RefusedRow& row : result.refused)
+    PrintLine(out, csvPath + ":" + std::to_string(row.line) + ": refused: " + row.reason);
+  out << (options.dryRun ? "dry run: would add " : "added ") << result.added << (result.added == 1 ? " entry" : " entries")
+      << ", refused " << result.refused.size() << (result.refused.size() == 1 ? " row" : " rows")
+      << (options.dryRun ? "; nothing written" : "") << "\n";
+  return result.refused.empty() ? kExitOk : kExitProblems;
+}
+
+int RunCheck(DoorDirectory& door, std::ostream& out) {
+  // Under the lock, so a door between its append and its index rebuild is not taken for a
+  // fault; a directory this user may not write (no lock file can be made) is checked without.
+  std::vector<std::string> problems;
+  const std::int32_t today = Today();
+  if (::access(door.directory.empty() ? "." : door.directory.c_str(), W_OK) == 0)
+    door.data.WithDataLock([&](const DataFileLock&) { problems = CheckDoorFiles(door.files, today); });
+  else
+    problems = CheckDoorFiles(door.files, today);
+  for (const std::string& p : problems) PrintLine(out, p);
+  if (problems.empty()) out << "no problems found\n";
+  return problems.empty() ? kExitOk : kExitProblems;
+}
+
+int RunRepair(DoorDirectory& door, const RepairOptions& options, std::ostream& out) {
+  const RepairReport report = RepairDoorFiles(door.data, Today(), options);
+  for (const std::string& d : report.done) PrintLine(out, "mended: " + d);
+  for (const std::string& l : report.left) PrintLine(out, "not mended: " + l);
+  if (report.done.empty() && report.left.empty()) out << "nothing to mend\n";
+  return report.left.empty() ? kExitOk : kExitProblems;
+}
+
+// A file or lock failure of any subcommand: one line, and the usage-or-file-error exit code.
+int ReportFailure(const RunTimeError& e, std::ostream& err) {
+  if (e.number() == err::kPermissionDenied)
+    err << "brelk-admin: the BBS list stayed locked by another node (" << kDataLockFileName << "); try again\n";
+  else
+    PrintLine(err, "brelk-admin: " + std::string(e.what()) + " (error " + std::to_string(e.number()) + ")");
+  return kExitFailure;
+}
+
+}  // namespace
+
+int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  Request request;
+  if (const std::optional<int> ended = ParseCommandLine(argc, argv, request, out, err)) return *ended;
+  if (!DirectoryUsable(request.directory, err)) return kExitFailure;
+  DoorDirectory door(request.directory, err);
   try {
-    if (*list) {
-      const ProgramSettings settings = SettingsIfAny(files);
-      ListRequest request;
-      static const std::map<std::string, ListOrder> kOrders{
-          {"name", ListOrder::kName}, {"phone", ListOrder::kPhone}, {"speed", ListOrder::kSpeed}, {"updated", ListOrder::kUpdated}};
-      static const std::map<std::string, ListFormat> kFormats{{"text", ListFormat::kText}, {"ansi", ListFormat::kAnsi},
-                                                              {"csv", ListFormat::kCsv},   {"json", ListFormat::kJson},
-                                                              {"html", ListFormat::kHtml}};
-      request.order = order.empty() ? (settings.listSortOrder == 2 ? ListOrder::kPhone : ListOrder::kName) : kOrders.at(order);
-      request.format = kFormats.at(format);
-      request.pauseCode = settings.listPauseCode;
-      request.boardName = settings.boardName;
-      const std::string bytes = ListBytes(ReadWholeRecords(files), request);
-      if (output.empty()) {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-      } else {
-        here.ReplaceWhole(output, bytes);
-      }
-      return kExitOk;
-    }
-    if (*import) {
-      if (!here.Exists(GlobQuoted(csvPath))) {
-        PrintLine(err, "brelk-admin: " + csvPath + ": no such file");
-        return kExitFailure;
-      }
-      const std::string text = here.ReadWhole(csvPath);
-      ImportDefaults defaults;
-      defaults.enteredBy = FieldText(SettingsIfAny(files).sysopAlias);
-      if (defaults.enteredBy.empty()) defaults.enteredBy = "Sysop";
-      defaults.today = Today();
-      const ImportResult result = ImportCsv(data, text, defaults, dryRun);
-      if (!result.fileError.empty()) {
-        PrintLine(err, "brelk-admin: " + csvPath + ": " + result.fileError + "; nothing imported");
-        return kExitFailure;
-      }
-      for (const RefusedRow& row : result.refused)
-        PrintLine(out, csvPath + ":" + std::to_string(row.line) + ": refused: " + row.reason);
-      out << (dryRun ? "dry run: would add " : "added ") << result.added << (result.added == 1 ? " entry" : " entries")
-          << ", refused " << result.refused.size() << (result.refused.size() == 1 ? " row" : " rows")
-          << (dryRun ? "; nothing written" : "") << "\n";
-      return result.refused.empty() ? kExitOk : kExitProblems;
-    }
-    if (*check) {
-      // Under the lock, so a door between its append and its index rebuild is not taken for a
-      // fault; a directory this user may not write (no lock file can be made) is checked without.
-      std::vector<std::string> problems;
-      const std::int32_t today = Today();
-      if (::access(directory.empty() ? "." : directory.c_str(), W_OK) == 0)
-        data.WithDataLock([&](const DataFileLock&) { problems = CheckDoorFiles(files, today); });
-      else
-        problems = CheckDoorFiles(files, today);
-      for (const std::string& p : problems) PrintLine(out, p);
-      if (problems.empty()) out << "no problems found\n";
-      return problems.empty() ? kExitOk : kExitProblems;
-    }
-    if (*repair) {
-      const RepairReport report = RepairDoorFiles(data, Today(), repairOptions);
-      for (const std::string& d : report.done) PrintLine(out, "mended: " + d);
-      for (const std::string& l : report.left) PrintLine(out, "not mended: " + l);
-      if (report.done.empty() && report.left.empty()) out << "nothing to mend\n";
-      return report.left.empty() ? kExitOk : kExitProblems;
+    switch (request.command) {
+      case Command::kList: return RunList(door, request.list, out);
+      case Command::kImport: return RunImport(door, request.import, out, err);
+      case Command::kCheck: return RunCheck(door, out);
+      case Command::kRepair: return RunRepair(door, request.repair, out);
     }
   } catch (const RunTimeError& e) {
-    if (e.number() == err::kPermissionDenied)
-      err << "brelk-admin: the BBS list stayed locked by another node (" << kDataLockFileName << "); try again\n";
-    else
-      PrintLine(err, "brelk-admin: " + std::string(e.what()) + " (error " + std::to_string(e.number()) + ")");
-    return kExitFailure;
+    return ReportFailure(e, err);
   }
   return kExitFailure;
 }

@@ -12,6 +12,8 @@
 #include "core/text.h"
 #include "database/day_number.h"
 #include "database/index_files.h"
+#include "database/internet_address.h"
+#include "database/reindex_marker.h"
 
 namespace brelk::admin {
 
@@ -83,6 +85,7 @@ struct Scan {
   std::vector<ControlFault> controlFaults;
   std::vector<std::string> indexFaults;
   std::vector<std::string> settingsFaults;
+  std::string keptNewFile;  // a BRELK.NEW no writer removes, or empty
 };
 
 Scan ScanDoorFiles(FileSystem& files, std::int32_t today) {
@@ -135,6 +138,14 @@ Scan ScanDoorFiles(FileSystem& files, std::int32_t today) {
                                    ", a rebuild writes " + std::to_string(expected[k].size()) + ")");
     }
   }
+  if (IndexesMarkedStale(files))
+    scan.indexFaults.push_back(std::string(kReindexMarkerFileName) + " marks the index files stale: " + kDataFileName +
+                               " changed and no rebuild finished since");
+  if (NewFileMayBeTheOnlyCopy(files))
+    scan.keptNewFile = std::string(kNewDataFileName) + " holds " +
+                       Plural(files.Open(kNewDataFileName, OpenMode::kRead)->Size(), "byte", "bytes") + " and " +
+                       kDataFileName + " none: left by an older version's kill, it may be the only copy of the list; "
+                       "rename it to " + kDataFileName + " while no door runs";
 
   if (!Present(files, kProgramSettingsFile)) {
     scan.settingsFaults.push_back(std::string(kProgramSettingsFile) + " is missing; run brelk /C to create it");
@@ -197,6 +208,7 @@ void MendSettingsFile(FileSystem& files, const char* name, std::size_t recordSiz
 std::vector<std::string> CheckDoorFiles(FileSystem& files, std::int32_t today) {
   const Scan scan = ScanDoorFiles(files, today);
   std::vector<std::string> problems;
+  if (!scan.keptNewFile.empty()) problems.push_back(scan.keptNewFile);
   if (const std::string length = DataLengthFault(scan); !length.empty()) problems.push_back(length);
   if (scan.whole > kMaxEntries)
     problems.push_back(std::string(kDataFileName) + " holds " + std::to_string(scan.whole) +
@@ -226,6 +238,7 @@ RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const Repair
       files.Append(kBadRecordsFileName, std::string_view(scan.data).substr(wholeBytes));
       files.Open(kBadRecordsFileName, OpenMode::kReadWrite)->Sync();
       const std::unique_ptr<OpenFile> file = files.Open(kDataFileName, OpenMode::kReadWrite);
+      MarkIndexesStale(files, lock);
       file->Truncate(static_cast<std::int64_t>(wholeBytes));
       file->Sync();
       report.done.push_back("moved the partial last record of " + std::string(kDataFileName) + " (" +
@@ -256,8 +269,9 @@ RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const Repair
           id = lowestFree;
         }
         used.set(static_cast<std::size_t>(id));
-        BbsEntry e = data.ReadEntry(f.record);
-        e.entryId = static_cast<std::int16_t>(id);
+        BbsEntry e = data.ReadEntryKeepingLabel(f.record);
+        // The entry's internet address is sealed to its id: it moves to the new one with it.
+        ChangeEntryId(e, static_cast<std::int16_t>(id));
         if (!data.RewriteEntryIfSame(lock, f.record, f.id, e)) {
           report.left.push_back(IdFaultText(f) + " (the record changed while it was mended)");
           continue;
@@ -276,7 +290,7 @@ RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const Repair
         const std::int32_t r = faults[first].record;
         std::size_t end = first;
         while (end < faults.size() && faults[end].record == r) ++end;
-        BbsEntry e = data.ReadEntry(r);
+        BbsEntry e = data.ReadEntryKeepingLabel(r);
         for (const Column& c : Columns())
           if (c.kind == ColumnKind::kText)
             for (char& ch : e.*c.text)
@@ -305,6 +319,7 @@ RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const Repair
     for (const ControlFault& f : last.controlFaults)
       report.left.push_back(f.text + " (the door shows them as \"?\"; repair --blank-controls blanks them)");
     for (const std::string& fault : last.settingsFaults) report.left.push_back(fault);
+    if (!last.keptNewFile.empty()) report.left.push_back(last.keptNewFile);
   });
   return report;
 }

@@ -1,7 +1,8 @@
 // brelk-admin check and repair: what a disk or power fault can leave in the door directory (a
 // partial last record, entry ids shared or out of range, implausible numbers, index files that
-// differ from a rebuild, settings files of the wrong size) and control bytes another program left
-// in the texts, found and, where it can be done without losing a byte, mended under the data lock.
+// differ from a rebuild or that REINDEX.FLG marks stale, settings files of the wrong size, an
+// older version's BRELK.NEW beside an empty list) and control bytes another program left in the
+// texts, found and, where it can be done without losing a byte, mended under the data lock.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,10 @@ struct RepairReport {
 
 // Mends, under the data lock: a partial last record is appended to BRELK.BAD and cut from
 // BRELK.DAT; ids shared with an earlier record or out of range get free ones; the index files are
-// rebuilt when any differs; a short QOVCFG.DAT is padded with zero bytes (as every reader already
-// reads it), and bytes past the last whole settings record go to QOVCFG.BAD or QOVNODE.BAD; with
-// blankControls, control bytes in stored texts become blanks.
+// rebuilt when any differs or REINDEX.FLG marks them stale; a short QOVCFG.DAT is padded with zero
+// bytes (as every reader already reads it), and bytes past the last whole settings record go to
+// QOVCFG.BAD or QOVNODE.BAD; with blankControls, control bytes in stored texts become blanks. A
+// BRELK.NEW that may be the only copy of the list is left for the sysop.
 RepairReport RepairDoorFiles(BbsDataFile& data, std::int32_t today, const RepairOptions& options = {});
 
 }  // namespace brelk::admin

@@ -78,10 +78,10 @@ void CondensedListing(ScreenContext& ctx) {
   std::int32_t drawnTop = 0;
   bool redraw = false;
   for (;;) {  // one pass
-    if (ctx.state.caller.rip) SendRipScene(ctx.keys, "COND", ctx.screens);
+    if (ctx.state.caller.rip) SendRipScene(ctx.keys, "COND", ctx.clearer);
     const std::vector<std::int16_t> order = LoadIndex(ctx.data.files(), indexFile, ctx.data.CountEntries());
     if (order.empty()) {
-      ctx.screens.ClearScreenWithHeader(false);
+      ctx.clearer.ClearScreenWithHeader(false);
       ColourPrintAt(ctx.terminal, "There are no entries in the database.", Pos{0, 13}, PcColour::kLightRed,
                     PcColour::kBlack);
       PausePrompt(ctx.keys);

@@ -34,7 +34,7 @@ std::string TableLine(const Terminal& terminal, std::int32_t recordNumber, const
 
 void DrawTablePage(ScreenContext& ctx) {
   Terminal& t = ctx.terminal;
-  ctx.screens.ClearScreenWithHeader(false);
+  ctx.clearer.ClearScreenWithHeader(false);
   ColourPrintAt(t, kTableHeading, Pos{1, 1}, PcColour::kYellow, PcColour::kBlack);
   const std::string rule(kRuleWidth, static_cast<char>(205));
   ColourPrintAt(t, rule, Pos{1, 2}, PcColour::kDarkGrey, PcColour::kBlack);

@@ -21,7 +21,7 @@ constexpr Pos kCounterAt{59, 6};
 constexpr int kJumpRow = 21;
 
 void NoEntries(ScreenContext& ctx) {
-  ctx.screens.ClearScreenWithHeader(true);
+  ctx.clearer.ClearScreenWithHeader(true);
   ColourPrintAt(ctx.terminal, "There are no entries in the database!", Pos{0, 13}, PcColour::kLightRed,
                 PcColour::kBlack);
   ctx.terminal.Pause(TicksForSeconds(3));

@@ -142,12 +142,18 @@ std::string ListFileBytesFrom(const std::function<bool(BbsEntry&)>& next, std::s
   return out;
 }
 
-std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode) {
+std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode,
+                          const std::string& listPath) {
   // The data file read once into memory; each line is made from its record's bytes, so no entry
   // is decoded whole. The lock is held only while reading: writing the list waits for no node.
   std::string records;
   std::vector<std::int16_t> order;
   data.WithDataLock([&](const DataFileLock&) {
+    // List files are written outside the lock by design (it is held only for this read), so
+    // another node may be between its create and its rename right now: here it is the pid rule
+    // alone that keeps a live node's temporary. A pid since reused by an unrelated program only
+    // keeps a file longer.
+    if (!listPath.empty()) data.files().RemoveStaleTemporaries(listPath);
     records.reserve(static_cast<std::size_t>(data.RecordCount()) * kEntrySize);
     data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
       records.append(reinterpret_cast<const char*>(rec.data()), rec.size());
@@ -175,7 +181,7 @@ std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::
 
 void WriteListFile(BbsDataFile& data, const std::string& path, ListKind kind, int sortOrder,
                    std::string_view pauseCode) {
-  data.files().ReplaceWhole(path, ListFileBytes(data, kind, sortOrder, pauseCode));
+  data.files().ReplaceWhole(path, ListFileBytes(data, kind, sortOrder, pauseCode, path));
 }
 
 }  // namespace brelk

@@ -51,8 +51,11 @@ std::string ListFileBytesFrom(const std::function<bool(BbsEntry&)>& next, std::s
 // The whole file for the list as BRELK.DAT and its index of sortOrder hold it now: both are read
 // under the data lock, so a kill or an add on another node never pairs one version of the data
 // with another's index. An index number past the end of the data is skipped. pauseCode is the
-// stored settings text: trailing blanks and zero bytes are removed.
-std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode);
+// stored settings text: trailing blanks and zero bytes are removed. listPath, when given, is the
+// list file the bytes are for: under the same lock the temporaries that writers of it killed
+// before their rename left beside it are removed (FileSystem::RemoveStaleTemporaries).
+std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode,
+                          const std::string& listPath = {});
 
 // Writes ListFileBytes to path under a temporary name and renames it into place, so a BBS that
 // offers the file never sends a half-written list. File errors are thrown as RunTimeError.

@@ -12,7 +12,7 @@ namespace brelk {
 namespace {
 
 void InvalidPath(ScreenContext& ctx, const std::string& name) {
-  ctx.screens.ClearScreenWithHeader(false);
+  ctx.clearer.ClearScreenWithHeader(false);
   ColourPrintAt(ctx.terminal, UpperAscii(name) + " is an Invalid Path!", Pos{0, 13}, PcColour::kLightRed,
                 PcColour::kBlack);
   PausePrompt(ctx.keys);
@@ -30,7 +30,7 @@ std::optional<std::string> CreateListFile(ScreenContext& ctx, ListKind kind) {
 
   std::string bytes;
   try {
-    bytes = ListFileBytes(ctx.data, kind, ctx.settings.listSortOrder, ctx.settings.listPauseCode);
+    bytes = ListFileBytes(ctx.data, kind, ctx.settings.listSortOrder, ctx.settings.listPauseCode, name);
   } catch (const RunTimeError& e) {
     // BRELK.DAT, the index or the data lock could not be had: the old list stays.
     return "list file " + name + " not written: " + e.what();

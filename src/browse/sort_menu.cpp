@@ -3,8 +3,7 @@
 #include "browse/sort_menu.h"
 
 #include <array>
-#include <span>
-#include <string>
+#include <string_view>
 
 #include "database/index_files.h"
 #include "screens/menu_engine.h"
@@ -14,7 +13,7 @@ namespace brelk {
 
 SortChoice SortOptionsMenu(ScreenContext& ctx) {
   if (ctx.state.caller.rip) {
-    SendRipScene(ctx.keys, "SORT", ctx.screens);
+    SendRipScene(ctx.keys, "SORT", ctx.clearer);
     switch (ctx.keys.GetKey(KeyCase::kUpper)) {
       case 'B': return SortChoice::kName;
       case 'N': return SortChoice::kPhone;
@@ -22,12 +21,9 @@ SortChoice SortOptionsMenu(ScreenContext& ctx) {
       default: return SortChoice::kReturn;
     }
   }
-  // Rebuilt on each call: DoMenu turns the hot-key markers into colour sequences in place.
-  std::array<std::string, 6> items{"Sort Options", "&BBS Name", "&Node1 Phone Number", "&Maximum Baud Rate", "",
-                                   "&Return to Main Menu"};
-  int choice = 1;
-  DoMenu(ctx.terminal, ctx.keys, ctx.state, Pos{42, 11}, 5, std::span<std::string>(items), MenuStyle::kBoxOnly,
-         choice);
+  static constexpr std::array<std::string_view, 5> kItems{"&BBS Name", "&Node1 Phone Number", "&Maximum Baud Rate", "",
+                                                         "&Return to Main Menu"};
+  const int choice = DoMenu(ctx, MenuDescription{.at = Pos{42, 11}, .title = "Sort Options", .items = kItems, .style = MenuStyle::kBoxOnly, .startItem = 1});
   switch (choice) {
     case 1: return SortChoice::kName;
     case 2: return SortChoice::kPhone;

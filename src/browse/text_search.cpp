@@ -51,7 +51,7 @@ constexpr Pos kViewCounterAt{60, 6};
 constexpr std::int32_t kPageSize = 17;
 
 void Message(ScreenContext& ctx, std::string_view text, PcColour fg) {
-  ctx.screens.ClearScreenWithHeader(true);
+  ctx.clearer.ClearScreenWithHeader(true);
   ColourPrintAt(ctx.terminal, text, Pos{0, 13}, fg, PcColour::kBlack);
 }
 
@@ -147,8 +147,8 @@ std::vector<std::int16_t> FindMatches(BbsDataFile& data, std::string_view typed)
 }
 
 void TextSearch(ScreenContext& ctx) {
-  if (ctx.state.caller.rip) SendRipScene(ctx.keys, "PRE", ctx.screens);
-  ctx.screens.ClearScreenWithHeader(true);
+  if (ctx.state.caller.rip) SendRipScene(ctx.keys, "PRE", ctx.clearer);
+  ctx.clearer.ClearScreenWithHeader(true);
   std::string text;
   FieldExit exit{};
   ctx.keys.EditField("Enter the text you wish to search for:", text, 30, Pos{1, 2}, PcColour::kBrightWhite, exit);
@@ -164,7 +164,7 @@ void TextSearch(ScreenContext& ctx) {
 
   std::int32_t start = 1;
   for (;;) {  // a pass: the scene, then pages from start
-    if (ctx.state.caller.rip) SendRipScene(ctx.keys, "LIST", ctx.screens);
+    if (ctx.state.caller.rip) SendRipScene(ctx.keys, "LIST", ctx.clearer);
     bool view = false;
     while (DrawResults(ctx, matches, start)) {
       if (!ctx.state.caller.rip)

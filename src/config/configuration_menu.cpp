@@ -7,8 +7,8 @@
 #include "config/config_console.h"
 #include "config/node_settings_editor.h"
 #include "config/program_settings_editor.h"
+#include "core/program_title.h"
 #include "core/settings_records.h"
-#include "terminal/program_title.h"
 
 namespace brelk {
 

@@ -28,15 +28,20 @@ void DrawLabels(ConfigConsole& console) {
   struct Label {
     int row;
     const char* text;
-    PcColour fg, keyFg;
+    PcColour fg;
+    PcColour keyFg;  // the key letter, the label's second character
   };
   constexpr PcColour kField = PcColour::kLightBlue, kFieldKey = PcColour::kLightCyan;
   constexpr PcColour kMove = PcColour::kYellow, kMoveKey = PcColour::kLightRed;
   static constexpr Label kLabels[] = {
-      {4, "(A) Path to Drop File :", kField, kFieldKey}, {5, "(B) Com Port          :", kField, kFieldKey},
-      {6, "(C) IRQ (0=Default)   :", kField, kFieldKey}, {7, "(D) Use Fossil Driver :", kField, kFieldKey},
-      {8, "(E) Running Novell    :", kField, kFieldKey}, {9, "(Q)uit                   ", kMove, kMoveKey},
-      {10, "(+)Next Node", kMove, kMoveKey},             {11, "(-)Prev Node", kMove, kMoveKey},
+      {.row = 4, .text = "(A) Path to Drop File :", .fg = kField, .keyFg = kFieldKey},
+      {.row = 5, .text = "(B) Com Port          :", .fg = kField, .keyFg = kFieldKey},
+      {.row = 6, .text = "(C) IRQ (0=Default)   :", .fg = kField, .keyFg = kFieldKey},
+      {.row = 7, .text = "(D) Use Fossil Driver :", .fg = kField, .keyFg = kFieldKey},
+      {.row = 8, .text = "(E) Running Novell    :", .fg = kField, .keyFg = kFieldKey},
+      {.row = 9, .text = "(Q)uit                   ", .fg = kMove, .keyFg = kMoveKey},
+      {.row = 10, .text = "(+)Next Node", .fg = kMove, .keyFg = kMoveKey},
+      {.row = 11, .text = "(-)Prev Node", .fg = kMove, .keyFg = kMoveKey},
   };
   console.ClearRows(3, 25);
   for (const Label& l : kLabels) {

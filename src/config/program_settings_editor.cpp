@@ -22,45 +22,54 @@ struct Field {
   const char* label;
   Kind kind;
   int editLength;
-  std::string ProgramSettings::*text;
-  std::int16_t ProgramSettings::*int16;
-  std::int32_t ProgramSettings::*int32;
+  // The one member the field edits, by its kind: text for kText and kUpperText, int16 for kInt16
+  // and kSortOrder, int32 for kInt32.
+  std::string ProgramSettings::*text = nullptr;
+  std::int16_t ProgramSettings::*int16 = nullptr;
+  std::int32_t ProgramSettings::*int32 = nullptr;
   const char* help;
-  int helpCol;   // 0 centres the help line
-  int clearCol;  // where the help line is blanked, and how wide
-  int clearWidth;
+  int helpCol = 0;  // 0 centres the help line
+  // Where the help line is blanked afterwards, and over how many columns: the whole row unless
+  // a field says less.
+  int clearCol = 1;
+  int clearWidth = 80;
 };
 
 constexpr int kValueCol = 26;
 constexpr int kHelpRow = 20;
 
 const std::array<Field, 12> kFields{{
-    {'A', 4, "(A) BBS Name            :", Kind::kText, 40, &ProgramSettings::boardName, nullptr, nullptr,
-     "This is the name of your BBS.", 0, 1, 80},
-    {'B', 5, "(B) SysOp Real Name     :", Kind::kText, 30, &ProgramSettings::sysopRealName, nullptr, nullptr,
-     "This *MUST* be your REAL Fist and Last Name!", 0, 1, 80},
-    {'C', 6, "(C) SysOp's Alias       :", Kind::kText, 30, &ProgramSettings::sysopAlias, nullptr, nullptr,
-     "This is the name you got by on the board.", 0, 1, 80},
-    {'E', 8, "(E) Number of Nodes     :", Kind::kInt16, 2, nullptr, &ProgramSettings::nodeCount, nullptr,
-     "This is the number of nodes your BBS has.", 0, 1, 80},
-    {'F', 9, "(F) BBS Drop File       :", Kind::kUpperText, 12, &ProgramSettings::dropFileName, nullptr, nullptr,
-     // DOOR32.SYS is read too, so the help names it.
-     "Valid Names: DOOR.SYS  DORINFO#.DEF  SFDOORS.DAT  CHAIN.TXT  DOOR32.SYS", 10, 10, 71},
-    {'G', 10, "(G) Boot User Message   :", Kind::kText, 50, &ProgramSettings::bootUserMessage, nullptr, nullptr,
-     "This is the message sent when forcing a user back to the BBS.", 0, 1, 80},
-    {'H', 11, "(H) Hang Up Message     :", Kind::kText, 50, &ProgramSettings::hangUpMessage, nullptr, nullptr,
-     "This is the message sent when you drop carrier on a user.", 0, 1, 80},
-    {'I', 12, "(I) SysOp Sec Level     :", Kind::kInt32, 5, nullptr, nullptr, &ProgramSettings::sysopSecLevel,
-     "This is the Security Level to edit ANY entry!", 0, 1, 80},
+    {.key = 'A', .row = 4, .label = "(A) BBS Name            :", .kind = Kind::kText, .editLength = 40,
+     .text = &ProgramSettings::boardName, .help = "This is the name of your BBS."},
+    {.key = 'B', .row = 5, .label = "(B) SysOp Real Name     :", .kind = Kind::kText, .editLength = 30,
+     .text = &ProgramSettings::sysopRealName, .help = "This *MUST* be your REAL Fist and Last Name!"},
+    {.key = 'C', .row = 6, .label = "(C) SysOp's Alias       :", .kind = Kind::kText, .editLength = 30,
+     .text = &ProgramSettings::sysopAlias, .help = "This is the name you got by on the board."},
+    {.key = 'E', .row = 8, .label = "(E) Number of Nodes     :", .kind = Kind::kInt16, .editLength = 2,
+     .int16 = &ProgramSettings::nodeCount, .help = "This is the number of nodes your BBS has."},
+    // DOOR32.SYS is read too, so the help names it.
+    {.key = 'F', .row = 9, .label = "(F) BBS Drop File       :", .kind = Kind::kUpperText, .editLength = 12,
+     .text = &ProgramSettings::dropFileName,
+     .help = "Valid Names: DOOR.SYS  DORINFO#.DEF  SFDOORS.DAT  CHAIN.TXT  DOOR32.SYS",
+     .helpCol = 10, .clearCol = 10, .clearWidth = 71},
+    {.key = 'G', .row = 10, .label = "(G) Boot User Message   :", .kind = Kind::kText, .editLength = 50,
+     .text = &ProgramSettings::bootUserMessage, .help = "This is the message sent when forcing a user back to the BBS."},
+    {.key = 'H', .row = 11, .label = "(H) Hang Up Message     :", .kind = Kind::kText, .editLength = 50,
+     .text = &ProgramSettings::hangUpMessage, .help = "This is the message sent when you drop carrier on a user."},
+    {.key = 'I', .row = 12, .label = "(I) SysOp Sec Level     :", .kind = Kind::kInt32, .editLength = 5,
+     .int32 = &ProgramSettings::sysopSecLevel, .help = "This is the Security Level to edit ANY entry!"},
     // List file names are paths on a case-sensitive file system: kept as typed.
-    {'J', 13, "(J) ANSI List Filename  :", Kind::kText, 50, &ProgramSettings::ansiListFile, nullptr, nullptr,
-     "The Drive:\\Path\\Filename.Ext of the ANSI BBS List the door will create.", 0, 1, 80},
-    {'K', 14, "(K) ASCII List Filename :", Kind::kText, 50, &ProgramSettings::asciiListFile, nullptr, nullptr,
-     "The Drive:\\Path\\Filename.Ext of the ASCII BBS List the door will create.", 0, 1, 80},
-    {'L', 15, "(L) List Sort Order     :", Kind::kSortOrder, 1, nullptr, &ProgramSettings::listSortOrder, nullptr,
-     "Hit 1 for BBS Name or 2 for BBS Phone", 0, 22, 37},
-    {'M', 16, "(M) List Pause Code     :", Kind::kText, 10, &ProgramSettings::listPauseCode, nullptr, nullptr,
-     "For Wildcat it's @PAUSE@, for Renegade it's %PA, what's yours?", 0, 1, 80},
+    {.key = 'J', .row = 13, .label = "(J) ANSI List Filename  :", .kind = Kind::kText, .editLength = 50,
+     .text = &ProgramSettings::ansiListFile,
+     .help = "The Drive:\\Path\\Filename.Ext of the ANSI BBS List the door will create."},
+    {.key = 'K', .row = 14, .label = "(K) ASCII List Filename :", .kind = Kind::kText, .editLength = 50,
+     .text = &ProgramSettings::asciiListFile,
+     .help = "The Drive:\\Path\\Filename.Ext of the ASCII BBS List the door will create."},
+    {.key = 'L', .row = 15, .label = "(L) List Sort Order     :", .kind = Kind::kSortOrder, .editLength = 1,
+     .int16 = &ProgramSettings::listSortOrder, .help = "Hit 1 for BBS Name or 2 for BBS Phone",
+     .clearCol = 22, .clearWidth = 37},
+    {.key = 'M', .row = 16, .label = "(M) List Pause Code     :", .kind = Kind::kText, .editLength = 10,
+     .text = &ProgramSettings::listPauseCode, .help = "For Wildcat it's @PAUSE@, for Renegade it's %PA, what's yours?"},
 }};
 
 constexpr const char* kValidKeys = "ABCEFGHIJKLMQ";

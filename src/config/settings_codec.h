@@ -11,7 +11,7 @@
 
 #include "core/settings_records.h"
 // FieldText and CleanField read the records' text fields.
-#include "terminal/display_helpers.h"
+#include "core/text.h"
 
 namespace brelk {
 

@@ -1,5 +1,6 @@
 // The numeric value of a text, as the drop-file fields and settings are read: the leading
-// decimal number, 0 when there is none, and its rounding to a whole number.
+// decimal number, 0 when there is none, and its rounding to a whole number; and the caller
+// record's questions, each answered from one of its texts.
 #include "core/call_state.h"
 
 #include <charconv>
@@ -57,5 +58,12 @@ std::int32_t NumericValue(std::string_view text) {
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0)) rounded = floor + 1.0;
   return static_cast<std::int32_t>(rounded);
 }
+
+bool CallerRecord::IsLocalCall() const { return NumericValue(connectRate) == 0; }
+std::int32_t CallerRecord::PortNumber() const { return NumericValue(comPort); }
+bool CallerRecord::WantsAnsi() const { return graphics == "1"; }
+bool CallerRecord::AnsiEmulation() const { return NumericValue(graphics) != 0; }
+std::int32_t CallerRecord::MinutesGranted() const { return NumericValue(minutesLeft); }
+std::int32_t CallerRecord::SecurityLevelNumber() const { return NumericValue(securityLevel); }
 
 }  // namespace brelk

@@ -8,7 +8,8 @@
 
 namespace brelk {
 
-// The caller as the BBS describes it. Every field but the handle is text, as read from the drop file.
+// The caller as the BBS describes it. Every field but the handle is text, as read from the drop
+// file; the call reads them through the questions below, never the texts' numbers directly.
 struct CallerRecord {
   std::string userName;
   std::string securityLevel;
@@ -24,6 +25,21 @@ struct CallerRecord {
   // (option S) needs no handle.
   int handleError = 0;
   std::string handleProblem;
+
+  // The connect rate's numeric value is 0: the BBS says the caller sits at its console.
+  bool IsLocalCall() const;
+  // The com port's numeric value; 0 means no serial port.
+  std::int32_t PortNumber() const;
+  // Graphics exactly "1": the caller has ANSI and is not asked whether to go on without it.
+  bool WantsAnsi() const;
+  // Graphics with a numeric value other than 0: the call's output is ANSI, not plain text. A
+  // looser test than WantsAnsi ("2" gives ANSI output and still the question), and not the ANSI
+  // table's either, which compares the text byte-wise with "1" (terminal/ansi_table.h).
+  bool AnsiEmulation() const;
+  // The minutes the BBS grants for the call; a text without a number grants 0.
+  std::int32_t MinutesGranted() const;
+  // The security level's numeric value, as the permission to change any entry compares it.
+  std::int32_t SecurityLevelNumber() const;
 };
 
 // The character set of the caller's terminal: code page 437 (a BBS terminal, and the default) or

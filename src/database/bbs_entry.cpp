@@ -105,6 +105,7 @@ void ClearEntry(BbsEntry& e, std::string_view callerName) {
   e.updated = 0;
   e.enteredBy = std::string(callerName.substr(0, entry::kEnteredByWidth));
   e.enteredBy.resize(entry::kEnteredByWidth, ' ');
+  e.reserved.fill(0);
 }
 
 }  // namespace brelk

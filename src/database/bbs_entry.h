@@ -42,7 +42,7 @@ inline constexpr std::size_t kComment2Offset = 299;   // text 60
 inline constexpr std::size_t kComment3Offset = 359;   // text 60
 inline constexpr std::size_t kCommentWidth = 60;
 inline constexpr std::size_t kFlagsOffset = 419;      // int16
-inline constexpr std::size_t kReservedOffset = 421;   // 60 bytes, never interpreted
+inline constexpr std::size_t kReservedOffset = 421;   // 60 bytes: internet_address.h, else as found
 inline constexpr std::size_t kReservedWidth = 60;
 static_assert(kReservedOffset + kReservedWidth == kEntrySize);
 }  // namespace entry
@@ -105,8 +105,9 @@ std::string StoredText(std::string_view value, std::size_t width);
 bool HasText(std::string_view stored);
 
 // Blanks an entry for a new one: every text field all blanks at its full width, the numbers and
-// flags 0, enteredBy the caller's name cut to 25; entryId and the reserved bytes keep what they
-// held.
+// flags 0, enteredBy the caller's name cut to 25, the reserved bytes zero; entryId keeps what it
+// held. The reserved bytes are cleared because they may hold the internet address of the entry
+// read last, sealed to the id entryId still holds, and the append would carry it over.
 void ClearEntry(BbsEntry& e, std::string_view callerName);
 
 }  // namespace brelk

@@ -4,6 +4,9 @@
 
 #include <bitset>
 
+#include "database/internet_address.h"
+#include "database/reindex_marker.h"
+
 namespace brelk {
 
 namespace {
@@ -31,7 +34,7 @@ void BbsDataFile::CheckReadable(std::int32_t r, std::int64_t count) const {
                                                   " does not exist (" + std::to_string(count) + " entries)");
 }
 
-BbsEntry BbsDataFile::ReadEntry(std::int32_t r) {
+BbsEntry BbsDataFile::ReadEntryKeepingLabel(std::int32_t r) {
   const std::unique_ptr<OpenFile> file = OpenData();
   CheckReadable(r, file->Size() / kRecordBytes);
   EntryBytes bytes{};
@@ -42,7 +45,7 @@ BbsEntry BbsDataFile::ReadEntry(std::int32_t r) {
 
 BbsEntry BbsDataFile::GetBBS(std::int32_t r) {
   state_.procedureLabel = "Get BBS";
-  return ReadEntry(r);
+  return ReadEntryKeepingLabel(r);
 }
 
 void BbsDataFile::WriteRecord(OpenFile& file, std::int32_t r, const BbsEntry& entry) {
@@ -89,21 +92,22 @@ std::int16_t BbsDataFile::NextEntryId() { return IdsInFile().Next(); }
 
 DataFileLock BbsDataFile::LockData() { return DataFileLock::Acquire(files_, gate_); }
 
-std::int16_t BbsDataFile::AppendEntry(const DataFileLock&, BbsEntry& entry) {
+std::int16_t BbsDataFile::AppendEntry(const DataFileLock& lock, BbsEntry& entry) {
   const std::int64_t count = RecordCount();
   if (count >= kMaxEntries)
     throw RunTimeError(err::kOverflow, std::string(kDataFileName) +
                                            " already holds 32767 entries, the most its index files can number");
-  entry.entryId = NextEntryId();
+  ChangeEntryId(entry, NextEntryId());
   const auto r = static_cast<std::int32_t>(count + 1);
   // A partial record left at the end by a failed write is overwritten here, so the file is a
   // whole number of records again.
   const std::unique_ptr<OpenFile> file = OpenData();
+  MarkIndexesStale(files_, lock);
   WriteRecord(*file, r, entry);
   return static_cast<std::int16_t>(r);
 }
 
-void BbsDataFile::AppendEntries(const DataFileLock&, std::span<BbsEntry> entries) {
+void BbsDataFile::AppendEntries(const DataFileLock& lock, std::span<BbsEntry> entries) {
   if (entries.empty()) return;
   const std::int64_t count = RecordCount();
   if (count + static_cast<std::int64_t>(entries.size()) > kMaxEntries)
@@ -111,15 +115,16 @@ void BbsDataFile::AppendEntries(const DataFileLock&, std::span<BbsEntry> entries
   EntryIds ids = IdsInFile();
   std::vector<std::uint8_t> bytes(entries.size() * kEntrySize);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    entries[i].entryId = ids.Next();
+    ChangeEntryId(entries[i], ids.Next());
     EncodeEntry(entries[i], codec::MutableBytes(bytes.data() + i * kEntrySize, kEntrySize));
   }
   const std::unique_ptr<OpenFile> file = OpenData();
+  MarkIndexesStale(files_, lock);
   file->WriteAt(count * kRecordBytes, bytes);
   file->Sync();
 }
 
-bool BbsDataFile::RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::int16_t entryId,
+bool BbsDataFile::RewriteEntryIfSame(const DataFileLock& lock, std::int32_t r, std::int16_t entryId,
                                      const BbsEntry& entry) {
   const std::unique_ptr<OpenFile> file = OpenData();
   const std::int64_t count = file->Size() / kRecordBytes;
@@ -127,6 +132,7 @@ bool BbsDataFile::RewriteEntryIfSame(const DataFileLock&, std::int32_t r, std::i
   std::uint8_t id[2];
   if (file->ReadAt((r - 1) * kRecordBytes + static_cast<std::int64_t>(entry::kEntryIdOffset), id) != 2) return false;
   if (codec::GetInt16(id, 0) != entryId) return false;
+  MarkIndexesStale(files_, lock);
   WriteRecord(*file, r, entry);
   return true;
 }
@@ -141,7 +147,7 @@ std::int32_t BbsDataFile::FindEntryId(const DataFileLock&, std::int16_t entryId)
 
 bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId, std::int32_t foundAt) {
   std::int32_t doomed = 0;
-  if (foundAt >= 1 && foundAt <= RecordCount() && ReadEntry(foundAt).entryId == entryId) doomed = foundAt;
+  if (foundAt >= 1 && foundAt <= RecordCount() && ReadEntryKeepingLabel(foundAt).entryId == entryId) doomed = foundAt;
   if (doomed == 0) doomed = FindEntryId(lock, entryId);
   if (doomed == 0) return false;
   {
@@ -162,8 +168,20 @@ bool BbsDataFile::DeleteEntryById(const DataFileLock& lock, std::int16_t entryId
     flush();
     out->Sync();
   }
+  MarkIndexesStale(files_, lock);
   files_.Rename(kNewDataFileName, kDataFileName);
   return true;
+}
+
+bool NewFileMayBeTheOnlyCopy(FileSystem& files) {
+  const auto sizeOf = [&](const char* name) {
+    return files.Exists(name) ? files.Open(name, OpenMode::kRead)->Size() : std::int64_t{0};
+  };
+  return sizeOf(kDataFileName) == 0 && sizeOf(kNewDataFileName) > 0;
+}
+
+void BbsDataFile::RemoveLeftOverNewFile(const DataFileLock&) {
+  if (files_.Exists(kNewDataFileName) && !NewFileMayBeTheOnlyCopy(files_)) files_.Remove(kNewDataFileName);
 }
 
 }  // namespace brelk

@@ -1,7 +1,8 @@
 // BRELK.DAT, the BBS list: a headerless sequence of 481-byte entry records, record r at byte
 // (r - 1) * 481. Every operation opens the file, does its work and closes it again, so other nodes
 // see a change at their next open. There is one way to change the file: under the data lock
-// (append, rewrite by entryId, the kill's whole-file replace), each taking the lock's token.
+// (append, rewrite by entryId, the kill's whole-file replace), each taking the lock's token and
+// marking the indexes stale (REINDEX.FLG) before it changes a byte.
 #pragma once
 
 #include <algorithm>
@@ -29,6 +30,11 @@ inline constexpr std::int32_t kMaxEntries = 32767;
 
 class EntryIds;
 
+// True when BRELK.NEW holds bytes and BRELK.DAT none (0 bytes or missing). A kill of this door
+// never leaves that (BRELK.NEW is renamed over BRELK.DAT), but an older version's did: it deleted
+// BRELK.DAT before its rename, so a BRELK.NEW beside an empty list may be the only copy of it.
+bool NewFileMayBeTheOnlyCopy(FileSystem& files);
+
 class BbsDataFile {
  public:
   BbsDataFile(FileSystem& files, CallState& state, LockRetryGate& gate);
@@ -44,7 +50,7 @@ class BbsDataFile {
   // case where 32767 is already taken).
   std::int16_t NextEntryId();
   // Record r into a private copy; the same checks as GetBBS, without touching the label.
-  BbsEntry ReadEntry(std::int32_t r);
+  BbsEntry ReadEntryKeepingLabel(std::int32_t r);
   // Whole records in the file, without the int16 limit applied.
   std::int64_t RecordCount();
   // Calls fn(recordNumber, record bytes) for records 1 .. RecordCount() in order, reading the
@@ -62,8 +68,9 @@ class BbsDataFile {
     return fn(lock);
   }
   // Appends entry after the last record as the file stands now (not at a number fixed when a
-  // form opened), giving it a fresh entryId so two nodes adding at once never share one. Returns
-  // the new record number. Refuses with error 6 when the list already holds 32767 entries.
+  // form opened), giving it a fresh entryId so two nodes adding at once never share one; an
+  // internet address it carries goes with it to the new id. Returns the new record number.
+  // Refuses with error 6 when the list already holds 32767 entries.
   std::int16_t AppendEntry(const DataFileLock&, BbsEntry& entry);
   // Appends entries in one write after the last whole record, giving each a fresh entryId by
   // NextEntryId's rule as if they were added one by one; the file is read once, not per entry.
@@ -82,6 +89,9 @@ class BbsDataFile {
   // list where two entries share an id (lists written before ids were taken under a lock) loses
   // the entry the caller chose and not the first of the two.
   bool DeleteEntryById(const DataFileLock&, std::int16_t entryId, std::int32_t foundAt = 0);
+  // Under the lock no kill is in progress, so a BRELK.NEW is one a killed kill left: it is
+  // removed, unless NewFileMayBeTheOnlyCopy.
+  void RemoveLeftOverNewFile(const DataFileLock&);
 
   FileSystem& files() { return files_; }
   CallState& state() { return state_; }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "database/index_sort.h"
+#include "database/reindex_marker.h"
 
 namespace brelk {
 
@@ -154,6 +155,17 @@ class KeyLists {
   std::vector<std::uint64_t> bauds_;
 };
 
+// What writers killed part-way left, removed by the next one under the lock. Safe on a directory
+// other nodes share: an index temporary is only ever written by a holder of the data lock (every
+// rebuild runs under it), so while we hold it nobody anywhere is writing one, and the pid rule
+// (a temporary of a live process of this machine is kept) is only a second guard here. BRELK.NEW
+// likewise is written only inside a locked kill. A pid since reused by an unrelated program only
+// keeps a file longer.
+void RemoveWhatKilledWritersLeft(BbsDataFile& data, const DataFileLock& lock) {
+  for (const IndexFileKind& kind : kIndexFiles) data.files().RemoveStaleTemporaries(kind.fileName);
+  data.RemoveLeftOverNewFile(lock);
+}
+
 }  // namespace
 
 std::array<std::string, 4> IndexFileContents(codec::Bytes dataFile) {
@@ -172,7 +184,7 @@ std::string IndexFileContent(codec::Bytes dataFile, std::size_t which) {
   return keys.Build(which);
 }
 
-std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock&) {
+std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock& lock) {
   const std::int64_t count = data.RecordCount();
   if (count > kMaxEntries)
     throw RunTimeError(err::kOverflow, std::string(kDataFileName) + " holds " + std::to_string(count) +
@@ -191,6 +203,8 @@ std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock&) {
   // after a change of the entry count leaves it at the old length and the next start-up
   // rebuilds all four.
   for (std::size_t k : {1u, 2u, 3u, 0u}) data.files().ReplaceWhole(kIndexFiles[k].fileName, contents[k]);
+  ClearIndexesStale(data.files(), lock);
+  RemoveWhatKilledWritersLeft(data, lock);
   if (seen == 0) return std::nullopt;
   return DecodeEntry(last);
 }
@@ -202,10 +216,18 @@ std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data) {
 void CheckIndex(BbsDataFile& data) {
   FileSystem& files = data.files();
   if (!files.Exists(kDataFileName)) return;
-  const std::int16_t count = data.CountEntries();
-  const std::int64_t namesLength =
-      files.Exists(kNamesIndexFileName) ? files.Open(kNamesIndexFileName, OpenMode::kRead)->Size() : 0;
-  if (count != namesLength / 2) RebuildIndexes(data);
+  const auto stale = [&] {
+    if (IndexesMarkedStale(files)) return true;
+    const std::int16_t count = data.CountEntries();
+    const std::int64_t namesLength =
+        files.Exists(kNamesIndexFileName) ? files.Open(kNamesIndexFileName, OpenMode::kRead)->Size() : 0;
+    return count != namesLength / 2;
+  };
+  if (!stale()) return;
+  // Looked at again under the lock: another node may have rebuilt in between.
+  data.WithDataLock([&](const DataFileLock& lock) {
+    if (stale()) RebuildIndexes(data, lock);
+  });
 }
 
 std::vector<std::int16_t> LoadIndex(FileSystem& files, const std::string& fileName, std::int32_t entryCount) {

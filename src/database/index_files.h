@@ -33,17 +33,18 @@ inline constexpr std::array<IndexFileKind, 4> kIndexFiles{{
 // Writes all four index files from the current BRELK.DAT, holding the data lock so no other
 // node changes the data in between. Each file is written whole under a temporary name, synced
 // and renamed over the old one: a reader on another node sees the old index or the new one,
-// and a crash never leaves a short one; NAMES.NDX is replaced last, so a rebuild cut short is
-// caught by the next start-up's CheckIndex whenever the entry count changed. Prints nothing and
-// changes no shared state: it returns the last record it read (nothing for an empty file), which
-// a flow that wants it may take as its working entry. More than 32767 records raise error 6:
-// record numbers are int16.
+// and a crash never leaves a short one; NAMES.NDX is replaced last. Then REINDEX.FLG is removed
+// (a rebuild cut short leaves it, for the next start-up's CheckIndex), and so is what killed
+// writers left: index temporaries of processes that are gone, and a left-over BRELK.NEW (see
+// BbsDataFile::RemoveLeftOverNewFile). Prints nothing and changes no shared state: it returns the
+// last record it read (nothing for an empty file), which a flow that wants it may take as its
+// working entry. More than 32767 records raise error 6: record numbers are int16.
 std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data);
 std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock& lock);
 
 // The start-up check (the caller sets the label "Check Index"): with BRELK.DAT present, rebuilds
-// when CountEntries() differs from NAMES.NDX's length / 2 (a missing NAMES.NDX counts as 0).
-// A missing BRELK.DAT means no check.
+// when REINDEX.FLG is there or CountEntries() differs from NAMES.NDX's length / 2 (a missing
+// NAMES.NDX counts as 0), and still is once the lock is held. A missing BRELK.DAT means no check.
 void CheckIndex(BbsDataFile& data);
 
 // The record numbers of an index file in its order, keeping only those that name a record of a

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,15 @@ enum class OpenMode {
 // ("*", "?", "[") are bracket-quoted.
 std::string GlobQuoted(std::string_view text);
 
+// The hidden name ReplaceWhole writes a file's new bytes under, beside it, before the rename:
+// "." baseName "." pid "." n ".tmp", n counting the replacements of that process. Unique to one
+// replacement of one process, and hidden from every wildcard search for the real name.
+std::string ReplaceWholeTemporaryName(std::string_view baseName, std::int32_t pid, std::uint64_t n);
+// The pid in name when name is exactly such a temporary of baseName, as ReplaceWholeTemporaryName
+// writes it (decimal numbers without leading zeros, a pid of 1 or more); nothing for any other name,
+// so no file of another shape, or of another base name, is ever taken for one.
+std::optional<std::int32_t> ReplaceWholeTemporaryPid(std::string_view name, std::string_view baseName);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -54,6 +64,16 @@ class FileSystem {
   // Writes a whole file under a temporary name, syncs it and renames it over path, so that a
   // reader sees the old file or the new one, never a part.
   virtual void ReplaceWhole(const std::string& path, std::string_view bytes) = 0;
+  // Removes the temporaries of ReplaceWhole(path, ...) beside path whose process is gone: what a
+  // writer killed between its create and its rename leaves. A temporary of a process that is
+  // alive on this machine is never touched. Best effort: a directory that cannot be read, or a
+  // file that cannot be removed, is left as it is (it costs disk space, nothing else). Returns how
+  // many were removed. The caller decides when no live writer can be between the two steps.
+  virtual int RemoveStaleTemporaries(const std::string& path) = 0;
+  // Creates path empty when nothing is there, and makes its directory entry durable (the
+  // directory is synced) before returning; when it exists already nothing is written or synced.
+  // True when it was created.
+  virtual bool CreateEmptyIfAbsent(const std::string& path) = 0;
   virtual std::string ReadWhole(const std::string& path) = 0;
 };
 

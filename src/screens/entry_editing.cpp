@@ -1,11 +1,12 @@
-// Add, lookup with edit, and kill. The form and the questions run without the data lock; every
-// check that decides what is written (duplicates, the list's size, where the entry now stands)
-// runs under it, against BRELK.DAT as it is at that moment, so nodes working at once never
-// overwrite, duplicate or lose each other's entries.
+// Add, lookup with edit, and kill. The form, the questions and every message run without the
+// data lock; every check that decides what is written (duplicates, the list's size, where the
+// entry now stands) runs under it, against BRELK.DAT as it is at that moment, so nodes working at
+// once never overwrite, duplicate or lose each other's entries.
 #include "screens/entry_editing.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,17 +31,27 @@ bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
   return HasText(std::string_view(reinterpret_cast<const char*>(rec.data() + offset), width));
 }
 
-// The screen's "Updating Index Files" goes through the time check, which may end the call there;
-// the data file has changed by then, so the indexes are rebuilt on that way out as well instead
-// of being left out of step for the other nodes until the next start-up's check.
-void ShowThenRebuild(BbsDataFile& data, const DataFileLock& lock, const std::function<void()>& beforeRebuild) {
+// Why a new entry cannot be appended to the list as it stands, kSaved when it can; run under the
+// lock.
+SaveOutcome NewEntryRefusal(BbsDataFile& data, const BbsEntry& entry) {
+  if (data.RecordCount() >= kMaxEntries) return SaveOutcome::kFull;
+  const EntryBytes candidate = EncodeEntry(entry);
+  bool duplicate = false;
+  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
+  return duplicate ? SaveOutcome::kDuplicate : SaveOutcome::kSaved;
+}
+
+// "Updating Index Files" is drawn before the save takes the lock, never under it. The caller has
+// confirmed the save by then, so a call that ends while the message is drawn (every write runs
+// the time check) still gets it: saved, then ended, and the other nodes find the indexes in step.
+SaveOutcome ShowThenSave(const std::function<void()>& show, const std::function<SaveOutcome()>& save) {
   try {
-    if (beforeRebuild) beforeRebuild();
+    show();
   } catch (...) {
-    RebuildIndexes(data, lock);
+    save();
     throw;
   }
-  RebuildIndexes(data, lock);
+  return save();
 }
 
 void ClearRow(Terminal& t, int row) {
@@ -70,25 +81,20 @@ bool MayChangeEntry(const CallState& state, const ProgramSettings& settings, std
   // against: a longer name would otherwise never own anything it added.
   const std::string self = CleanField(std::string_view(state.caller.userName).substr(0, entry::kEnteredByWidth));
   if (CleanField(enteredBy) == self) return true;
-  return NumericValue(state.caller.securityLevel) >= settings.sysopSecLevel;
+  return state.caller.SecurityLevelNumber() >= settings.sysopSecLevel;
 }
 
-SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber,
-                         const std::function<void()>& beforeRebuild) {
+SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber) {
   return data.WithDataLock([&](const DataFileLock& lock) {
-    if (data.RecordCount() >= kMaxEntries) return SaveOutcome::kFull;
-    const EntryBytes candidate = EncodeEntry(entry);
-    bool duplicate = false;
-    data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
-    if (duplicate) return SaveOutcome::kDuplicate;
+    const SaveOutcome refusal = NewEntryRefusal(data, entry);
+    if (refusal != SaveOutcome::kSaved) return refusal;
     recordNumber = data.AppendEntry(lock, entry);
-    ShowThenRebuild(data, lock, beforeRebuild);
+    RebuildIndexes(data, lock);
     return SaveOutcome::kSaved;
   });
 }
 
-SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber,
-                             const std::function<void()>& beforeRebuild) {
+SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber) {
   return data.WithDataLock([&](const DataFileLock& lock) {
     const std::int16_t id = entry.entryId;
     if (!data.RewriteEntryIfSame(lock, recordNumber, id, entry)) {
@@ -96,17 +102,26 @@ SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int1
       if (now == 0 || !data.RewriteEntryIfSame(lock, now, id, entry)) return SaveOutcome::kGone;
       recordNumber = static_cast<std::int16_t>(now);
     }
-    ShowThenRebuild(data, lock, beforeRebuild);
+    RebuildIndexes(data, lock);
     return SaveOutcome::kSaved;
   });
 }
 
-SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t foundAt,
-                        const std::function<void()>& beforeRebuild) {
+SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t foundAt) {
   return data.WithDataLock([&](const DataFileLock& lock) {
     if (!data.DeleteEntryById(lock, entryId, foundAt)) return SaveOutcome::kGone;
-    ShowThenRebuild(data, lock, beforeRebuild);
+    RebuildIndexes(data, lock);
     return SaveOutcome::kSaved;
+  });
+}
+
+SaveOutcome CheckNewEntry(BbsDataFile& data, const BbsEntry& entry) {
+  return data.WithDataLock([&](const DataFileLock&) { return NewEntryRefusal(data, entry); });
+}
+
+SaveOutcome CheckStoredEntry(BbsDataFile& data, std::int16_t entryId) {
+  return data.WithDataLock([&](const DataFileLock& lock) {
+    return data.FindEntryId(lock, entryId) != 0 ? SaveOutcome::kSaved : SaveOutcome::kGone;
   });
 }
 
@@ -128,7 +143,7 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   if (adding) {
     const std::int64_t count = data.RecordCount();
     if (count >= kMaxEntries) {
-      ctx_.screens.ClearScreenWithHeader(true);
+      ctx_.clearer.ClearScreenWithHeader(true);
       ShowFor3Seconds("The BBS List Is Full!");
       return;
     }
@@ -139,18 +154,24 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
 
   if (!EditEntry(ctx_, working_)) return;
 
-  ctx_.screens.ClearScreenWithHeader(true);
+  ctx_.clearer.ClearScreenWithHeader(true);
   ColourPrintAt(t, "Adding Entry to Database", Pos{0, 12}, PcColour::kLightBlue, kBg);
 
-  const auto updating = [&] { ColourPrintAt(t, "Updating Index Files", Pos{0, 13}, PcColour::kYellow, kBg); };
-  const SaveOutcome outcome = adding ? SaveNewEntry(data, working_, recordNumber, updating)
-                                     : SaveChangedEntry(data, working_, recordNumber, updating);
+  // Looked at first, so "Updating Index Files" is shown only for a save that will go through; the
+  // save then runs whole under its lock, checking again.
+  SaveOutcome outcome = adding ? CheckNewEntry(data, working_) : CheckStoredEntry(data, working_.entryId);
+  if (outcome == SaveOutcome::kSaved) {
+    outcome = ShowThenSave([&] { ColourPrintAt(t, "Updating Index Files", Pos{0, 13}, PcColour::kYellow, kBg); },
+                           [&] {
+                             return adding ? SaveNewEntry(data, working_, recordNumber)
+                                           : SaveChangedEntry(data, working_, recordNumber);
+                           });
+  }
 
-  // Messages that keep the caller waiting are shown after the lock is given back.
   switch (outcome) {
     case SaveOutcome::kSaved: break;
     case SaveOutcome::kDuplicate:
-      ctx_.screens.ClearScreenWithHeader(true);
+      ctx_.clearer.ClearScreenWithHeader(true);
       ColourPrintAt(t, "Found Entry With Duplicate Phone Number!", Pos{0, 13}, PcColour::kLightRed, kBg);
       ColourPrintAt(t, "This Entry Was Not Added!", Pos{0, 14}, PcColour::kLightRed, kBg);
       t.Pause(TicksForSeconds(4));
@@ -164,8 +185,8 @@ std::int16_t EntryEditing::FindEntryByName() {
   Terminal& t = ctx_.terminal;
   lookupDenied_ = 0;
   for (;;) {
-    if (ctx_.state.caller.rip) SendRipScene(ctx_.keys, "PRE", ctx_.screens);
-    ctx_.screens.ClearScreenWithHeader(true);
+    if (ctx_.state.caller.rip) SendRipScene(ctx_.keys, "PRE", ctx_.clearer);
+    ctx_.clearer.ClearScreenWithHeader(true);
     ColourPrintAt(t, "Enter BBS Name or Search Text:", Pos{1, 5}, PcColour::kYellow, kBg);
     std::string search;
     FieldExit exit = FieldExit::kEnter;
@@ -223,9 +244,11 @@ void EntryEditing::KillEntry() {
   ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
   if (ctx_.keys.GetKey(KeyCase::kUpper) != 'Y') return;
 
-  const SaveOutcome outcome = DeleteEntry(ctx_.data, working_.entryId, r, [&] {
-    ColourPrintAt(t, "Updating Index Files", Pos{0, 17}, PcColour::kYellow, kBg);
-  });
+  SaveOutcome outcome = CheckStoredEntry(ctx_.data, working_.entryId);
+  if (outcome == SaveOutcome::kSaved) {
+    outcome = ShowThenSave([&] { ColourPrintAt(t, "Updating Index Files", Pos{0, 17}, PcColour::kYellow, kBg); },
+                           [&] { return DeleteEntry(ctx_.data, working_.entryId, r); });
+  }
   if (outcome == SaveOutcome::kGone) ShowFor3Seconds("That Entry Was Just Deleted On Another Node!");
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "database/bbs_entry.h"
@@ -42,21 +41,26 @@ class EntryEditing {
 };
 
 // The writes of the three flows, each made whole under the data lock against BRELK.DAT as it
-// stands, ending with the index rebuild; beforeRebuild runs (still under the lock) once the data
-// file has changed, for the screen's "Updating Index Files".
+// stands, ending with the index rebuild. Nothing is drawn while the lock is held: a write to the
+// caller runs the time check, which may end the call, and then the lock and a half-made change
+// would go with it.
 enum class SaveOutcome { kSaved, kDuplicate, kFull, kGone };
 // Appends entry behind the last record unless a stored entry shares a phone number or the list
 // is full; entry receives its new entryId and recordNumber the record it went to.
-SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber,
-                         const std::function<void()>& beforeRebuild);
+SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber);
 // Rewrites the record now holding entry.entryId (recordNumber first, where it was read; then a
 // search, since another node's kill may have moved it). kGone when no record holds it.
-SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber,
-                             const std::function<void()>& beforeRebuild);
+SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber);
 // Deletes the record holding entryId (foundAt, where the caller found it, when it still does);
 // kGone when none does.
-SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t foundAt,
-                        const std::function<void()>& beforeRebuild);
+SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t foundAt);
+
+// What those saves would meet now, looked at under the lock and writing nothing, so a screen
+// knows whether to say "Updating Index Files" before it saves. The save looks again under its own
+// lock: another node may change the list in between.
+SaveOutcome CheckNewEntry(BbsDataFile& data, const BbsEntry& entry);
+// kGone when no record holds entryId any more (for SaveChangedEntry and DeleteEntry).
+SaveOutcome CheckStoredEntry(BbsDataFile& data, std::int16_t entryId);
 
 // The duplicate rule of a new entry against one stored record, both as 481-byte records: the
 // phone fields compared exactly as stored (all 20 bytes), a blank second phone never matching.

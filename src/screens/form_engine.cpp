@@ -66,27 +66,47 @@ std::string Shown(std::string_view stored, int width) { return PadField(ShownTex
 }  // namespace
 
 const std::array<FormField, kFormFieldCount> kFormFields{{
-    {{15, 6}, 38, 40, "The name of the system you're adding", K::kText, &BbsEntry::bbsName, 0, entry::kBbsNameWidth},
-    {{15, 7}, 35, 35, "The Location of this system", K::kText, &BbsEntry::location, 0, entry::kLocationWidth},
-    {{15, 8}, 20, 30, "The Name or Alias of the SysOp", K::kText, &BbsEntry::sysop, 0, entry::kSysopWidth},
-    {{15, 9}, 20, 20, "The BBS Software and Version", K::kText, &BbsEntry::software, 0, entry::kSoftwareWidth},
-    {{15, 10}, 20, 20, "The Number for the Primary Node", K::kText, &BbsEntry::node1Phone, 0, entry::kNode1PhoneWidth},
-    {{15, 11}, 20, 20, "The Number for the Secondary Node", K::kText, &BbsEntry::node2Phone, 0, entry::kNode2PhoneWidth},
-    {{15, 12}, 30, 30, "Net Addresses of the System", K::kText, &BbsEntry::netAddress, 0, entry::kNetAddressWidth},
-    {{15, 13}, 5, 5, "The Max Connect Baud Rate (Not Locked Rate!)", K::kNumber, nullptr, 0},
-    {{38, 13}, 5, 5, "The Megs of *HARD DRIVE* Storage Space (0-32768)", K::kNumber, nullptr, 0},
-    {{58, 13}, 3, 3, "Number of CD-ROMs On-Line", K::kNumber, nullptr, 0},
-    {{15, 14}, 60, 60, "Comment Line #1, Anything You Like!", K::kText, &BbsEntry::comment1, 0, entry::kCommentWidth},
-    {{15, 15}, 60, 60, "Comment Line #2, Anything You Like!", K::kText, &BbsEntry::comment2, 0, entry::kCommentWidth},
-    {{15, 16}, 60, 60, "Comment Line #3, Anything You Like!", K::kText, &BbsEntry::comment3, 0, entry::kCommentWidth},
-    {{13, 18}, 1, 1, "Are Callers REQUIRED to go through a Callback Program?", K::kFeature, nullptr, feature::kCallBack},
-    {{32, 18}, 1, 1, "*ABSOLUTELY NO* Manditory Fees for Access?", K::kFeature, nullptr, feature::kFreeAccess},
-    {{53, 18}, 1, 1, "Special Visiting SysOp Access Level?", K::kFeature, nullptr, feature::kVisitingSysop},
-    {{73, 18}, 1, 1, "Are RIP Graphics Supported?", K::kFeature, nullptr, feature::kRipGraphics},
-    {{13, 19}, 1, 1, "V32 or V32b Modems Supported?", K::kFeature, nullptr, feature::kV32},
-    {{32, 19}, 1, 1, "HST Modems Supported?", K::kFeature, nullptr, feature::kHst},
-    {{53, 19}, 1, 1, "Zyxel Modems Supported?", K::kFeature, nullptr, feature::kZyxel},
-    {{73, 19}, 1, 1, "V.34 Modems Supported?", K::kFeature, nullptr, feature::kV34},
+    {.at = {15, 6}, .shownWidth = 38, .editLength = 40, .kind = K::kText,
+     .text = &BbsEntry::bbsName, .storedWidth = entry::kBbsNameWidth, .help = "The name of the system you're adding"},
+    {.at = {15, 7}, .shownWidth = 35, .editLength = 35, .kind = K::kText,
+     .text = &BbsEntry::location, .storedWidth = entry::kLocationWidth, .help = "The Location of this system"},
+    {.at = {15, 8}, .shownWidth = 20, .editLength = 30, .kind = K::kText,
+     .text = &BbsEntry::sysop, .storedWidth = entry::kSysopWidth, .help = "The Name or Alias of the SysOp"},
+    {.at = {15, 9}, .shownWidth = 20, .editLength = 20, .kind = K::kText,
+     .text = &BbsEntry::software, .storedWidth = entry::kSoftwareWidth, .help = "The BBS Software and Version"},
+    {.at = {15, 10}, .shownWidth = 20, .editLength = 20, .kind = K::kText,
+     .text = &BbsEntry::node1Phone, .storedWidth = entry::kNode1PhoneWidth, .help = "The Number for the Primary Node"},
+    {.at = {15, 11}, .shownWidth = 20, .editLength = 20, .kind = K::kText,
+     .text = &BbsEntry::node2Phone, .storedWidth = entry::kNode2PhoneWidth, .help = "The Number for the Secondary Node"},
+    {.at = {15, 12}, .shownWidth = 30, .editLength = 30, .kind = K::kText,
+     .text = &BbsEntry::netAddress, .storedWidth = entry::kNetAddressWidth, .help = "Net Addresses of the System"},
+    {.at = {15, 13}, .shownWidth = 5, .editLength = 5, .kind = K::kNumber,
+     .help = "The Max Connect Baud Rate (Not Locked Rate!)"},
+    {.at = {38, 13}, .shownWidth = 5, .editLength = 5, .kind = K::kNumber,
+     .help = "The Megs of *HARD DRIVE* Storage Space (0-32768)"},
+    {.at = {58, 13}, .shownWidth = 3, .editLength = 3, .kind = K::kNumber, .help = "Number of CD-ROMs On-Line"},
+    {.at = {15, 14}, .shownWidth = 60, .editLength = 60, .kind = K::kText,
+     .text = &BbsEntry::comment1, .storedWidth = entry::kCommentWidth, .help = "Comment Line #1, Anything You Like!"},
+    {.at = {15, 15}, .shownWidth = 60, .editLength = 60, .kind = K::kText,
+     .text = &BbsEntry::comment2, .storedWidth = entry::kCommentWidth, .help = "Comment Line #2, Anything You Like!"},
+    {.at = {15, 16}, .shownWidth = 60, .editLength = 60, .kind = K::kText,
+     .text = &BbsEntry::comment3, .storedWidth = entry::kCommentWidth, .help = "Comment Line #3, Anything You Like!"},
+    {.at = {13, 18}, .shownWidth = 1, .editLength = 1, .kind = K::kFeature,
+     .featureBit = feature::kCallBack, .help = "Are Callers REQUIRED to go through a Callback Program?"},
+    {.at = {32, 18}, .shownWidth = 1, .editLength = 1, .kind = K::kFeature,
+     .featureBit = feature::kFreeAccess, .help = "*ABSOLUTELY NO* Manditory Fees for Access?"},
+    {.at = {53, 18}, .shownWidth = 1, .editLength = 1, .kind = K::kFeature,
+     .featureBit = feature::kVisitingSysop, .help = "Special Visiting SysOp Access Level?"},
+    {.at = {73, 18}, .shownWidth = 1, .editLength = 1, .kind = K::kFeature,
+     .featureBit = feature::kRipGraphics, .help = "Are RIP Graphics Supported?"},
+    {.at = {13, 19}, .shownWidth = 1, .editLength = 1, .kind = K::kFeature,
+     .featureBit = feature::kV32, .help = "V32 or V32b Modems Supported?"},
+    {.at = {32, 19}, .shownWidth = 1, .editLength = 1, .kind = K::kFeature,
+     .featureBit = feature::kHst, .help = "HST Modems Supported?"},
+    {.at = {53, 19}, .shownWidth = 1, .editLength = 1, .kind = K::kFeature,
+     .featureBit = feature::kZyxel, .help = "Zyxel Modems Supported?"},
+    {.at = {73, 19}, .shownWidth = 1, .editLength = 1, .kind = K::kFeature,
+     .featureBit = feature::kV34, .help = "V.34 Modems Supported?"},
 }};
 
 std::int32_t FormNumber(const BbsEntry& entry, int fieldNumber) {
@@ -100,8 +120,8 @@ std::int32_t FormNumber(const BbsEntry& entry, int fieldNumber) {
 
 void ShowForm(ScreenContext& ctx, FormMode mode) {
   ctx.state.procedureLabel = "ShowForm";
-  if (ctx.state.caller.rip) SendRipScene(ctx.keys, SceneName(mode), ctx.screens);
-  ctx.screens.ClearScreenWithHeader(true);
+  if (ctx.state.caller.rip) SendRipScene(ctx.keys, SceneName(mode), ctx.clearer);
+  ctx.clearer.ClearScreenWithHeader(true);
 
   Terminal& t = ctx.terminal;
   constexpr PcColour bg = PcColour::kBlack;

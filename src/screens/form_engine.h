@@ -27,11 +27,11 @@ struct FormField {
   Pos at;
   int shownWidth;  // FillForm pads or cuts the value to this many columns
   int editLength;  // EditField's maximum length
-  const char* help;  // centred on row 21 while the field is edited
   FormFieldKind kind;
-  std::string BbsEntry::*text;     // kText
-  std::int16_t featureBit;         // kFeature
-  std::size_t storedWidth = 0;     // kText: the record field's width
+  std::string BbsEntry::*text = nullptr;  // kText
+  std::size_t storedWidth = 0;            // kText: the record field's width
+  std::int16_t featureBit = 0;            // kFeature
+  const char* help = "";                  // centred on row 21 while the field is edited
 };
 
 inline constexpr int kFormFieldCount = 21;

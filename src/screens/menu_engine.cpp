@@ -30,16 +30,17 @@ constexpr int kAnsiBlack = 0, kAnsiRed = 1, kAnsiYellow = 3, kAnsiBlue = 4, kAns
 // The key reader's code -99 stands for "R" in a menu.
 constexpr int kMenuRedrawAlias = -99;
 
-struct Menu {
-  Menu(Terminal& t, int c, int top, int count, std::span<std::string> list, MenuStyle s)
-      : terminal(t), col(c), topRow(top), n(count), items(list), style(s) {}
+// One run of a menu: the description's items in their display form and the box lines built
+// from them once, and the pointer's place and shape.
+struct OpenMenu {
+  OpenMenu(Terminal& t, const MenuDescription& d)
+      : terminal(t), col(d.at.col), topRow(d.at.row), n(static_cast<int>(d.items.size())), menu(d) {}
 
   Terminal& terminal;
   int col;
   int topRow;
   int n;
-  std::span<std::string> items;
-  MenuStyle style;
+  const MenuDescription& menu;
   int width = kMenuMinWidth;
   std::vector<std::string> hotKeys;  // index 1..n, empty for an item without "&"
   std::vector<std::string> lines;    // index 1..n+5
@@ -49,11 +50,12 @@ struct Menu {
 
   const AnsiTable& ansi() const { return terminal.Ansi(); }
   int Inner() const { return width + 4; }
+  std::string_view Item(int i) const { return menu.items[static_cast<std::size_t>(i - 1)]; }
   // A position outside 1..n (a starting choice beyond the list) is never a separator.
-  bool IsSeparator(int i) const { return i >= 1 && i <= n && items[static_cast<std::size_t>(i)].empty(); }
+  bool IsSeparator(int i) const { return i >= 1 && i <= n && Item(i).empty(); }
 
   void Prepare();
-  void Draw(int startChoice);
+  void Draw();
   void DrawPointer();
   void MoveDown();
   void MoveUp();
@@ -61,32 +63,34 @@ struct Menu {
   void Erase();
 };
 
-void Menu::Prepare() {
+void OpenMenu::Prepare() {
   hotKeys.assign(static_cast<std::size_t>(n) + 1, std::string());
+  std::vector<std::string> shown(static_cast<std::size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) {
-    std::string& item = items[static_cast<std::size_t>(i)];
-    // The width is measured on the text as passed in, "&" counted.
+    const std::string_view item = Item(i);
+    std::string& display = shown[static_cast<std::size_t>(i)];
+    display = item;
+    // The width is measured on the text as written, "&" counted.
     if (static_cast<int>(item.size()) > width) width = static_cast<int>(item.size());
     const std::size_t p = item.find('&');
-    if (p == std::string::npos) continue;
-    const std::string key = item.substr(p + 1, 1);
+    if (p == std::string_view::npos) continue;
+    const std::string key(item.substr(p + 1, 1));
     hotKeys[static_cast<std::size_t>(i)] = key;
-    const std::string rest = p + 2 <= item.size() ? item.substr(p + 2) : std::string();
-    item = item.substr(0, p) + ansi().ansiFg[kAnsiRed] + key + ansi().ansiFg[kAnsiWhite] + rest;
+    const std::string_view rest = p + 2 <= item.size() ? item.substr(p + 2) : std::string_view();
+    display = std::string(item.substr(0, p)) + ansi().ansiFg[kAnsiRed] + key + ansi().ansiFg[kAnsiWhite] + std::string(rest);
   }
 
   const int w = Inner();
-  const std::string title = items.empty() ? std::string() : items[0];
   lines.assign(static_cast<std::size_t>(n) + 6, std::string());
   lines[1] = ansi().ansiBold + ansi().ansiFg[kAnsiCyan] + std::string(static_cast<std::size_t>(w), kUpperHalfBlock);
-  lines[2] = ansi().ansiBold + ansi().ansiFg[kAnsiYellow] + CenterText(title, w);
+  lines[2] = ansi().ansiBold + ansi().ansiFg[kAnsiYellow] + CenterText(menu.title, w);
   lines[3] = ansi().ansiFg[kAnsiBlack] + std::string(static_cast<std::size_t>(w), kDoubleHorizontal);
   const int left = (width - 16) / 2;
   const int right = width - 16 - left;
   lines[4] = terminal.ColourSequence(PcColour::kLightGreen, PcColour::kBlue) + std::string(static_cast<std::size_t>(left), ' ') +
              "^C=Cursor  ^R=Redraw" + std::string(static_cast<std::size_t>(right), ' ');
   for (int i = 1; i <= n; ++i) {
-    const std::string& item = items[static_cast<std::size_t>(i)];
+    const std::string& item = shown[static_cast<std::size_t>(i)];
     std::string& line = lines[static_cast<std::size_t>(4 + i)];
     if (item.empty()) {
       line = ansi().ansiFg[kAnsiBlack] + "  " + std::string(static_cast<std::size_t>(width), kSingleHorizontal) + "  ";
@@ -97,19 +101,19 @@ void Menu::Prepare() {
   lines[static_cast<std::size_t>(n) + 5] = std::string(static_cast<std::size_t>(w), ' ');
 }
 
-void Menu::Draw(int startChoice) {
+void OpenMenu::Draw() {
   const AnsiTable& a = ansi();
   const std::string shadow = a.ansiReset + a.ansiBold + a.ansiFg[kAnsiBlack];
   for (int j = 1; j <= n + 5; ++j) {
     terminal.TerminalGotoXY(Pos{col, topRow + j - 1});
     std::string out = j == 1 ? a.ansiReset + " " : shadow + kLightShade;
     out += a.ansiReset + a.ansiBg[kAnsiBlue] + lines[static_cast<std::size_t>(j)];
-    if (style == MenuStyle::kClearAround) out += a.ansiReset + a.ansiClearEol;
+    if (menu.style == MenuStyle::kClearAround) out += a.ansiReset + a.ansiClearEol;
     terminal.TerminalWrite(out);
   }
   terminal.TerminalGotoXY(Pos{col, topRow + n + 5});
   terminal.TerminalWrite(shadow + std::string(static_cast<std::size_t>(Inner()), kLightShade));
-  if (style == MenuStyle::kClearAround) {
+  if (menu.style == MenuStyle::kClearAround) {
     terminal.TerminalWrite(a.ansiReset + a.ansiClearEol);
     // The row just below the shadow is left as it is; the clearing starts one row further.
     for (int row = topRow + n + 7; row <= 23; ++row) {
@@ -117,12 +121,12 @@ void Menu::Draw(int startChoice) {
       terminal.TerminalWrite(a.ansiClearEol);
     }
   }
-  current = startChoice > 0 ? startChoice : 1;
+  current = menu.startItem > 0 ? menu.startItem : 1;
   previous = current;
   pointer = kTriangle;
 }
 
-void Menu::DrawPointer() {
+void OpenMenu::DrawPointer() {
   if (n <= 0) return;
   terminal.TerminalWrite(ansi().ansiBg[kAnsiBlue] + ansi().ansiBold);
   if (previous != current) {
@@ -135,7 +139,7 @@ void Menu::DrawPointer() {
 
 // One separator at most is skipped per step: menus never have two in a row, nor one at both
 // ends, so a step always lands on an item. (Only the starting choice may lie past the list.)
-void Menu::MoveDown() {
+void OpenMenu::MoveDown() {
   previous = current;
   if (current < n) {
     ++current;
@@ -146,7 +150,7 @@ void Menu::MoveDown() {
   assert(n <= 0 || (current >= 1 && current <= n && !IsSeparator(current)));
 }
 
-void Menu::MoveUp() {
+void OpenMenu::MoveUp() {
   previous = current;
   if (current > 1) {
     --current;
@@ -159,7 +163,7 @@ void Menu::MoveUp() {
 
 // The key is upper-cased by the key reader; hot keys are compared upper-cased as well, so an
 // item written with a lower-case hot key answers to either case too.
-bool Menu::HotKeyChoice(int code, int& result) const {
+bool OpenMenu::HotKeyChoice(int code, int& result) const {
   if (code > 255) return false;
   const char c = static_cast<char>(code);
   const char upper = UpperAscii(c);
@@ -177,7 +181,7 @@ bool Menu::HotKeyChoice(int code, int& result) const {
   return false;
 }
 
-void Menu::Erase() {
+void OpenMenu::Erase() {
   terminal.TerminalWrite(ansi().ansiReset);
   const std::string blanks(static_cast<std::size_t>(width) + 7, ' ');
   for (int row = topRow; row <= topRow + n + 5; ++row) {
@@ -188,26 +192,22 @@ void Menu::Erase() {
 
 }  // namespace
 
-void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, Pos at, int itemCount,
-            std::span<std::string> items, MenuStyle style, int& choice) {
+int DoMenu(ScreenContext& ctx, const MenuDescription& description) {
+  CallState& state = ctx.state;
   const std::string savedLabel = state.procedureLabel;
-  // Never read past the list the caller passed: a short list shows fewer items.
-  const int available = items.empty() ? 0 : static_cast<int>(items.size()) - 1;
-  const int n = itemCount < 0 ? 0 : (itemCount > available ? available : itemCount);
-  state.procedureLabel = "Do Menu " + std::to_string(itemCount) + " " + (items.empty() ? std::string() : items[0]);
+  state.procedureLabel = "Do Menu " + std::to_string(description.items.size()) + " " + std::string(description.title);
 
-  Menu menu(terminal, at.col, at.row, n, items, style);
+  OpenMenu menu(ctx.terminal, description);
   menu.Prepare();
-  const int startChoice = choice;
-  menu.Draw(startChoice);
+  menu.Draw();
 
   int result = 0;
   for (;;) {
     menu.DrawPointer();
-    int k = keys.GetKey(KeyCase::kUpper);
+    int k = ctx.keys.GetKey(KeyCase::kUpper);
     if (k == kMenuRedrawAlias) k = 'R';
     if (k == key::kCtrlR) {
-      menu.Draw(startChoice);
+      menu.Draw();
     } else if (k == key::kCtrlC) {
       menu.pointer = NextPointer(menu.pointer);
     } else if (key::IsDown(k) || k == '2') {
@@ -222,9 +222,9 @@ void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, Pos at, int i
     }
   }
 
-  choice = result;
   state.procedureLabel = savedLabel;
-  if (style == MenuStyle::kEraseAfter) menu.Erase();
+  if (description.style == MenuStyle::kEraseAfter) menu.Erase();
+  return result;
 }
 
 std::string CenterText(std::string_view text, int w) {

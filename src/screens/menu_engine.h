@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/call_state.h"
-#include "terminal/key_reader.h"
-#include "terminal/terminal.h"
+#include "core/position.h"
+#include "screens/screen_context.h"
 
 namespace brelk {
 
@@ -25,18 +24,26 @@ inline constexpr int kMenuEscape = -1;
 // The smallest item text width; the box's inner width is the item width plus 4.
 inline constexpr int kMenuMinWidth = 29;
 
-// Draws the menu and runs it until a choice is made.
-//   at:        column of the left shadow (the box starts one column to the right) and the row of
-//              the box's first line.
-//   itemCount: n; items[0] is the title, items[1..n] the items, an empty item a separator. The
-//              character after an item's first "&" is its hot key. Items holding a hot key are
-//              turned into their display form in place (callers fill the list anew each time).
-//   choice:    in, the item to start on (not above 0 means item 1); out, the chosen item's
-//              number, or kMenuEscape when the caller pressed "~".
-// While the menu is up, state.procedureLabel reads "Do Menu <n> <title>"; the earlier label is
-// put back when the menu returns normally (a failure keeps the menu's label for the error log).
-void DoMenu(Terminal& terminal, KeyReader& keys, CallState& state, Pos at, int itemCount,
-            std::span<std::string> items, MenuStyle style, int& choice);
+// A menu as its screen describes it. The engine only reads it, so a screen keeps its items in a
+// constant table.
+struct MenuDescription {
+  // Column of the left shadow (the box starts one column to the right) and row of the box's
+  // first line.
+  Pos at;
+  std::string_view title;
+  // Items 1 to n in order; an empty item is a separator. The character after an item's first
+  // "&" is its hot key, shown in red without the "&".
+  std::span<const std::string_view> items;
+  MenuStyle style = MenuStyle::kBoxOnly;
+  // The item the pointer starts on; a value not above 0 means item 1.
+  int startItem = 0;
+};
+
+// Draws the menu and runs it until a choice is made; returns the chosen item's number, or
+// kMenuEscape when the caller pressed "~". While the menu is up, state.procedureLabel reads
+// "Do Menu <n> <title>"; the earlier label is put back when the menu returns normally (a failure
+// keeps the menu's label for the error log).
+int DoMenu(ScreenContext& ctx, const MenuDescription& menu);
 
 // text centred in w columns: (w - length) / 2 blanks either side, then PadField to exactly w
 // when the difference is odd; a text longer than w is cut to w.

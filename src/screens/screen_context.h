@@ -16,7 +16,7 @@ namespace brelk {
 struct ScreenContext {
   Terminal& terminal;
   KeyReader& keys;
-  ScreenClearer& screens;  // ClearScreenWithHeader
+  ScreenClearer& clearer;  // ClearScreenWithHeader
   BbsDataFile& data;
   const ProgramSettings& settings;
   CallState& state;

@@ -4,11 +4,11 @@
 #include "startup/call_flow.h"
 
 #include <array>
-#include <span>
 #include <string>
 
 #include "browse/condensed_listing.h"
 #include "core/error_line.h"
+#include "core/program_title.h"
 #include "core/text.h"
 #include "browse/entry_viewer.h"
 #include "browse/list_file_writer.h"
@@ -17,33 +17,25 @@
 #include "screens/menu_engine.h"
 #include "startup/door.h"
 #include "terminal/display_helpers.h"
-#include "terminal/program_title.h"
 #include "terminal/rip_graphics.h"
 
 namespace brelk {
 namespace {
 
-
-// The main menu as DoMenu takes it: the title, nine items (4 and 8 separators), and six unused
-// slots. Rebuilt on every pass, since DoMenu turns the hot-key markers into colour sequences.
-constexpr int kMainMenuSlots = 16;
-constexpr int kMainMenuItems = 9;
+// The main menu: nine items, 4 and 8 separators.
+constexpr std::array<std::string_view, 9> kMainMenuItems{
+    "&Add a BBS to the Database",
+    "&Edit BBS in the Database",
+    "&Kill a BBS from the Database",
+    "",
+    "&Search for a BBS",
+    "&View BBS Entries",
+    "&Browse Condensed Listing",
+    "",
+    "&Quit back to the BBS",
+};
 constexpr Pos kMainMenuAt{22, 5};
 constexpr int kQuitChoice = 9;
-
-std::array<std::string, kMainMenuSlots> MainMenuList() {
-  return {"Main Menu",
-          "&Add a BBS to the Database",
-          "&Edit BBS in the Database",
-          "&Kill a BBS from the Database",
-          "",
-          "&Search for a BBS",
-          "&View BBS Entries",
-          "&Browse Condensed Listing",
-          "",
-          "&Quit back to the BBS",
-          "", "", "", "", "", ""};
-}
 
 // The keys of the RIP main menu scene and the choice each one makes.
 struct RipMenuKey {
@@ -108,20 +100,14 @@ void StartCall(Door& door) {
   door.terminal.SetHooks(&door.supervisor);
 
   state.procedureLabel = "Initialize";
-  CommSettings settings;
-  settings.portText = caller.comPort;
-  settings.graphicsText = caller.graphics;
-  settings.minutesText = caller.minutesLeft;
+  CommSettings settings = CommSettingsFor(caller);
   settings.irq = door.node.irq;
   settings.linkMode = door.node.useFossil != 0 ? LinkMode::kFossil : LinkMode::kDirect;
-  settings.handle = state.caller.handle;
-  settings.handleError = state.caller.handleError;
-  settings.handleProblem = state.caller.handleProblem;
   // Before the first byte reaches the caller; detection may switch to UTF-8 later.
   door.terminal.SetCharset(state.charset.charset);
   door.comm.CommStartup(settings);  // from here on state.commStarted is true
 
-  if (caller.graphics != "1") {
+  if (!caller.WantsAnsi()) {
     Terminal& t = door.terminal;
     t.TerminalWriteLine("");
     t.TerminalWriteLine("This door *REQUIRES* ANSI graphics compatability!");
@@ -146,19 +132,21 @@ void MainMenuLoop(Door& door, const MainMenuActions& actions) {
   for (;;) {
     door.state.procedureLabel = "Main";
     door.supervisor.ClearScreenWithHeader(true);
-    std::array<std::string, kMainMenuSlots> items = MainMenuList();
 
     if (door.state.caller.rip) {
       if (!RipMenuChoice(door, choice)) continue;
     } else {
-      DoMenu(door.terminal, door.keys, door.state, kMainMenuAt, kMainMenuItems, std::span<std::string>(items),
-             MenuStyle::kClearAround, choice);
+      choice = DoMenu(door.context, MenuDescription{.at = kMainMenuAt,
+                                                    .title = "Main Menu",
+                                                    .items = kMainMenuItems,
+                                                    .style = MenuStyle::kClearAround,
+                                                    .startItem = choice});
     }
 
     const int code = choice;
     if (code == kQuitChoice) return;
     if (code >= 1 && code < static_cast<std::int32_t>(actions.byCode.size())) {
-      if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) action(door.screens);
+      if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) action(door.context);
     }
   }
 }
@@ -169,7 +157,7 @@ void CallExit(Door& door) {
 
   // A list that cannot be written is left out and the good-bye follows all the same; the sysop
   // finds why on standard error (the BBS's log, or the terminal once the door lets go of it).
-  for (const std::string& failure : WriteListFilesAtCallExit(door.screens)) WriteErrorLine(door.errors, failure);
+  for (const std::string& failure : WriteListFilesAtCallExit(door.context)) WriteErrorLine(door.errors, failure);
 
   door.supervisor.ClearScreenWithHeader(false);
   Terminal& t = door.terminal;

@@ -91,13 +91,13 @@ int StartUp(Door& door, const std::string& commandTail, std::ostream& errors, Er
   // A caller on standard input and output is remote, whatever port the drop file names, and
   // needs no DOOR32.SYS handle.
   if (callerOnStandardIo) {
-    if (NumericValue(state.caller.comPort) < 1) state.caller.comPort = "1";
+    if (state.caller.PortNumber() < 1) state.caller.comPort = "1";
     state.caller.handleError = 0;
     state.caller.handleProblem.clear();
   }
   // A local call is watched and answered at the console; with none, the idle wait would have
   // nothing to wait on, and the call would sit silent until the inactivity limit.
-  if (noConsole && NumericValue(state.caller.comPort) == 0) {
+  if (noConsole && state.caller.PortNumber() == 0) {
     messages.NoConsoleForLocalCall();
     return kStartupFailureExitCode;
   }

@@ -31,7 +31,7 @@ struct Door {
         supervisor(terminal, keys, comm, state),
         trap(terminal, state, comm, p.files, errorStream),
         bbs(p.files, state, trap),
-        screens{terminal, keys, supervisor, bbs, settings, state} {}
+        context{terminal, keys, supervisor, bbs, settings, state} {}
 
   Platform& platform;
   // Standard error, for the one line each failure leaves there.
@@ -53,7 +53,7 @@ struct Door {
   // BRELK.DAT, shared by the database and browsing screens for the call.
   BbsDataFile bbs;
   // What the main menu's screens are handed.
-  ScreenContext screens;
+  ScreenContext context;
 };
 
 // Runs the door for one command tail (the text after the program name) and returns the exit code.

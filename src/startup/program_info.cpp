@@ -1,7 +1,7 @@
 // The usage text follows the command tail's grammar in startup/command_line.h.
 #include "startup/program_info.h"
 
-#include "terminal/program_title.h"
+#include "core/program_title.h"
 
 namespace brelk {
 

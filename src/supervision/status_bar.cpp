@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "core/program_title.h"
 #include "core/text.h"
 #include "supervision/supervisor.h"
 #include "terminal/display_helpers.h"
-#include "terminal/program_title.h"
 
 namespace brelk {
 
@@ -64,7 +64,7 @@ void Supervisor::DrawStatusBar() {
   // The cells would show a control byte of the drop file's name as its PC glyph; it is shown as
   // the caller's own screens show it.
   terminal_.LocalPutText(Pos{kNameCol, 25}, Fit(ShownText(caller.userName) + " ", kNameWidth), kYellowOnBlue);
-  const bool local = NumericValue(caller.connectRate) == 0 || NumericValue(caller.comPort) == 0;
+  const bool local = caller.IsLocalCall() || caller.PortNumber() == 0;
   terminal_.LocalPutText(Pos{kBaudCol, 25}, Fit(local ? "Local Mode" : caller.connectRate, kBaudWidth), kYellowOnBlue);
   terminal_.LocalPutText(Pos{kSecCol, 25}, Fit(caller.securityLevel, kSecWidth), kYellowOnBlue);
   terminal_.LocalPutText(Pos{kEnvCol, 25}, Fit(environmentName_, kEnvWidth), kYellowOnBlue);

@@ -15,7 +15,7 @@ constexpr std::string_view kNewLine = "\r\n";
 Supervisor::Supervisor(Terminal& terminal, KeyReader& keys, Comm& comm, CallState& state)
     : terminal_(terminal), keys_(keys), comm_(comm), state_(state), keeper_(terminal.platform().clock) {}
 
-void Supervisor::StartClock(std::string_view minutesText) { keeper_.StartClock(minutesText); }
+void Supervisor::StartClock(std::int32_t minutesGranted) { keeper_.StartClock(minutesGranted); }
 
 void Supervisor::Leave(bool hangUp) {
   leaving_ = true;

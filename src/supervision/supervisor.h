@@ -34,7 +34,7 @@ class Supervisor : public SupervisionHooks, public ScreenClearer {
   Supervisor(Terminal& terminal, KeyReader& keys, Comm& comm, CallState& state);
 
   // SupervisionHooks.
-  void StartClock(std::string_view minutesText) override;
+  void StartClock(std::int32_t minutesGranted) override;
   void TimeCheck() override;
   void IdleChecks() override;
   void IdleWait() override;

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/call_state.h"
-
 namespace brelk {
 
 namespace {
@@ -18,8 +16,8 @@ std::int32_t Saturate(std::int64_t v) {
 }
 }  // namespace
 
-void TimeKeeper::StartClock(std::string_view minutesText) {
-  limit_ = Saturate(static_cast<std::int64_t>(NumericValue(minutesText)) * 60);
+void TimeKeeper::StartClock(std::int32_t minutesGranted) {
+  limit_ = Saturate(static_cast<std::int64_t>(minutesGranted) * 60);
   start_ = ClockSeconds(clock_) - 1;
   warned_ = false;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "platform/clock.h"
 
@@ -14,8 +13,8 @@ class TimeKeeper {
  public:
   explicit TimeKeeper(Clock& clock) : clock_(clock) {}
 
-  // limit = minutes x 60, start = clock now - 1, warned off. Non-numeric text grants 0 minutes.
-  void StartClock(std::string_view minutesText);
+  // limit = minutes x 60, start = clock now - 1, warned off.
+  void StartClock(std::int32_t minutesGranted);
   // remaining / 60 (truncated towards zero) + 1, limited to the 16-bit range.
   std::int16_t MinutesLeft();
   // From now on remaining = 60 x m - 1, so MinutesLeft() reads m; warned is unchanged.

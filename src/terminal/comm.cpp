@@ -21,13 +21,24 @@ void ClearLocalScreen(Platform& p) {
 }
 }  // namespace
 
+CommSettings CommSettingsFor(const CallerRecord& caller) {
+  CommSettings settings;
+  settings.port = caller.PortNumber();
+  settings.emulation = caller.AnsiEmulation() ? Emulation::kAnsi : Emulation::kPlain;
+  settings.minutes = caller.MinutesGranted();
+  settings.handle = caller.handle;
+  settings.handleError = caller.handleError;
+  settings.handleProblem = caller.handleProblem;
+  return settings;
+}
+
 void Comm::CommStartup(const CommSettings& settings) {
   Platform& p = terminal_.platform();
   ClearLocalScreen(p);
   terminal_.Interpreter().Reset();
 
-  portNumber_ = NumericValue(settings.portText);
-  terminal_.SetEmulation(NumericValue(settings.graphicsText) != 0 ? Emulation::kAnsi : Emulation::kPlain);
+  portNumber_ = settings.port;
+  terminal_.SetEmulation(settings.emulation);
   linkMode_ = portNumber_ == 0 ? LinkMode::kNone : settings.linkMode;
   if (linkMode_ == LinkMode::kFossil) {
     ClearLocalScreen(p);
@@ -54,7 +65,7 @@ void Comm::CommStartup(const CommSettings& settings) {
   state_.commStarted = true;
 
   if (SupervisionHooks* hooks = terminal_.Hooks()) {
-    hooks->StartClock(settings.minutesText);
+    hooks->StartClock(settings.minutes);
     hooks->IdleChecks();
   }
   terminal_.TerminalClear();

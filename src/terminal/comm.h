@@ -16,9 +16,9 @@ enum class LinkMode { kNone = -1, kFossil = 0, kDirect = 1 };
 // The start-up settings handed over from the caller record and the node settings record. The
 // node's runningNovell is not among them: the idle wait always gives up the processor in poll().
 struct CommSettings {
-  std::string portText;      // caller's com port; numeric value 0 = local call
-  std::string graphicsText;  // caller's graphics text
-  std::string minutesText;   // caller's minutes left
+  std::int32_t port = 0;                   // the caller's com port; 0 = a local call
+  Emulation emulation = Emulation::kPlain;  // how the caller's output is sent and shown
+  std::int32_t minutes = 0;                // granted for the call; starts the time keeper
   int irq = 0;
   LinkMode linkMode = LinkMode::kDirect;  // kFossil: try the FOSSIL driver first
   int handle = -1;           // DOOR32.SYS connection handle; -1 = none
@@ -26,6 +26,10 @@ struct CommSettings {
   int handleError = 0;
   std::string handleProblem;
 };
+
+// The settings the caller record gives: port, emulation, minutes and the DOOR32.SYS handle. The
+// node's irq and link mode are left at their defaults.
+CommSettings CommSettingsFor(const CallerRecord& caller);
 
 class Comm {
  public:

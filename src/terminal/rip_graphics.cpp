@@ -24,12 +24,12 @@ std::string RipSceneFileName(std::string_view sceneName) {
   return name;
 }
 
-void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens, bool probeCharset) {
+void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& clearer, bool probeCharset) {
   Terminal& terminal = keys.terminal();
   Platform& platform = terminal.platform();
   terminal.TerminalWriteLine("");
   terminal.TerminalWriteLine("\x1b[!");
-  screens.ClearScreenWithHeader(false);
+  clearer.ClearScreenWithHeader(false);
   ColourPrintAt(terminal, "Detecting RIP.....", Pos{1, 1}, PcColour::kLightRed, PcColour::kBlack);
   if (probeCharset) {
     // Caller only, after the text, where the local cursor says the caller's stands; the erase
@@ -73,12 +73,12 @@ void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens, bo
   if (utf8 && !caller.rip) terminal.SetCharset(CallerCharset::kUtf8);
 }
 
-void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& screens) {
+void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& clearer) {
   Terminal& terminal = keys.terminal();
   FileSystem& files = terminal.platform().files;
   const std::string fileName = RipSceneFileName(sceneName);
   if (!files.Exists(fileName)) {
-    screens.ClearScreenWithHeader(false);
+    clearer.ClearScreenWithHeader(false);
     ColourPrintAt(terminal, "ERROR: RIP Scene File " + fileName + " Not Found!", Pos{0, 13}, PcColour::kLightRed, PcColour::kBlack);
     PausePrompt(keys);
     return;

@@ -42,12 +42,12 @@ inline constexpr std::string_view kUtf8ProbeCharacter = "\xe2\x8c\x82";
 // pause and the discarded reads. With probeCharset (an ANSI caller) the same wait also runs the
 // UTF-8 probe, and a terminal whose cursor moved one column over the character, and that does
 // not speak RIP, gets the UTF-8 character set for the rest of the call.
-void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& screens, bool probeCharset = false);
+void DetectRip(KeyReader& keys, CallerRecord& caller, ScreenClearer& clearer, bool probeCharset = false);
 
 // Sends the scene file line by line (each as CR LF, whatever the file used) and the footer to
 // the caller. A missing file is reported on both screens, naming it, with the pause prompt;
 // the caller's RIP screen then stays as it is.
-void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& screens);
+void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& clearer);
 
 void ResetRipScreen(Terminal& terminal);
 

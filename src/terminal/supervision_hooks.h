@@ -2,7 +2,7 @@
 // and the supervisor implements it, so terminal code never depends on supervision code.
 #pragma once
 
-#include <string_view>
+#include <cstdint>
 
 namespace brelk {
 
@@ -18,8 +18,9 @@ class SupervisionHooks {
   // A sysop function key (-59 F1, -60 F2, -61 F3, -62 F4, -64 F6) read from a sysop keyboard;
   // returns the code the key reader hands to its caller. F1 and F2 end the call.
   virtual int SysopFunctionKey(int code) = 0;
-  // Starts the call's time keeper from the caller's minutes-left text (communications start-up).
-  virtual void StartClock(std::string_view minutesText) = 0;
+  // Starts the call's time keeper with the minutes the caller was granted (communications
+  // start-up).
+  virtual void StartClock(std::int32_t minutesGranted) = 0;
 };
 
 }  // namespace brelk

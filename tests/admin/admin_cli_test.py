@@ -406,6 +406,31 @@ class CheckRepairTest(unittest.TestCase):
         self.assertEqual(door.read("BRELK.DAT"), OWL + CAFE + APPLE)  # id 3 again: APPLE's bytes
         self.assertEqual(door.read("PHONE.NDX"), sound["PHONE.NDX"])
 
+    def test_what_a_killed_door_leaves(self):
+        door = DoorDirectory([OWL, CAFE])
+        door.admin("repair")
+        sound = door.files()
+        # A door killed between an edit's data write and its rebuild: the indexes happen to be
+        # right, but only a rebuild knows that.
+        door.write("REINDEX.FLG", b"")
+        self.assertEqual(door.admin("check", rc=1).stdout.decode().splitlines(), [
+            "REINDEX.FLG marks the index files stale: BRELK.DAT changed and no rebuild finished since",
+        ])
+        self.assertEqual(door.admin("repair").stdout.decode().splitlines(), [
+            "mended: rebuilt NAMES.NDX, PHONE.NDX, UPDAT.NDX and MBAUD.NDX",
+        ])
+        self.assertEqual(door.files(), sound)
+
+        # An older version's kill stopped between its delete of BRELK.DAT and its rename.
+        door.write("BRELK.NEW", OWL + CAFE)
+        door.write("BRELK.DAT", b"")
+        kept = ("BRELK.NEW holds 962 bytes and BRELK.DAT none: left by an older version's kill, it may be the "
+                "only copy of the list; rename it to BRELK.DAT while no door runs")
+        self.assertIn(kept, door.admin("check", rc=1).stdout.decode().splitlines())
+        report = door.admin("repair", rc=1).stdout.decode().splitlines()
+        self.assertEqual(report[-1], "not mended: " + kept)
+        self.assertEqual(door.read("BRELK.NEW"), OWL + CAFE)
+
     def test_settings_sizes_and_what_repair_leaves(self):
         door = DoorDirectory([OWL])
         door.write("QOVCFG.DAT", settings()[:500])
@@ -452,7 +477,9 @@ class CheckRepairTest(unittest.TestCase):
         self.assertEqual(door.files(), before)
 
         report = door.admin("repair", "--blank-controls").stdout.decode().splitlines()
-        self.assertEqual(report, ["mended: " + f + "; each is a blank now" for f in findings])
+        # The blanked texts changed BRELK.DAT, so the indexes are rebuilt from it (to the same bytes here).
+        self.assertEqual(report, ["mended: " + f + "; each is a blank now" for f in findings] +
+                         ["mended: rebuilt NAMES.NDX, PHONE.NDX, UPDAT.NDX and MBAUD.NDX"])
         blanked = planted(b"X [2J  [6n", b" ]0;t City", b"Pat ", b"Soft ", b"Mary Ann")
         self.assertEqual(door.read("BRELK.DAT"), OWL + blanked)
         self.assertEqual(door.read("NAMES.NDX"), before["NAMES.NDX"])

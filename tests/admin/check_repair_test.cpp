@@ -6,6 +6,7 @@
 
 #include "core/run_time_error.h"
 #include "database/data_file_lock.h"
+#include "database/internet_address.h"
 #include "../database/database_fixture.h"
 
 namespace brelk::admin {
@@ -43,9 +44,29 @@ TEST(CheckRepairTest, BlankControlsRewritesOnlyThoseBytesUnderTheLock) {
   expected.bbsName[1] = ' ';
   expected.bbsName[5] = ' ';
   expected.node1Phone[3] = ' ';
-  EXPECT_EQ(EncodeEntry(db.data.ReadEntry(1)), EncodeEntry(expected));
+  EXPECT_EQ(EncodeEntry(db.data.ReadEntryKeepingLabel(1)), EncodeEntry(expected));
   for (const std::string& problem : CheckDoorFiles(db.files, 35000))
     EXPECT_EQ(problem.find("control"), std::string::npos) << problem;
+}
+
+// Two entries sharing an id: the one repair renumbers keeps its internet address under the new id.
+TEST(CheckRepairTest, ARenumberedEntryKeepsItsAddress) {
+  MemoryDatabase db;
+  BbsEntry first = testing::Stored(MakeEntry("Owl", "555-0100", 35000, 2400, 3));
+  BbsEntry second = testing::Stored(MakeEntry("Nest", "555-0200", 35000, 2400, 3));
+  InternetAddress address;
+  address.host = "nest.example.org";
+  address.telnetPort = 2323;
+  ASSERT_TRUE(SetInternetAddress(second, address));
+  db.Store({first, second});
+
+  RepairDoorFiles(db.data, 35000);
+  const BbsEntry renumbered = db.data.ReadEntryKeepingLabel(2);
+  EXPECT_NE(renumbered.entryId, 3);
+  const std::optional<InternetAddress> kept = ReadInternetAddress(renumbered);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->host, "nest.example.org");
+  EXPECT_EQ(kept->telnetPort, 2323);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(CsvImportTest, StopsAtTheListLimit) {
   EXPECT_EQ(result.refused[0].line, 3u);
   EXPECT_NE(result.refused[0].reason.find("32767"), std::string::npos);
   EXPECT_EQ(db.data.RecordCount(), kMaxEntries);
-  EXPECT_EQ(db.data.ReadEntry(kMaxEntries).entryId, kMaxEntries);
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(kMaxEntries).entryId, kMaxEntries);
 }
 
 TEST(CsvImportTest, IdsFollowTheHighestAndOneRebuildWritesTheIndexes) {
@@ -51,9 +51,9 @@ TEST(CsvImportTest, IdsFollowTheHighestAndOneRebuildWritesTheIndexes) {
   const int replacesBefore = db.files.counts["replace"];
   const ImportResult result = ImportCsv(db.data, Rows(1, 3), {"Sysop", 35000}, false);
   EXPECT_EQ(result.added, 3u);
-  EXPECT_EQ(db.data.ReadEntry(2).entryId, 41);
-  EXPECT_EQ(db.data.ReadEntry(4).entryId, 43);
-  EXPECT_EQ(VisibleText(db.data.ReadEntry(4).enteredBy), "Sysop");
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(2).entryId, 41);
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(4).entryId, 43);
+  EXPECT_EQ(VisibleText(db.data.ReadEntryKeepingLabel(4).enteredBy), "Sysop");
   EXPECT_EQ(db.files.counts["replace"] - replacesBefore, 4);  // four index files, once
   const std::string& dat = db.files.files[kDataFileName];
   EXPECT_EQ(db.files.files[kNamesIndexFileName], IndexFileContents(testing::AsBytes(dat))[0]);
@@ -115,10 +115,10 @@ TEST(CsvImportTest, AnImportWaitsForADoorAddingOnAnotherNode) {
   ::close(errPipe[0]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_EQ(data.RecordCount(), 3);
-  EXPECT_EQ(VisibleText(data.ReadEntry(1).bbsName), "Door Board");
-  EXPECT_EQ(data.ReadEntry(1).entryId, 1);
-  EXPECT_EQ(VisibleText(data.ReadEntry(2).bbsName), "Board 1");
-  EXPECT_EQ(data.ReadEntry(3).entryId, 3);
+  EXPECT_EQ(VisibleText(data.ReadEntryKeepingLabel(1).bbsName), "Door Board");
+  EXPECT_EQ(data.ReadEntryKeepingLabel(1).entryId, 1);
+  EXPECT_EQ(VisibleText(data.ReadEntryKeepingLabel(2).bbsName), "Board 1");
+  EXPECT_EQ(data.ReadEntryKeepingLabel(3).entryId, 3);
   const std::string dat = dir.Read(kDataFileName);
   EXPECT_EQ(dir.Read(kNamesIndexFileName), IndexFileContents(testing::AsBytes(dat))[0]);
 }

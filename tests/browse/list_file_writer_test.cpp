@@ -50,6 +50,27 @@ TEST_F(ListFileWriterTest, AnsiKindWithoutAnAnsiNameWritesThePlainList) {
   EXPECT_EQ(fake.files.files["lists/Plain.txt"], Expected(ListKind::kPlain));
 }
 
+TEST_F(ListFileWriterTest, TheCallExitTidiesWhatKilledWritersLeftBesideTheList) {
+  settings.ansiListFile = Setting("lists/BbsList.ans", 50);
+  fake.files.runningPids = {77};
+  const std::string stale = "lists/" + ReplaceWholeTemporaryName("BbsList.ans", 76, 0);
+  const std::string live = "lists/" + ReplaceWholeTemporaryName("BbsList.ans", 77, 0);
+  fake.files.files[stale] = "a killed node's";
+  fake.files.files[live] = "a node's that is writing it now";
+  fake.files.beforeOp = [&](const std::string& op, const std::string& path) {
+    if (op == "tidy") {
+      EXPECT_EQ(path, "lists/BbsList.ans");
+      EXPECT_ANY_THROW(fake.files.LockExclusive(kDataLockFileName)) << "tidied outside the data lock";
+    }
+  };
+  const int tidies = fake.files.counts["tidy"];
+  WriteListFilesAtCallExit(ctx);
+  EXPECT_EQ(fake.files.counts["tidy"] - tidies, 1);
+  EXPECT_FALSE(fake.files.files.count(stale));
+  EXPECT_TRUE(fake.files.files.count(live));
+  EXPECT_EQ(fake.files.files["lists/BbsList.ans"], Expected(ListKind::kAnsi));
+}
+
 TEST_F(ListFileWriterTest, AMissingDirectoryIsAnInvalidPath) {
   settings.ansiListFile = Setting("/srv/bbs/nowhere/BbsList.ans", 50);
   settings.asciiListFile = Setting("BBSLIST.TXT", 50);

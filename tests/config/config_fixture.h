@@ -10,26 +10,12 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "support/bounded_multitasker.h"
 
 namespace brelk::testing_config {
 
 struct KeysRanOut : std::runtime_error {
   KeysRanOut() : std::runtime_error("the test typed too few keys") {}
-};
-
-// Each release is one tick; far more releases than any test needs means a wait with no key.
-class BoundedMultitasker : public Multitasker {
- public:
-  explicit BoundedMultitasker(FakeClock& clock) : clock_(clock) {}
-  int DetectEnvironment() override { return 0; }
-  void ReleaseTimeSlice() override {
-    clock_.Advance(1);
-    if (++releases > 100000) throw KeysRanOut();
-  }
-  long releases = 0;
-
- private:
-  FakeClock& clock_;
 };
 
 // Runs peek at each release of the time slice: the moment a wait found no key.
@@ -60,7 +46,7 @@ struct ScriptedMultitasker : Multitasker {
 
 struct ConfigFixture : ::testing::Test {
   FakePlatform fake;
-  BoundedMultitasker multitasker{fake.clock};
+  test_support::BoundedMultitasker multitasker{fake.clock, 100000, "the test typed too few keys"};
   Platform platform = With(multitasker);
 
   ConfigFixture() { fake.presenter.console = true; }

@@ -1,10 +1,12 @@
 // Crash safety on real files: a child process appends an entry and rebuilds the indexes while
 // the parent kills it (SIGKILL) before each file-changing system call in turn, or just after
 // letting one start. Whatever the point, BRELK.DAT is whole (old or new) and each index file is
-// exactly the old or the new one, and the next start-up's CheckIndex puts all four right.
+// exactly the old or the new one, and the next start-up's CheckIndex puts all four right and
+// leaves neither a temporary nor REINDEX.FLG behind.
 #include <gtest/gtest.h>
 
 #include "database/index_files.h"
+#include "database/reindex_marker.h"
 #include "database_fixture.h"
 #include "killed_child.h"
 #include "platform/linux/linux_file_system.h"
@@ -69,11 +71,16 @@ TEST(CrashSafety, IndexesAreAlwaysWholeWhereverTheRebuildIsKilled) {
       const std::array<std::string, 4> expected = data == before ? oldIndexes : newIndexes;
       for (std::size_t k = 0; k < 4; ++k)
         ASSERT_EQ(dir.Read(kIndexFiles[k].fileName), expected[k]) << where << ", after CheckIndex";
+      // A rebuild cut short left REINDEX.FLG, so the check rebuilt and took the temporary away.
+      EXPECT_EQ(dir.HiddenFiles(), 0) << where << ", after CheckIndex";
+      EXPECT_FALSE(dir.Has(kReindexMarkerFileName)) << where << ", after CheckIndex";
 
       if (outcome.finished) {
         EXPECT_EQ(data, after);
         EXPECT_EQ(dir.HiddenFiles(), 0) << "a finished rebuild leaves no temporary file";
-        EXPECT_GE(outcome.steps, 22) << "append: write, fsync; each index: create, write, fsync, rename, fsync-dir";
+        EXPECT_GE(outcome.steps, 25)
+            << "marker: create, fsync-dir; append: write, fsync; each index: create, write, fsync, rename, "
+               "fsync-dir; marker: unlink";
         break;
       }
       ++killPoints;

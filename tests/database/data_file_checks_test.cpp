@@ -20,9 +20,9 @@ struct StartupChecks : ::testing::Test {
 
   void StartRemoteCall() {
     CommSettings settings;
-    settings.portText = "1";
-    settings.graphicsText = "1";
-    settings.minutesText = "60";
+    settings.port = 1;
+    settings.emulation = Emulation::kAnsi;
+    settings.minutes = 60;
     door.terminal.SetGraphics("1");
     door.comm.CommStartup(settings);
     fake.link.TakeSent();

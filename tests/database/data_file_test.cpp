@@ -1,14 +1,18 @@
 // BRELK.DAT operations on the in-memory file system: counting, reading and writing records,
-// entry ids, the cleared entry, the int16 limit, and the writer lock with its retry rule.
+// entry ids, the cleared entry, the int16 limit, the writer lock with its retry rule, the
+// stale-index marker every change makes first, and a BRELK.NEW left over.
 #include "database/data_file.h"
 
 #include <gtest/gtest.h>
 
+#include "database/reindex_marker.h"
 #include "database_fixture.h"
+#include "support/error_of.h"
 
 namespace brelk {
 namespace {
 
+using test_support::ErrorOf;
 using testing::MakeEntry;
 using testing::MemoryDatabase;
 
@@ -17,15 +21,6 @@ std::int16_t Append(MemoryDatabase& db, BbsEntry& e) {
 }
 bool Rewrite(MemoryDatabase& db, std::int32_t r, std::int16_t id, const BbsEntry& e) {
   return db.data.WithDataLock([&](const DataFileLock& lock) { return db.data.RewriteEntryIfSame(lock, r, id, e); });
-}
-
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 TEST(DataFile, CountsWholeRecordsAndCreatesAMissingFile) {
@@ -82,9 +77,8 @@ TEST(DataFile, ClearEntryBlanksTheFieldsAndStampsTheCaller) {
 
   BbsEntry expected;
   expected.entryId = 17;
-  expected.reserved.fill(0xAB);
   expected.enteredBy = "Bartholomew Fitzgerald-Sm";
-  EXPECT_EQ(EncodeEntry(e), EncodeEntry(expected));  // all blanks and zeros but id and reserved
+  EXPECT_EQ(EncodeEntry(e), EncodeEntry(expected));  // all blanks and zeros but the id
   EXPECT_EQ(e.bbsName, std::string(40, ' '));
   EXPECT_EQ(e.enteredBy.size(), 25u);
 }
@@ -97,8 +91,8 @@ TEST(DataFile, AppendEntryWritesAtTheEndAsItIsUnderTheLockWithAFreshId) {
   db.files.files[kDataFileName] += testing::EncodeAll({MakeEntry("Theirs", "3", 0, 0, 2)});
   EXPECT_EQ(Append(db, mine), 3);
   EXPECT_EQ(mine.entryId, 3);
-  EXPECT_EQ(VisibleText(db.data.ReadEntry(2).bbsName), "Theirs");
-  EXPECT_EQ(db.data.ReadEntry(3), testing::Stored(mine));
+  EXPECT_EQ(VisibleText(db.data.ReadEntryKeepingLabel(2).bbsName), "Theirs");
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(3), testing::Stored(mine));
   EXPECT_NO_THROW(db.files.LockExclusive(kDataLockFileName));  // released again
 }
 
@@ -135,7 +129,7 @@ TEST(DataFile, RewriteEntryIfSameChecksTheRecordStillHoldsTheEntry) {
   db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("b", "2", 0, 0, 2)});
   BbsEntry edited = MakeEntry("b edited", "2", 0, 0, 2);
   EXPECT_TRUE(Rewrite(db, 2, 2, edited));
-  EXPECT_EQ(db.data.ReadEntry(2), testing::Stored(edited));
+  EXPECT_EQ(db.data.ReadEntryKeepingLabel(2), testing::Stored(edited));
 
   // Another node killed record 1: entry 2 is now record 1 and record 2 is gone.
   db.Store({edited});
@@ -185,6 +179,79 @@ TEST(DataFile, DeleteEntryByIdKeepsTheOrderAndReplacesALeftOverNewFile) {
   EXPECT_TRUE(kill(1));
   EXPECT_TRUE(kill(3));
   EXPECT_EQ(db.files.files[kDataFileName], "");
+}
+
+TEST(DataFile, EveryChangeOfTheDataFileMarksTheIndexesStaleFirst) {
+  struct Case {
+    const char* what;
+    std::function<bool(BbsDataFile&, const DataFileLock&)> change;  // false: it changes nothing
+  } cases[] = {
+      {"append", [](BbsDataFile& d, const DataFileLock& l) {
+         BbsEntry e = MakeEntry("new");
+         d.AppendEntry(l, e);
+         return true;
+       }},
+      {"append several", [](BbsDataFile& d, const DataFileLock& l) {
+         std::vector<BbsEntry> e = {MakeEntry("x"), MakeEntry("y")};
+         d.AppendEntries(l, e);
+         return true;
+       }},
+      {"rewrite", [](BbsDataFile& d, const DataFileLock& l) { return d.RewriteEntryIfSame(l, 2, 2, MakeEntry("b2", "2", 0, 0, 2)); }},
+      {"rewrite of a moved entry", [](BbsDataFile& d, const DataFileLock& l) {
+         return d.RewriteEntryIfSame(l, 2, 1, MakeEntry("b2", "2", 0, 0, 1));
+       }},
+      {"kill", [](BbsDataFile& d, const DataFileLock& l) { return d.DeleteEntryById(l, 1); }},
+      {"kill of an entry that is gone", [](BbsDataFile& d, const DataFileLock& l) { return d.DeleteEntryById(l, 9); }},
+      {"append of nothing", [](BbsDataFile& d, const DataFileLock& l) {
+         d.AppendEntries(l, {});
+         return false;
+       }},
+  };
+  for (const Case& c : cases) {
+    MemoryDatabase db;
+    db.Store({MakeEntry("a", "1", 0, 0, 1), MakeEntry("b", "2", 0, 0, 2)});
+    int changes = 0;
+    db.files.beforeOp = [&](const std::string& op, const std::string& path) {
+      // BRELK.DAT changes by a write to it, or by the rename of BRELK.NEW over it.
+      if ((op == "write" && path == kDataFileName) || (op == "rename" && path == kNewDataFileName)) {
+        ++changes;
+        EXPECT_TRUE(IndexesMarkedStale(db.files)) << c.what << ": " << op << " before the marker";
+      }
+    };
+    const bool changed = db.data.WithDataLock([&](const DataFileLock& lock) { return c.change(db.data, lock); });
+    EXPECT_EQ(changes > 0, changed) << c.what;
+    EXPECT_EQ(IndexesMarkedStale(db.files), changed) << c.what << ": marked only when it really writes";
+  }
+}
+
+TEST(DataFile, ALeftOverNewFileIsRemovedUnlessItMayBeTheOnlyCopy) {
+  const std::string three = testing::EncodeAll({MakeEntry("a"), MakeEntry("b"), MakeEntry("c")});
+  struct Case {
+    const char* what;
+    std::optional<std::string> data, newFile;
+    bool kept;
+  } cases[] = {
+      {"beside an empty BRELK.DAT", std::string(), three, true},
+      {"with no BRELK.DAT", std::nullopt, three, true},
+      {"empty, beside an empty BRELK.DAT", std::string(), std::string(), false},
+      {"beside a list", three.substr(0, 2 * kEntrySize), three, false},
+      {"cut short beside a list", three, three.substr(0, 100), false},
+  };
+  for (const Case& c : cases) {
+    MemoryDatabase db;
+    if (c.data) db.files.files[kDataFileName] = *c.data;
+    db.files.files[kNewDataFileName] = *c.newFile;
+    EXPECT_EQ(NewFileMayBeTheOnlyCopy(db.files), c.kept) << c.what;
+    db.data.WithDataLock([&](const DataFileLock& lock) { db.data.RemoveLeftOverNewFile(lock); });
+    EXPECT_EQ(db.files.files.count(kNewDataFileName), c.kept ? 1u : 0u) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(db.files.files[kNewDataFileName], three) << c.what;
+    }
+    EXPECT_EQ(db.files.files.count(kDataFileName), c.data ? 1u : 0u) << c.what;
+  }
+  MemoryDatabase none;
+  EXPECT_NO_THROW(none.data.WithDataLock([&](const DataFileLock& lock) { none.data.RemoveLeftOverNewFile(lock); }));
+  EXPECT_EQ(none.files.counts["remove"], 0);
 }
 
 }  // namespace

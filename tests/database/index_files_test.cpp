@@ -7,8 +7,10 @@
 
 #include <numeric>
 #include <random>
+#include <utility>
 
 #include "database/index_sort.h"
+#include "database/reindex_marker.h"
 #include "database_fixture.h"
 
 namespace brelk {
@@ -111,28 +113,34 @@ TEST(IndexFiles, AfterTheLastEntryIsKilledAllFourFilesAreEmpty) {
   for (const IndexFileKind& kind : kIndexFiles) EXPECT_EQ(FileOf(db, kind.fileName), "") << kind.fileName;
 }
 
-TEST(IndexFiles, CheckIndexRebuildsOnlyWhenNamesNdxDisagrees) {
+TEST(IndexFiles, CheckIndexRebuildsOnlyWhenNamesNdxDisagreesOrTheMarkerIsThere) {
   const std::vector<BbsEntry> five = {MakeEntry("e"), MakeEntry("d"), MakeEntry("c"), MakeEntry("b"), MakeEntry("a")};
   struct Case {
     const char* what;
     bool dataFile;
     std::size_t entries;
     int namesLength;  // -1: no NAMES.NDX
+    bool marker;      // REINDEX.FLG is there
     bool rebuilds;
   } cases[] = {
-      {"5 entries, NAMES.NDX of 8 bytes", true, 5, 8, true},
-      {"5 entries, no NAMES.NDX", true, 5, -1, true},
-      {"5 entries, NAMES.NDX of 10 bytes", true, 5, 10, false},
-      {"5 entries, NAMES.NDX of 11 bytes", true, 5, 11, false},  // rounded down
-      {"empty data file, no index", true, 0, -1, false},
-      {"empty data file, NAMES.NDX of 2 bytes", true, 0, 2, true},
-      {"no data file", false, 0, 8, false},
+      {"5 entries, NAMES.NDX of 8 bytes", true, 5, 8, false, true},
+      {"5 entries, no NAMES.NDX", true, 5, -1, false, true},
+      {"5 entries, NAMES.NDX of 10 bytes", true, 5, 10, false, false},
+      {"5 entries, NAMES.NDX of 11 bytes", true, 5, 11, false, false},  // rounded down
+      {"5 entries, NAMES.NDX of 10 bytes, marked stale", true, 5, 10, true, true},
+      {"empty data file, no index", true, 0, -1, false, false},
+      {"empty data file, no index, marked stale", true, 0, -1, true, true},
+      {"empty data file, NAMES.NDX of 2 bytes", true, 0, 2, false, true},
+      {"no data file", false, 0, 8, false, false},
+      {"no data file, marked stale", false, 0, 8, true, false},
   };
   for (const Case& c : cases) {
     MemoryDatabase db;
     if (c.dataFile) db.Store(std::vector<BbsEntry>(five.begin(), five.begin() + static_cast<long>(c.entries)));
     if (c.namesLength >= 0) db.files.files[kNamesIndexFileName] = std::string(static_cast<std::size_t>(c.namesLength), '\x07');
+    if (c.marker) db.files.files[kReindexMarkerFileName] = "";
     CheckIndex(db.data);
+    EXPECT_EQ(db.files.files.count(kReindexMarkerFileName), c.marker && !c.rebuilds ? 1u : 0u) << c.what;
     EXPECT_EQ(db.files.counts["replace"], c.rebuilds ? 4 : 0) << c.what;
     if (c.rebuilds) {
       for (const IndexFileKind& kind : kIndexFiles) EXPECT_EQ(FileOf(db, kind.fileName).size(), 2 * c.entries) << c.what;
@@ -142,6 +150,68 @@ TEST(IndexFiles, CheckIndexRebuildsOnlyWhenNamesNdxDisagrees) {
     }
     EXPECT_EQ(db.files.files.count(kDataFileName), c.dataFile ? 1u : 0u) << c.what;
   }
+}
+
+TEST(IndexFiles, CheckIndexLooksAgainOnceItHoldsTheLock) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("b"), MakeEntry("a")});
+  RebuildIndexes(db.data);
+  db.files.files[kReindexMarkerFileName] = "";
+  // Another node holds the lock, and rebuilds before it lets go.
+  db.files.heldElsewhere.insert(kDataLockFileName);
+  db.gate.onRetry = [&] {
+    db.files.files.erase(kReindexMarkerFileName);
+    db.files.heldElsewhere.clear();
+  };
+  db.files.counts.clear();
+  CheckIndex(db.data);
+  EXPECT_EQ(db.gate.retries, 1);
+  EXPECT_EQ(db.files.counts["replace"], 0);
+}
+
+TEST(IndexFiles, RebuildRemovesTheMarkerOnlyOnceAllFourFilesAreInPlace) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("b"), MakeEntry("a")});
+  db.files.files[kReindexMarkerFileName] = "";
+  int replaced = 0;
+  bool failNames = true;  // the last replacement fails once: the marker stays for the next try
+  db.files.beforeOp = [&](const std::string& op, const std::string& path) {
+    if (op == "replace") ++replaced;
+    if (op == "replace" && path == kNamesIndexFileName && std::exchange(failNames, false))
+      throw RunTimeError(err::kDiskFull, "injected");
+    if (op == "remove" && path == kReindexMarkerFileName) {
+      EXPECT_EQ(replaced, 4);
+    }
+  };
+  EXPECT_THROW(RebuildIndexes(db.data), RunTimeError);
+  EXPECT_TRUE(IndexesMarkedStale(db.files));
+  replaced = 0;
+  RebuildIndexes(db.data);
+  EXPECT_FALSE(IndexesMarkedStale(db.files));
+  EXPECT_EQ(IndexNumbers(FileOf(db, kNamesIndexFileName)), (std::vector<int>{2, 1}));
+}
+
+TEST(IndexFiles, RebuildRemovesStaleTemporariesAndKeepsALiveProcesssOnes) {
+  MemoryDatabase db;
+  db.Store({MakeEntry("b"), MakeEntry("a")});
+  db.files.runningPids = {42};
+  for (const IndexFileKind& kind : kIndexFiles) {
+    db.files.files[ReplaceWholeTemporaryName(kind.fileName, 41, 0)] = "a killed node's";
+    db.files.files[ReplaceWholeTemporaryName(kind.fileName, 42, 0)] = "a live node's";
+  }
+  db.files.files[kNewDataFileName] = "a killed kill's";
+  RebuildIndexes(db.data);
+  for (const IndexFileKind& kind : kIndexFiles) {
+    EXPECT_FALSE(db.files.files.count(ReplaceWholeTemporaryName(kind.fileName, 41, 0))) << kind.fileName;
+    EXPECT_TRUE(db.files.files.count(ReplaceWholeTemporaryName(kind.fileName, 42, 0))) << kind.fileName;
+  }
+  EXPECT_FALSE(db.files.files.count(kNewDataFileName));
+
+  // An older version's BRELK.NEW beside an empty list is kept through the rebuild.
+  db.Store({});
+  db.files.files[kNewDataFileName] = testing::EncodeAll({MakeEntry("only copy")});
+  RebuildIndexes(db.data);
+  EXPECT_TRUE(db.files.files.count(kNewDataFileName));
 }
 
 TEST(IndexFiles, RebuildWaitsForTheLockAndWritesNothingWhenRefused) {

@@ -11,19 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "core/run_time_error.h"
+#include "killed_child.h"
+#include "support/error_of.h"
 #include "temp_directory.h"
 
 namespace brelk {
 namespace {
 
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using test_support::ErrorOf;
 
 TEST(LinuxFileSystem, ExistsMatchesWildcardsInItsDirectoryOnly) {
   testing::TempDirectory dir;
@@ -192,6 +187,70 @@ TEST(LinuxFileSystem, LockIsExclusiveBetweenProcessesAndWithinOne) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(LinuxFileSystem, RemoveStaleTemporariesTakesOnlyThoseOfGoneProcesses) {
+  testing::TempDirectory dir;
+  const std::string lists = dir.File("lists");
+  ASSERT_EQ(::mkdir(lists.c_str(), 0755), 0);
+  const testing::SleepingChild sleeper;
+  const pid_t gone = testing::GonePid();
+  const auto temp = [](const char* base, pid_t pid, std::uint64_t n = 0) {
+    return ReplaceWholeTemporaryName(base, pid, n);
+  };
+  const std::string kept[] = {
+      temp("NAMES.NDX", ::getpid()),     // this process's own
+      temp("NAMES.NDX", sleeper.pid()),  // another live one's
+      temp("NAMES.NDX", 1),              // init's: alive, and another user's unless the test is root
+      temp("PHONE.NDX", gone),           // another file's
+      ".NAMES.NDX.12x.1.tmp",
+      "lists/" + temp("NAMES.NDX", gone),  // beside another path
+  };
+  for (const std::string& name : kept) dir.Write(name, "kept");
+  dir.Write(temp("NAMES.NDX", gone), "stale");
+  dir.Write(temp("NAMES.NDX", gone, 5), "stale");
+  dir.Write("NAMES.NDX", "the index");
+
+  LinuxFileSystem files(dir.path());
+  std::vector<std::string> steps;
+  files.beforeStep = [&](const char* step, const std::string& path) { steps.push_back(std::string(step) + " " + path); };
+  EXPECT_EQ(files.RemoveStaleTemporaries("NAMES.NDX"), 2);
+  EXPECT_EQ(steps.size(), 2u);
+  for (const std::string& step : steps) EXPECT_EQ(step.rfind("unlink " + dir.path() + "/.NAMES.NDX.", 0), 0u) << step;
+  for (const std::string& name : kept) EXPECT_TRUE(dir.Has(name)) << name;
+  EXPECT_FALSE(dir.Has(temp("NAMES.NDX", gone)));
+  EXPECT_FALSE(dir.Has(temp("NAMES.NDX", gone, 5)));
+  EXPECT_EQ(dir.Read("NAMES.NDX"), "the index");
+
+  // A path in another directory is tidied there; a missing directory holds nothing to remove.
+  EXPECT_EQ(files.RemoveStaleTemporaries(lists + "/NAMES.NDX"), 1);
+  EXPECT_EQ(LinuxFileSystem(dir.path()).RemoveStaleTemporaries("lists/NAMES.NDX"), 0);
+  EXPECT_EQ(files.RemoveStaleTemporaries("missing/NAMES.NDX"), 0);
+}
+
+TEST(LinuxFileSystem, ReplaceWholeStepsOverATemporaryAnEarlierHolderOfItsPidLeft) {
+  testing::TempDirectory dir;
+  LinuxFileSystem files(dir.path());
+  for (std::uint64_t n : {0u, 1u}) dir.Write(ReplaceWholeTemporaryName("NAMES.NDX", ::getpid(), n), "left over");
+  files.ReplaceWhole("NAMES.NDX", "new file");
+  EXPECT_EQ(dir.Read("NAMES.NDX"), "new file");
+  EXPECT_EQ(dir.HiddenFiles(), 2);
+}
+
+TEST(LinuxFileSystem, CreateEmptyIfAbsentSyncsTheDirectoryOnlyWhenItCreates) {
+  testing::TempDirectory dir;
+  LinuxFileSystem files(dir.path());
+  std::vector<std::string> steps;
+  files.beforeStep = [&](const char* step, const std::string&) { steps.push_back(step); };
+  EXPECT_TRUE(files.CreateEmptyIfAbsent("REINDEX.FLG"));
+  EXPECT_EQ(steps, (std::vector<std::string>{"create", "fsync-dir"}));
+  EXPECT_EQ(dir.Read("REINDEX.FLG"), "");
+  steps.clear();
+  dir.Write("REINDEX.FLG", "kept");
+  EXPECT_FALSE(files.CreateEmptyIfAbsent("REINDEX.FLG"));
+  EXPECT_TRUE(steps.empty());
+  EXPECT_EQ(dir.Read("REINDEX.FLG"), "kept");
+  EXPECT_EQ(ErrorOf([&] { files.CreateEmptyIfAbsent("missing/REINDEX.FLG"); }), err::kFileNotFound);
 }
 
 }  // namespace

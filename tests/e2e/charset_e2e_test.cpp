@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/settings_codec.h"
+#include "core/position.h"
 #include "support/door_files.h"
 #include "support/e2e_harness.h"
 
@@ -97,6 +98,22 @@ std::string Differences(const e2e::Screen& a, const e2e::Screen& b, Pos except =
   return out;
 }
 
+// Takes each door's output in turn until the two screens agree (cells, and the cursor when asked),
+// for as long as a door may take to draw a screen: a door that has sent the text a test waited
+// for may still be drawing the rest, so the screens are compared once both have drawn everything.
+enum class Cursor { kIgnored, kCompared };
+void AwaitAgreement(Call& a, Call& b, Pos except, Cursor cursor) {
+  const auto same = [&] {
+    return Differences(a.screen(), b.screen(), except).empty() &&
+           (cursor == Cursor::kIgnored || (a.screen().CursorCol() == b.screen().CursorCol() &&
+                                           a.screen().CursorRow() == b.screen().CursorRow()));
+  };
+  for (int turn = 0; turn < 100 && !same(); ++turn) {
+    a.door->WaitFor(same, 50ms);
+    b.door->WaitFor(same, 50ms);
+  }
+}
+
 TEST(CharsetE2eTest, Utf8CallerSeesTheMenuAsACp437CallerDoes) {
   Call utf8("1/SU", true);
   Call cp437("1/S", false);
@@ -108,6 +125,7 @@ TEST(CharsetE2eTest, Utf8CallerSeesTheMenuAsACp437CallerDoes) {
   EXPECT_EQ(utf8.screen().At(22, 6).text, "\u2591");
   EXPECT_EQ(utf8.screen().At(23, 7).text, "\u2550");
   EXPECT_EQ(utf8.PointerRow("\u25ba"), 9);
+  AwaitAgreement(utf8, cp437, Pos{24, 9}, Cursor::kIgnored);
   EXPECT_EQ(Differences(utf8.screen(), cp437.screen(), Pos{24, 9}), "");
 
   // Down: the pointer moves and the item's first letter stays, as the terminal advanced over it.
@@ -122,6 +140,7 @@ TEST(CharsetE2eTest, Utf8CallerSeesTheMenuAsACp437CallerDoes) {
   utf8.door->SendCaller("\x03");
   ASSERT_TRUE(utf8.door->WaitFor([&] { return utf8.PointerRow("\u00bb") == 10; })) << utf8.screen().Text();
   ASSERT_TRUE(cp437.door->WaitFor([&] { return cp437.PointerRow("\u00bb") == 10; })) << cp437.screen().Text();
+  AwaitAgreement(utf8, cp437, Pos{0, 0}, Cursor::kCompared);
   EXPECT_EQ(Differences(utf8.screen(), cp437.screen()), "");
   EXPECT_EQ(utf8.screen().CursorCol(), cp437.screen().CursorCol());
   EXPECT_EQ(utf8.screen().CursorRow(), cp437.screen().CursorRow());
@@ -180,6 +199,8 @@ TEST(CharsetE2eTest, Utf8CallerTypesAnAccentedNameIntoTheForm) {
   ASSERT_TRUE(cp437.door->WaitCaller("Ctrl-Z = Save/Exit")) << cp437.screen().Text();
   ASSERT_TRUE(utf8.FormShown()) << utf8.screen().Text();
   ASSERT_TRUE(cp437.FormShown()) << cp437.screen().Text();
+  // The key help comes first, the first field's help line and highlight after it.
+  AwaitAgreement(utf8, cp437, Pos{0, 0}, Cursor::kCompared);
   EXPECT_EQ(Differences(utf8.screen(), cp437.screen()), "");
   EXPECT_EQ(utf8.screen().CursorCol(), cp437.screen().CursorCol());
   EXPECT_EQ(utf8.screen().CursorRow(), cp437.screen().CursorRow());

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/console_protocol.h"
 #include "support/door_files.h"
-#include "platform/console_protocol.h"
 #include "support/e2e_harness.h"
 
 namespace brelk {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_protocol.h"
+#include "console/console_protocol.h"
 
 namespace cp = brelk::console_protocol;
 

@@ -27,7 +27,7 @@ class EndingHooks : public brelk::SupervisionHooks {
     if (Empty(fake_)) throw InputUsedUp{};
   }
   int SysopFunctionKey(int code) override { return code == -64 ? 18 : code; }
-  void StartClock(std::string_view) override {}
+  void StartClock(std::int32_t) override {}
 
  private:
   brelk::FakePlatform& fake_;

@@ -50,11 +50,11 @@ class EntryScreensTest : public ScreenTest {
     Store(entries);
     RebuildIndexes(data);
   }
-  // Runs another node's change when this one takes the data lock.
-  void AtLock(std::function<void()> change) {
-    fake.files.beforeOp = [change, done = false](const std::string& op, const std::string&) mutable {
-      if (op != "lock" || done) return;
-      done = true;
+  // Runs another node's change when this one takes the data lock for the nth time: a save
+  // looks at the list under the lock (1) before it takes the lock again to write (2).
+  void AtLock(std::function<void()> change, int nth = 1) {
+    fake.files.beforeOp = [change, nth, seen = 0](const std::string& op, const std::string&) mutable {
+      if (op != "lock" || ++seen != nth) return;
       change();
     };
   }
@@ -203,32 +203,97 @@ TEST_F(EntryScreensTest, FileFaultsLeaveTheLockFree) {
   }
 }
 
-// The time limit can end the call at the "Updating Index Files" write, after the data file has
-// changed: the indexes still match the data file the other nodes go on reading.
-TEST_F(EntryScreensTest, CallEndedAtTheIndexMessageLeavesTheIndexesMatchingTheData) {
-  struct CallEnded {};
-  struct Case {
-    const char* what;
-    std::string keys;
-    std::function<void(EntryEditing&)> run;
-  } cases[] = {
-      {"add", NewEntryKeys("555-1234"), [](EntryEditing& f) { f.AddNewEntry(); }},
-      {"kill", "alpha\rYY", [](EntryEditing& f) { f.KillEntry(); }},
+// A save of each flow, on the list Alpha, Beta: the keys that make it and the row where it shows
+// "Updating Index Files".
+struct SaveFlow {
+  const char* what;
+  std::string keys;
+  std::function<void(EntryEditing&)> run;
+  int updatingRow;
+};
+std::vector<SaveFlow> SaveFlows() {
+  return {
+      {"add", NewEntryKeys("555-1234"), [](EntryEditing& f) { f.AddNewEntry(); }, 13},
+      {"edit", std::string("alpha\rY!") + kCtrlZ + "Y", [](EntryEditing& f) { f.EditFoundEntry(); }, 13},
+      {"kill", "alpha\rYY", [](EntryEditing& f) { f.KillEntry(); }, 17},
   };
-  for (const Case& c : cases) {
+}
+
+// Every write to the caller runs the time check, which may end the call: none is made while this
+// node holds the data lock.
+TEST_F(EntryScreensTest, NothingIsDrawnWhileTheDataLockIsHeld) {
+  for (const SaveFlow& c : SaveFlows()) {
     StoreAndIndex({Entry(1, "Alpha", "1"), Entry(2, "Beta", "2")});
     const std::string before = fake.files.files[kDataFileName];
-    bool changed = false;
-    fake.files.beforeOp = [&](const std::string& op, const std::string&) { changed = changed || op == "write" || op == "rename"; };
+    int drawnUnderLock = 0;
     hooks.onTimeCheck = [&] {
-      if (changed) throw CallEnded{};
+      try {
+        fake.files.LockExclusive(kDataLockFileName);
+      } catch (const RunTimeError&) {
+        ++drawnUnderLock;
+      }
+    };
+    Type(c.keys);
+    c.run(flows);
+    hooks.onTimeCheck = nullptr;
+    EXPECT_EQ(drawnUnderLock, 0) << c.what;
+    EXPECT_NE(fake.files.files[kDataFileName], before) << c.what << ": nothing was saved";
+  }
+}
+
+// The time limit can end the call at the "Updating Index Files" write, which comes before the
+// save takes the lock: the confirmed change is still made, and the indexes match the data file
+// the other nodes go on reading.
+TEST_F(EntryScreensTest, CallEndedAtTheIndexMessageLeavesTheIndexesMatchingTheData) {
+  struct CallEnded {};
+  for (const SaveFlow& c : SaveFlows()) {
+    StoreAndIndex({Entry(1, "Alpha", "1"), Entry(2, "Beta", "2")});
+    terminal.TerminalClear();  // the last case's message
+    const std::string before = fake.files.files[kDataFileName];
+    hooks.onTimeCheck = [&] {
+      if (Row(c.updatingRow).find("Updating Index Files") != std::string::npos) throw CallEnded{};
     };
     Type(c.keys);
     EXPECT_THROW(c.run(flows), CallEnded) << c.what;
     hooks.onTimeCheck = nullptr;
-    fake.files.beforeOp = nullptr;
     EXPECT_NE(fake.files.files[kDataFileName], before) << c.what;
     EXPECT_EQ(IndexFileContents(AsBytes(fake.files.files[kDataFileName])), Indexes()) << c.what;
+  }
+}
+
+// Another node's change is found whether it comes before the look that precedes the save (the
+// first lock: "Updating Index Files" is then never shown) or between that look and the save (the
+// save's own lock): nothing is written, and the caller is told why.
+TEST_F(EntryScreensTest, AChangeByAnotherNodeIsFoundBeforeOrAtTheSave) {
+  const std::vector<BbsEntry> theirs[] = {
+      {Entry(1, "Alpha", "1"), Entry(2, "Beta", "2"), Entry(3, "Theirs", "555-1234")},  // the new phone
+      {Entry(2, "Beta", "2")},                                                           // Alpha killed
+      {Entry(2, "Beta", "2")},
+  };
+  const char* const refusals[] = {"Found Entry With Duplicate Phone Number!", "That Entry Was Just Deleted On Another Node!",
+                                  "That Entry Was Just Deleted On Another Node!"};
+  const std::vector<SaveFlow> saves = SaveFlows();
+  for (int lock : {1, 2}) {
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+      const SaveFlow& c = saves[i];
+      SCOPED_TRACE(std::string(c.what) + " at lock " + std::to_string(lock));
+      StoreAndIndex({Entry(1, "Alpha", "1"), Entry(2, "Beta", "2")});
+      Sent();
+      std::string changed;
+      AtLock([&] {
+        Store(theirs[i]);
+        changed = fake.files.files[kDataFileName];
+      }, lock);
+      Type(c.keys);
+      c.run(flows);
+      fake.files.beforeOp = nullptr;
+      ASSERT_FALSE(changed.empty()) << "no lock " << lock;
+      EXPECT_EQ(fake.files.files[kDataFileName], changed);
+      EXPECT_NE(Row(13).find(refusals[i]), std::string::npos);
+      if (lock == 1) {
+        EXPECT_EQ(Sent().find("Updating Index Files"), std::string::npos);
+      }
+    }
   }
 }
 

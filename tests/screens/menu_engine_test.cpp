@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
@@ -35,7 +36,7 @@ class ScriptedHooks : public SupervisionHooks {
       throw std::logic_error("the menu waited for a key the test never typed");
   }
   int SysopFunctionKey(int code) override { return code; }
-  void StartClock(std::string_view) override {}
+  void StartClock(std::int32_t) override {}
   std::vector<std::string> labels;
 
  private:
@@ -70,10 +71,15 @@ class MenuTest : public ::testing::Test {
     for (int row = 1; row <= 23; ++row) fake.screen.PutText(1, row, std::string(80, 'x'), 7);
   }
 
-  // The choice in and out as the text the menu's callers once passed ("003" in, "03" or "-1" out).
-  std::string Run(std::vector<std::string>& items, int col, int topRow, MenuStyle style, std::string choiceText) {
-    int choice = NumericValue(choiceText);
-    DoMenu(terminal, keys, state, Pos{col, topRow}, static_cast<int>(items.size()) - 1, items, style, choice);
+  // items[0] is the title. The choice in and out as the text the menu's callers once passed
+  // ("003" in, "03" or "-1" out).
+  std::string Run(const std::vector<std::string>& items, int col, int topRow, MenuStyle style, std::string choiceText) {
+    const std::vector<std::string_view> listed(items.begin() + 1, items.end());
+    const int choice = DoMenu(ctx, MenuDescription{.at = Pos{col, topRow},
+                                                   .title = items[0],
+                                                   .items = listed,
+                                                   .style = style,
+                                                   .startItem = NumericValue(choiceText)});
     return choice == kMenuEscape ? "-1" : ZeroPad(choice, 2);
   }
   std::string RunMain(std::string choice, MenuStyle style = MenuStyle::kClearAround) {
@@ -89,6 +95,16 @@ class MenuTest : public ::testing::Test {
   CallState state;
   KeyReader keys{terminal, state.caller};
   ScriptedHooks hooks{fake, state};
+  // The rest of a screen's context, which the menu does not use.
+  struct NoHeader : ScreenClearer {
+    void ClearScreenWithHeader(bool) override {}
+  } header;
+  struct NoRetry : LockRetryGate {
+    bool RetryAfterLock() override { return false; }
+  } gate;
+  BbsDataFile data{fake.files, state, gate};
+  ProgramSettings settings;
+  ScreenContext ctx{terminal, keys, header, data, settings, state};
 };
 
 // Items of up to 29 characters give an inner width of 33, one of 40 ("&" counted) of 44.
@@ -267,8 +283,8 @@ TEST_F(MenuTest, HotKeysAnswerInEitherCaseAndShowWithoutTheMarker) {
     std::vector<std::string> items = MainMenu();
     fake.link.CallerTypes(c.key);
     EXPECT_EQ(Run(items, 22, 5, MenuStyle::kClearAround, ""), c.expected);
-    EXPECT_EQ(items[1], "\x1b[31mA\x1b[37mdd a BBS to the Database");
-    EXPECT_EQ(items[4], "");
+    terminal.Flush();
+    EXPECT_NE(fake.link.TakeSent().find("\x1b[31mA\x1b[37mdd a BBS to the Database"), std::string::npos);
     EXPECT_EQ(fake.screen.RowText(9).substr(24, 25), "Add a BBS to the Database");
     EXPECT_EQ(At(25, 9), (Cell{'A', Attr(12, 1)}));
   }

@@ -56,7 +56,7 @@ class ScriptedHooks : public SupervisionHooks {
     if (!fake_.keyboard.KeyWaiting() && !fake_.link.ByteReceived()) throw InputExhausted{};
   }
   int SysopFunctionKey(int code) override { return code; }
-  void StartClock(std::string_view) override {}
+  void StartClock(std::int32_t) override {}
   // Stands for the time limit: may throw to end the call at a write.
   std::function<void()> onTimeCheck;
 

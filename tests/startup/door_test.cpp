@@ -12,25 +12,10 @@
 #include "config/settings_codec.h"
 #include "config/settings_files.h"
 #include "platform/fake/fake_platform.h"
+#include "support/bounded_multitasker.h"
 
 namespace brelk {
 namespace {
-
-// One tick per release, as FakeMultitasker, but a run that waits far longer than any test
-// needs fails instead of hanging.
-class BoundedMultitasker : public Multitasker {
- public:
-  explicit BoundedMultitasker(FakeClock& clock) : clock_(clock) {}
-  int DetectEnvironment() override { return 0; }
-  void ReleaseTimeSlice() override {
-    clock_.Advance(1);
-    if (++releases > 2000000) throw std::runtime_error("the door waited for input the test never gave");
-  }
-  long releases = 0;
-
- private:
-  FakeClock& clock_;
-};
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;
@@ -40,7 +25,7 @@ std::string CrLf(const std::vector<std::string>& lines) {
 
 struct DoorTest : ::testing::Test {
   FakePlatform fake;
-  BoundedMultitasker multitasker{fake.clock};
+  test_support::BoundedMultitasker multitasker{fake.clock, 2000000, "the door waited for input the test never gave"};
   Platform platform = fake.With(multitasker);
   std::ostringstream errors;
 

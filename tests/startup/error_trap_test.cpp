@@ -16,9 +16,9 @@ class ErrorTrapTest : public ::testing::Test {
  protected:
   void StartComm() {
     CommSettings settings;
-    settings.portText = "1";
-    settings.graphicsText = "1";
-    settings.minutesText = "60";
+    settings.port = 1;
+    settings.emulation = Emulation::kAnsi;
+    settings.minutes = 60;
     terminal.SetGraphics("1");
     comm.CommStartup(settings);
     fp.link.TakeSent();
@@ -234,7 +234,7 @@ TEST_F(ErrorTrapTest, SupervisionCannotEndTheCallBeforeTheFailureIsLogged) {
     void IdleChecks() override { throw EndOfCall{7}; }
     void IdleWait() override { throw EndOfCall{7}; }
     int SysopFunctionKey(int code) override { return code; }
-    void StartClock(std::string_view) override {}
+    void StartClock(std::int32_t) override {}
   } timeIsUp;
   StartComm();
   terminal.SetHooks(&timeIsUp);

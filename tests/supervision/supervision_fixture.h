@@ -55,17 +55,14 @@ class SupervisionTest : public ::testing::Test {
     state.caller.connectRate = remote ? "19200" : "0";
     state.caller.comPort = remote ? "1" : "0";
     state.caller.graphics = ansi ? "1" : "0";
-    CommSettings settings;
-    settings.portText = state.caller.comPort;
-    settings.graphicsText = state.caller.graphics;
-    settings.minutesText = minutes;
+    const CommSettings settings = CommSettingsFor(state.caller);
     supervisor.SetEnvironmentName("Linux");
     supervisor.SetSysopMessages("Sysop says goodbye!   ", "Line dropped by the sysop.");
     terminal.SetGraphics(state.caller.graphics);  // as the start of the call does
     terminal.SetHooks(&supervisor);
     comm.CommStartup(settings);
     fp.clock.SetTimeOfDay(hour, minute, 0);  // start-up's own pauses are not this test's concern
-    supervisor.StartClock(minutes);
+    supervisor.StartClock(state.caller.MinutesGranted());
     terminal.Flush();
     fp.link.TakeSent();
     fp.link.dtrChanges.clear();

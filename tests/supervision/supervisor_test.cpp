@@ -51,7 +51,7 @@ TEST_F(TimeCheckTest, TenMinutesWarnsWhenFiftyNineSecondsRemainNotEarlier) {
 
 TEST_F(TimeCheckTest, PlainCallerGetsTheWordsWithoutSequences) {
   StartCall("5", true, false);
-  supervisor.StartClock("0");
+  supervisor.StartClock(0);
   EXPECT_TRUE(EndCode([&] { supervisor.TimeCheck(); }).has_value());
   const std::string expected = "\a\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
   EXPECT_EQ(fp.link.TakeSent().substr(0, expected.size()), expected);

@@ -4,12 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "core/call_state.h"
 #include "platform/fake/fake_platform.h"
 
 namespace brelk {
 namespace {
 
 constexpr std::int32_t kTicksPerClockSecond = 18;
+
+// The minutes a drop file's minutes-left text grants, read as the call reads it.
+std::int32_t Granted(std::string text) {
+  CallerRecord caller;
+  caller.minutesLeft = std::move(text);
+  return caller.MinutesGranted();
+}
 
 class TimeKeeperTest : public ::testing::Test {
  protected:
@@ -20,7 +31,7 @@ class TimeKeeperTest : public ::testing::Test {
 
 TEST_F(TimeKeeperTest, StartReadsTheGrantedMinutesAndCountsDown) {
   clock.SetTimeOfDay(10, 0, 0);
-  keeper.StartClock("10");
+  keeper.StartClock(10);
   EXPECT_EQ(keeper.MinutesLeft(), 10);
   EXPECT_EQ(keeper.Remaining(), 599);  // start is the clock reading less one
   EXPECT_FALSE(keeper.Warned());
@@ -46,19 +57,19 @@ TEST_F(TimeKeeperTest, GrantedTextsOfEveryKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    keeper.StartClock(c.text);
+    keeper.StartClock(Granted(c.text));
     EXPECT_EQ(keeper.Remaining(), c.remaining);
     EXPECT_EQ(keeper.MinutesLeft(), c.minutes);
   }
   // A grant too large for 32 bits saturates instead of wrapping to a negative time, and the
   // 16-bit minutes read their largest value.
-  keeper.StartClock("99999999999");
+  keeper.StartClock(Granted("99999999999"));
   EXPECT_GT(keeper.Remaining(), 1'000'000'000);
   EXPECT_EQ(keeper.MinutesLeft(), 32767);
 }
 
 TEST_F(TimeKeeperTest, SetMinutesLeftReadsBackAndKeepsTheWarnedFlag) {
-  keeper.StartClock("30");
+  keeper.StartClock(30);
   AdvanceSeconds(123);
   keeper.SetWarned(true);
   for (int m : {1, 9, 33, 500}) {
@@ -72,7 +83,7 @@ TEST_F(TimeKeeperTest, SetMinutesLeftReadsBackAndKeepsTheWarnedFlag) {
 }
 
 TEST_F(TimeKeeperTest, AddSecondsMovesRemainingBothWays) {
-  keeper.StartClock("5");
+  keeper.StartClock(5);
   keeper.AddSeconds(-60);
   EXPECT_EQ(keeper.Remaining(), 239);
   keeper.AddSeconds(60);
@@ -84,7 +95,7 @@ TEST_F(TimeKeeperTest, AddSecondsMovesRemainingBothWays) {
 // time never goes negative nor jumps by a day as the tick count wraps.
 TEST_F(TimeKeeperTest, MidnightDuringTheCall) {
   clock.SetTimeOfDay(23, 59, 0);
-  keeper.StartClock("30");
+  keeper.StartClock(30);
   std::int32_t last = keeper.Elapsed();
   std::int32_t tickCount = 0;
   while (keeper.Remaining() > 0) {
@@ -102,7 +113,7 @@ TEST_F(TimeKeeperTest, MidnightDuringTheCall) {
 
 TEST_F(TimeKeeperTest, CallStartedInTheFirstSecondOfTheDay) {
   clock.SetTicks(0);
-  keeper.StartClock("1");
+  keeper.StartClock(1);
   EXPECT_EQ(keeper.Elapsed(), 1);
   AdvanceSeconds(58);
   EXPECT_EQ(keeper.Remaining(), 1);

@@ -20,7 +20,7 @@ class RecordingHooks : public SupervisionHooks {
   void IdleChecks() override { calls.push_back("IdleChecks sent=" + std::to_string(link_.sent.size())); }
   void IdleWait() override {}
   int SysopFunctionKey(int code) override { return code; }
-  void StartClock(std::string_view minutes) override { calls.push_back("StartClock " + std::string(minutes)); }
+  void StartClock(std::int32_t minutes) override { calls.push_back("StartClock " + std::to_string(minutes)); }
   std::vector<std::string> calls;
 
  private:
@@ -36,12 +36,13 @@ class CommTest : public testing::Test {
  protected:
   CommTest() { terminal_.SetHooks(&hooks_); }
 
+  // The settings of a caller whose drop file gave these texts.
   CommSettings Remote(std::string port = "2", std::string graphics = "1") {
-    CommSettings s;
-    s.portText = std::move(port);
-    s.graphicsText = std::move(graphics);
-    s.minutesText = "30";
-    return s;
+    CallerRecord caller;
+    caller.comPort = std::move(port);
+    caller.graphics = std::move(graphics);
+    caller.minutesLeft = "30";
+    return CommSettingsFor(caller);
   }
   std::string Row(int row) const { return fake_.screen.RowText(row); }
   std::uint8_t AttrAt(int col, int row) const { return fake_.screen.At(col, row).attr; }

@@ -33,7 +33,7 @@ class RecordingHooks : public SupervisionHooks {
     sysopKeys.push_back(code);
     return code == -64 ? 18 : code;
   }
-  void StartClock(std::string_view) override {}
+  void StartClock(std::int32_t) override {}
 
   int timeChecks = 0, idleChecks = 0, idleWaits = 0;
   std::vector<std::size_t> heldBackAtWait;  // caller bytes not yet flushed at each wait

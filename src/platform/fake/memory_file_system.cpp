@@ -112,6 +112,31 @@ void MemoryFileSystem::ReplaceWhole(const std::string& path, std::string_view by
   files[path] = std::string(bytes);
 }
 
+int MemoryFileSystem::RemoveStaleTemporaries(const std::string& path) {
+  Note("tidy", path);
+  const auto slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string_view base = std::string_view(path).substr(directory.size());
+  int removed = 0;
+  for (auto it = files.begin(); it != files.end();) {
+    const std::string_view name = std::string_view(it->first).substr(std::min(directory.size(), it->first.size()));
+    const bool beside = it->first.starts_with(directory) && name.find('/') == std::string_view::npos;
+    const std::optional<std::int32_t> pid = beside ? ReplaceWholeTemporaryPid(name, base) : std::nullopt;
+    if (pid && !runningPids.count(*pid)) {
+      it = files.erase(it);
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
+}
+
+bool MemoryFileSystem::CreateEmptyIfAbsent(const std::string& path) {
+  Note("create", path);
+  return files.try_emplace(path).second;
+}
+
 std::string MemoryFileSystem::ReadWhole(const std::string& path) {
   Note("open", path);
   auto it = files.find(path);

@@ -2,6 +2,7 @@
 // make the Nth write, rename or sync fail, or hold a lock as another node would.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,15 +21,23 @@ class MemoryFileSystem : public FileSystem {
   void Remove(const std::string& path) override;
   std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
   void Append(const std::string& path, std::string_view bytes) override;
+  // Writes no temporary: the replacement is a single step here. Temporaries a test plants in
+  // files are what RemoveStaleTemporaries acts on.
   void ReplaceWhole(const std::string& path, std::string_view bytes) override;
+  // Removes the planted temporaries of path whose pid is not in runningPids.
+  int RemoveStaleTemporaries(const std::string& path) override;
+  bool CreateEmptyIfAbsent(const std::string& path) override;
   std::string ReadWhole(const std::string& path) override;
 
   // Direct access for tests.
   std::map<std::string, std::string> files;
   // Lock files held by "another node": locking them throws error 70.
   std::set<std::string> heldElsewhere;
+  // The processes RemoveStaleTemporaries takes for alive; every other pid is gone.
+  std::set<std::int32_t> runningPids;
   // Runs before each operation with its name ("open", "read", "write", "truncate", "sync",
-  // "rename", "remove", "lock", "append", "replace") and path; it may throw to inject a fault.
+  // "rename", "remove", "lock", "append", "replace", "tidy", "create") and path; it may throw to
+  // inject a fault.
   std::function<void(const std::string& op, const std::string& path)> beforeOp;
   // Counts of operations by name.
   std::map<std::string, int> counts;

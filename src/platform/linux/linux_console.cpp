@@ -72,8 +72,19 @@ chtype AsciiGlyph(std::uint8_t b) {
 
 }  // namespace
 
+bool BothTerminals(int inFd, int outFd) { return isatty(inFd) && isatty(outFd); }
+
+void WriteToTerminal(std::string_view bytes, int fd) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 std::unique_ptr<LinuxConsole> LinuxConsole::Open(int inFd, int outFd, std::ostream* reports) {
-  if (!isatty(inFd) || !isatty(outFd)) return nullptr;
+  if (!BothTerminals(inFd, outFd)) return nullptr;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return nullptr;
   // Only the character type follows the user's locale: numbers and messages stay "C".
@@ -246,12 +257,7 @@ void LinuxConsole::Suspend() {
     if (cup != nullptr && cup != reinterpret_cast<char*>(-1))
       handOver += tiparm(cup, last_->CursorRow() - 1, last_->CursorCol() - 1);
   }
-  for (std::size_t done = 0; done < handOver.size();) {
-    const ssize_t n = write(outFd_, handOver.data() + done, handOver.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteToTerminal(handOver, outFd_);
 }
 
 void LinuxConsole::Resume() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "platform/linux/console_key_decoder.h"
 #include "platform/linux/saved_line.h"
@@ -75,5 +76,11 @@ class LinuxConsole : public ScreenPresenter, public LocalKeyboard {
   std::optional<LocalKey> pending_;
   long long lastInputMs_ = 0;
 };
+
+// True when both descriptors are terminals: the first thing Open asks of them.
+bool BothTerminals(int inFd = 0, int outFd = 1);
+// Writes bytes to a terminal as they are (standard output unless told), for text that outlasts
+// the console on it; an interrupted write goes on, and the first failure ends it.
+void WriteToTerminal(std::string_view bytes, int fd = 1);
 
 }  // namespace brelk

@@ -2,14 +2,17 @@
 // EINTR; every failure is thrown through ThrowErrno so it is logged under its run-time error number.
 #include "platform/linux/linux_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/run_time_error.h"
 
@@ -57,6 +60,11 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The first error glob met opening a directory, other than its absence. glob's callback takes no
@@ -295,16 +303,17 @@ void LinuxFileSystem::Append(const std::string& path, std::string_view bytes) {
 
 void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view bytes) {
   const std::string resolved = Resolve(path);
-  const std::string dir = DirectoryOf(resolved);
-  const auto slash = resolved.rfind('/');
-  const std::string base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
   // Hidden, and unique to this process and call, so that no wildcard search for the real name
-  // sees it and two nodes never write the same temporary file.
-  const std::string temp = dir + "/." + base + "." + std::to_string(::getpid()) + "." +
-                           std::to_string(tempCounter_++) + ".tmp";
-
-  Step("create", temp);
-  const int fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL);
+  // sees it and two nodes never write the same temporary file. A name that is taken already was
+  // left by a killed process that had this pid before us (it stays while our pid is alive, see
+  // RemoveStaleTemporaries): the next count is taken instead.
+  std::string temp;
+  int fd = -1;
+  do {
+    temp = DirectoryOf(resolved) + "/" + ReplaceWholeTemporaryName(BaseNameOf(resolved), ::getpid(), tempCounter_++);
+    Step("create", temp);
+    fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL);
+  } while (fd < 0 && errno == EEXIST);
   if (fd < 0) ThrowErrno("creating a temporary file for " + path);
   try {
     // The new file keeps the permissions of the one it replaces, so nodes running under other
@@ -335,6 +344,46 @@ void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view byt
     ThrowErrno("renaming the new " + path + " into place");
   }
   SyncDirectoryOf(resolved);
+}
+
+int LinuxFileSystem::RemoveStaleTemporaries(const std::string& path) {
+  const std::string resolved = Resolve(path);
+  const std::string dir = DirectoryOf(resolved);
+  const std::string base = BaseNameOf(resolved);
+  DIR* const listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return 0;  // a missing directory holds none; an unreadable one keeps them
+  std::vector<std::string> stale;
+  // readdir reports an error only as the end of the listing: what was read so far is handled.
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::optional<std::int32_t> pid = ReplaceWholeTemporaryPid(entry->d_name, base);
+    if (pid && ::kill(*pid, 0) != 0 && errno == ESRCH) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  int removed = 0;
+  for (const std::string& name : stale) {
+    const std::string full = dir + "/" + name;
+    Step("unlink", full);
+    if (::unlink(full.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+bool LinuxFileSystem::CreateEmptyIfAbsent(const std::string& path) {
+  const std::string resolved = Resolve(path);
+  struct stat st;
+  if (::lstat(resolved.c_str(), &st) == 0) return false;
+  if (errno != ENOENT) ThrowErrno("looking for " + path);
+  Step("create", resolved);
+  const int fd = OpenRetrying(resolved, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) {
+    // Made by someone else in between, who syncs it.
+    if (errno == EEXIST) return false;
+    ThrowErrno("creating " + path);
+  }
+  ::close(fd);
+  // Nothing is written to the file: the directory entry is all there is to make durable.
+  SyncDirectoryOf(resolved);
+  return true;
 }
 
 std::string LinuxFileSystem::ReadWhole(const std::string& path) {

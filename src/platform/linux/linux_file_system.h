@@ -24,10 +24,14 @@ class LinuxFileSystem : public FileSystem {
   std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
   void Append(const std::string& path, std::string_view bytes) override;
   void ReplaceWhole(const std::string& path, std::string_view bytes) override;
+  // A process is gone when kill(pid, 0) answers ESRCH; EPERM (another user's process) is alive.
+  int RemoveStaleTemporaries(const std::string& path) override;
+  bool CreateEmptyIfAbsent(const std::string& path) override;
   std::string ReadWhole(const std::string& path) override;
 
   // Crash tests only: runs before each system call that changes a file ("create", "write",
-  // "fsync", "rename", "fsync-dir", "unlink", "truncate", "append"), with the path it acts on,
+  // "fsync", "rename", "fsync-dir", "unlink", "truncate", "append"), with the path it acts on
+  // (a temporary's own path for the steps that act on it),
   // so a test can stop the process between any two of them.
   std::function<void(const char* step, const std::string& path)> beforeStep;
 

@@ -37,10 +37,10 @@ LinuxLinkOptions WithReports(LinuxLinkOptions options, LinuxErrorStream& errors)
 }
 }  // namespace
 
-LinuxPlatform::LinuxPlatform(const LinuxLinkOptions& linkOptions, int nodeNumber)
+LinuxPlatform::LinuxPlatform(const LinuxLinkOptions& linkOptions, int nodeNumber, AttachedConsoleListen listen)
     : errors_(STDERR_FILENO),
       console_(ConsoleFor(linkOptions.standardIo, errors_)),
-      attached_(console_ ? nullptr : AttachedConsole::Listen(nodeNumber, screen_, presenters_, keyboards_)),
+      attached_(console_ || !listen ? nullptr : listen(nodeNumber, screen_, presenters_, keyboards_)),
       link_(signals_, WithReports(linkOptions, errors_)),
       multitasker_(inputs_),
       shell_(console_ ? STDOUT_FILENO : -1),

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "platform/linux/attached_console.h"
 #include "platform/linux/linux_caller_link.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_console.h"
@@ -18,12 +17,20 @@
 
 namespace brelk {
 
+// Starts listening for a sysop console to attach to the call on node nodeNumber (1 or more);
+// null when it cannot. The attached console (console/) is built on this platform, so main hands
+// it in. What it returns is kept for the run only: it joins the lists itself when a console
+// attaches.
+using AttachedConsoleListen = std::unique_ptr<ScreenPresenter> (*)(int nodeNumber, const LocalScreen& screen,
+                                                                   PresenterList& presenters, KeyboardList& keyboards);
+
 class LinuxPlatform {
  public:
   // linkOptions.standardIo (option S): the caller owns standard input and output, so there is
   // no console even when they are a terminal. Without a console, a call on node nodeNumber (1 or
-  // more) listens for an attached sysop console (`brelk <N>/W`).
-  explicit LinuxPlatform(const LinuxLinkOptions& linkOptions, int nodeNumber = 0);
+  // more) listens for an attached sysop console (`brelk <N>/W`) through listen, if given.
+  explicit LinuxPlatform(const LinuxLinkOptions& linkOptions, int nodeNumber = 0,
+                         AttachedConsoleListen listen = nullptr);
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
@@ -46,7 +53,7 @@ class LinuxPlatform {
   PresenterList presenters_;
   KeyboardList keyboards_{inputs_};
   std::unique_ptr<LinuxConsole> console_;
-  std::unique_ptr<AttachedConsole> attached_;  // only without a console
+  std::unique_ptr<ScreenPresenter> attached_;  // the attached console's listener, only without a console
   LinuxClock clock_;
   LinuxCallerLink link_;
   LinuxMultitasker multitasker_;
