@@ -359,7 +359,10 @@ TEST(ProbeTest, OneJobTakesEveryTargetInTurn) {
                                          {"nowhere.test", ssh.port(), ProbeService::kSsh}};
   std::vector<std::pair<std::size_t, ProbeOutcome>> reported;
   ProbeOptions options;
-  options.timeout = 500ms;
+  // The silent peer and the resolver that never answers each take the whole timeout; the peers
+  // that answer, threads of this test on loopback, answer at once, and are given as long as the
+  // other probe test gives them, so a busy machine cannot make them late.
+  options.timeout = 2s;
   options.jobs = 1;
   options.resolver = &resolver;
   options.onResult = [&](std::size_t index, const ProbeResult& r) { reported.emplace_back(index, r.outcome); };
