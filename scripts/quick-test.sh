@@ -15,6 +15,7 @@ if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
+bash scripts/setup-machine.sh
 cmake -S . -B build/dev -DCMAKE_BUILD_TYPE=Debug -DBRELK_WERROR=ON >/dev/null
 cmake --build build/dev -j"$jobs"
 ctest --test-dir build/dev -L unit -j"$jobs" --timeout 300 "$@"
