@@ -66,8 +66,9 @@ struct Call {
   // The add form's last bytes: the first field's help on row 21, then the field itself made ready
   // for typing (40 blanks on blue at row 6, column 15) with the cursor back at its start.
   bool FormShown() {
-    const std::string ready = "The name of the system you're adding\x1b[6;15H\x1b[40m\x1b[1m\x1b[37m\x1b[44m\x1b[1m\x1b[37m" +
-                              std::string(40, ' ') + "\x1b[6;15H";
+    const std::string ready =
+        "The name of the system you're adding\x1b[6;15H\x1b[40m\x1b[1m\x1b[37m\x1b[44m\x1b[1m\x1b[37m" +
+        std::string(40, ' ') + "\x1b[6;15H";
     return door->WaitFor([&] { return door->CallerBytes().ends_with(ready); });
   }
   // The pointer's place: the item row whose column 24 holds the glyph, 0 when none.

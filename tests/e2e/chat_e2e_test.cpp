@@ -184,8 +184,7 @@ TEST(ChatE2eTest, ShellThatEndsAtOnceSendsTheCallerFiveLineEnds) {
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitCaller(kMenuEnd, 10s)) << door.caller().Text();
   // The menu's last bytes: it has all been sent, and the door waits for a key.
-  ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().ends_with(e2e::MainMenuDrawn()); }))
-      << door.caller().Text();
+  ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().ends_with(e2e::MainMenuDrawn()); })) << door.caller().Text();
   const std::size_t before = door.CallerBytes().size();
   door.SendConsoleChar('j', VTERM_MOD_ALT);
   ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().size() >= before + 10; }, 5s));
