@@ -35,7 +35,7 @@ DoorOptions LocalWithStderrOnConsole() {
   o.caller = CallerLine::kNone;
   o.console = true;
   o.stderrOnConsole = true;
-  o.clockSpeed = 0;
+  o.fakeClock = 0;
   return o;
 }
 
@@ -88,7 +88,7 @@ TEST(FailureReportsE2e, ADoor32LineTheDoorCannotUseIsRefusedAtOnceAndLogged) {
       DoorOptions o;
       o.args = {args};
       o.caller = c.caller;
-      o.clockSpeed = 0;
+      o.fakeClock = 0;
       Door door(dir, o);
       const auto code = door.WaitExit(kAtOnce);
       ASSERT_TRUE(code) << "still running";
@@ -146,7 +146,7 @@ TEST(FailureReportsE2e, AnErrorTrapFailureUnderOptionSReachesStandardError) {
     if (std::string(c.directory) == "BRELK.LCK") dir.Write("BRELK.DAT", std::string(481, ' '));
     DoorOptions o;
     o.args = {"1/S"};
-    o.clockSpeed = 10;  // the trap's 5 seconds for the caller to read, and the RIP probe's 3, pass in a tenth
+    o.fakeClock = 10;  // the trap's 5 seconds for the caller to read, and the RIP probe's 3, pass in a tenth
     Door door(dir, o);
     const auto code = door.WaitExit(15s);  // the caller is given the trap's 5 seconds to read
     ASSERT_TRUE(code);
@@ -218,7 +218,7 @@ TEST(FailureReportsE2e, StartUpFailuresEndAtOnceWithOneClearLine) {
     DoorOptions o;
     o.args = c.args;
     o.caller = c.caller;
-    o.clockSpeed = 0;
+    o.fakeClock = 0;
     Door door(dir, o);
     const auto code = door.WaitExit(kAtOnce);
     ASSERT_TRUE(code) << "still running";
@@ -252,7 +252,7 @@ TEST(FailureReportsE2e, AStartUpFailureUnderOptionSNeverReachesTheCallersTermina
     DoorOptions o;
     o.args = {"1/S"};
     o.stderrTo = c.stderrTo;
-    o.clockSpeed = 0;
+    o.fakeClock = 0;
     Door door(dir, o);
     const auto code = door.WaitExit(kAtOnce);
     ASSERT_TRUE(code) << "still running";

@@ -155,7 +155,7 @@ TEST(StartupE2e, FailuresWithoutAConsoleReachStandardError) {
     DoorOptions o;
     o.args = c.args;
     o.caller = !c.args.empty() && c.args[0].find("/S") != std::string::npos ? CallerLine::kPty : CallerLine::kNone;
-    o.clockSpeed = 0;  // stopped: a pause would keep the BBS waiting for ever
+    o.fakeClock = 0;  // stopped: a pause would keep the BBS waiting for ever
     Door door(dir, o);
     const auto code = door.WaitExit(30s);  // no pause keeps the BBS waiting
     ASSERT_TRUE(code);

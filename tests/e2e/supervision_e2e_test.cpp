@@ -21,7 +21,7 @@ using e2e::WriteCall;
 e2e::DoorOptions FastClock(int speed) {
   e2e::DoorOptions options;
   options.args = {"1/S"};
-  options.clockSpeed = speed;
+  options.fakeClock = speed;
   return options;
 }
 

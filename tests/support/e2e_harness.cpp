@@ -235,13 +235,13 @@ Door::Door(const TempDir& dir, DoorOptions options)
     envMap["TERM"] = "xterm-256color";
     envMap["LC_ALL"] = "C.UTF-8";
   }
-  if (options_.clockSpeed != 1) {
+  if (options_.fakeClock) {
     if (!HaveFakeClock()) throw std::runtime_error(std::string(kLibFaketime) + " is missing: install faketime");
     envMap["LD_PRELOAD"] = kLibFaketime;
     // "@" starts a clock that runs (faster by "xN"); the bare date and time is a clock that stands.
-    envMap["FAKETIME"] = options_.clockSpeed == 0
+    envMap["FAKETIME"] = *options_.fakeClock == 0
                              ? std::string(kFakeClockStart)
-                             : "@" + std::string(kFakeClockStart) + " x" + std::to_string(options_.clockSpeed);
+                             : "@" + std::string(kFakeClockStart) + " x" + std::to_string(*options_.fakeClock);
     // libfaketime otherwise keeps its reading of the setting for 10 seconds at a time.
     envMap["FAKETIME_NO_CACHE"] = "1";
     // Under AddressSanitizer the preloaded library comes before the sanitizer's runtime, which

@@ -134,15 +134,16 @@ struct DoorOptions {
   // The caller's terminal reads UTF-8 (an ordinary Linux terminal), not CP437 (a BBS terminal).
   bool callerUtf8 = false;
   std::string binary;         // empty: $BRELK_BINARY, which CTest sets
-  // The door's clock. 1 leaves it alone. Any other value runs the door under libfaketime from
-  // kFakeClockStart: at clockSpeed times real speed, for a test that would otherwise sit through
-  // the door's fixed pauses, or with 0 held at that moment, so that a timed pause never ends: a
-  // door that then exits took none, and one that leaves a pause on a key left it on that key.
-  int clockSpeed = 1;
+  // The door's clock: the real one unless set. Set, the door runs under libfaketime from
+  // kFakeClockStart at fakeClock times real speed: 1 for dates a test can know in advance, more
+  // for a test that would otherwise sit through the door's fixed pauses, or 0 for a clock held at
+  // that moment, so that a timed pause never ends: a door that then exits took none, and one that
+  // leaves a pause on a key left it on that key.
+  std::optional<int> fakeClock;
 };
 
-// Where the door's clock starts when DoorOptions::clockSpeed is not 1: a fixed moment, so the
-// same commit meets the same dates and times of day whenever it is tested.
+// Where the door's fake clock starts: a fixed moment, so the same commit meets the same dates
+// and times of day whenever it is tested.
 inline constexpr const char* kFakeClockStart = "2026-12-23 10:00:00";
 // libfaketime, which scripts/setup-machine.sh installs; a door asked for a fake clock without it
 // is not started (the test fails, saying so).
