@@ -6,6 +6,8 @@
 
 SHELL := /bin/bash
 stage := bash scripts/stage.sh
+# Makefiles, whatever CMAKE_GENERATOR says: their make is what takes its slots from the job server.
+configure := cmake -G "Unix Makefiles" -S .
 fuzz_targets := $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
 fuzz_runs := $(addprefix fuzz-,$(fuzz_targets))
 
@@ -17,11 +19,11 @@ all: build-sanitize package $(fuzz_runs)
 # The release tree is the one that is packed, and where the benchmarks are kept compiling; its
 # programs are tested by the package test. The sanitizer tree runs every test.
 configure-release:
-	@$(stage) "configure release" cmake -S . -B build/release -DBRELK_WERROR=ON -DBRELK_TESTS=OFF -DBRELK_BENCH=ON
+	@$(stage) "configure release" $(configure) -B build/release -DBRELK_WERROR=ON -DBRELK_TESTS=OFF -DBRELK_BENCH=ON
 configure-sanitize:
-	@$(stage) "configure sanitize" cmake -S . -B build/sanitize -DBRELK_WERROR=ON -DBRELK_SANITIZE=ON -DBRELK_BENCH=OFF
+	@$(stage) "configure sanitize" $(configure) -B build/sanitize -DBRELK_WERROR=ON -DBRELK_SANITIZE=ON -DBRELK_BENCH=OFF
 configure-fuzz:
-	@$(stage) "configure fuzz" cmake -S . -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	@$(stage) "configure fuzz" $(configure) -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DBRELK_FUZZ=ON -DBRELK_TESTS=OFF -DBRELK_BENCH=OFF
 
 build-release: configure-release
