@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the Debian package of brelk and brelk-admin from this tree: only the two programs and
+# their documents (no tests, no benchmarks), in build/package or the directory given, and prints
+# the package's path on its last line. Installs the Debian packages the build needs when missing.
+# Usage: bash scripts/package.sh [BUILD_DIR]   (BRELK_JOBS caps the parallel jobs, as in test.sh)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${1:-build/package}
+half=$(( $(nproc) / 2 ))
+jobs=${BRELK_JOBS:-$(( half < 1 ? 1 : half > 8 ? 8 : half ))}
+
+bash scripts/setup-machine.sh --build
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRELK_TESTS=OFF -DBRELK_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$jobs" >/dev/null
+rm -f "$build"/brelk_*.deb
+if ! (cd "$build" && cpack -G DEB >cpack.log 2>&1); then
+  cat "$build/cpack.log"
+  exit 1
+fi
+realpath "$build"/brelk_*.deb
