@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package of brelk and brelk-admin from this tree: only the two programs and
 # their documents (no tests, no benchmarks), in build/package or the directory given, and prints
-# the package's path on its last line. Installs the Debian packages the build needs when missing.
-# Usage: bash scripts/package.sh [BUILD_DIR]   (BRELK_JOBS caps the parallel jobs, as in test.sh)
+# the package's path on its last line; with --install, installs it with apt as well (as root, or
+# through sudo). Installs the Debian packages the build needs when they are missing.
+# Usage: bash scripts/package.sh [--install] [BUILD_DIR]   (BRELK_JOBS caps the parallel jobs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+install=no
+if [ "${1:-}" = "--install" ]; then
+  install=yes
+  shift
+fi
 build=${1:-build/package}
 half=$(( $(nproc) / 2 ))
 jobs=${BRELK_JOBS:-$(( half < 1 ? 1 : half > 8 ? 8 : half ))}
@@ -18,4 +24,11 @@ if ! (cd "$build" && cpack -G DEB >cpack.log 2>&1); then
   cat "$build/cpack.log"
   exit 1
 fi
-realpath "$build"/brelk_*.deb
+deb=$(realpath "$build"/brelk_*.deb)
+if [ "$install" = yes ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  # --reinstall: a package rebuilt from newer sources at the same version still replaces the one installed.
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb" >/dev/null
+fi
+echo "$deb"
