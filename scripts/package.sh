@@ -18,7 +18,12 @@ jobs=${BRELK_JOBS:-$(( half < 1 ? 1 : half > 8 ? 8 : half ))}
 
 bash scripts/setup-machine.sh --build
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRELK_TESTS=OFF -DBRELK_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$jobs" >/dev/null
+# Under a make that shares its job slots (scripts/test.sh), the build takes its slots from there.
+if [[ ${MAKEFLAGS:-} == *jobserver* ]]; then
+  cmake --build "$build" >/dev/null
+else
+  cmake --build "$build" -j"$jobs" >/dev/null
+fi
 rm -f "$build"/brelk_*.deb
 if ! (cd "$build" && cpack -G DEB >cpack.log 2>&1); then
   cat "$build/cpack.log"
