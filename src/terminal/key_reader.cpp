@@ -10,9 +10,10 @@
 namespace brelk {
 
 namespace {
-// How long RIP button detection waits for the next byte of "//x": two ticks, about 110 ms,
-// which covers a modem or a network round of a few bytes; ends as soon as input arrives.
-constexpr std::int32_t kRipPauseTicks = 2;
+// How long the reader waits for a byte sent in one go with the one before (the rest of a RIP
+// button's "//x", the rest of an escape sequence after the caller's Esc in the chat): two ticks,
+// about 110 ms, which covers a modem or a network round of a few bytes; ends as soon as it comes.
+constexpr std::int32_t kFollowingByteTicks = 2;
 
 // An ordinary key (a caller's byte or a sysop key's character) of the byte c.
 bool IsByte(const InputKey& k, char c) { return !k.Extended() && k.ascii == static_cast<std::uint8_t>(c); }
@@ -70,7 +71,7 @@ void KeyReader::WaitForInput() {
 
 void KeyReader::RipPause() {
   Platform& p = terminal_.platform();
-  WaitTicksUnless(p.clock, p.multitasker, kRipPauseTicks,
+  WaitTicksUnless(p.clock, p.multitasker, kFollowingByteTicks,
                   [&] { return p.keyboards.KeyWaiting() || p.link.ByteReceived(); });
 }
 
@@ -122,6 +123,23 @@ int KeyReader::GetKey(KeyCase keyCase) {
       result = step.code;
     }
     return keyCase == KeyCase::kUpper ? static_cast<std::uint8_t>(UpperAscii(static_cast<char>(result))) : result;
+  }
+}
+
+std::optional<int> KeyReader::PollCallerKey() {
+  Platform& p = terminal_.platform();
+  CallerLink& link = p.link;
+  for (;;) {
+    if (!link.ByteReceived()) {
+      if (!callerKeys_.HoldingEscapeAlone()) return std::nullopt;
+      // A terminal sends a key's whole sequence in one go: an Esc nothing follows is the Esc key.
+      if (!WaitTicksUnless(p.clock, p.multitasker, kFollowingByteTicks, [&] { return link.ByteReceived(); })) {
+        callerKeys_.Reset();
+        return key::kEsc;
+      }
+    }
+    const CallerStep step = callerKeys_.Feed(link.ReadByte());
+    if (step.kind == CallerStep::Kind::kByte || step.kind == CallerStep::Kind::kKey) return step.code;
   }
 }
 

@@ -51,6 +51,13 @@ class KeyReader {
   // the caller's never do. A caller's sequence is waited for until it is whole, however long
   // its bytes take; a lone Esc is never returned (the key after it is).
   int GetKey(KeyCase keyCase);
+  // The caller's next key for a screen that polls the line itself (the chat), without the
+  // idle wait: an ordinary byte, a sequence's key code, or nothing yet. Unlike GetKey it answers
+  // a lone Esc (27): an Esc with nothing after it within the reader's short wait for a byte that
+  // comes in one go with the one before (that of RIP buttons). No RIP buttons here, and 1 and
+  // 255 are bytes like the others. The sequence state is GetKey's, so a sequence begun in one is
+  // finished in the other.
+  std::optional<int> PollCallerKey();
   // Edits value in place at `at` after label (label in fg); returns the value and sets how the
   // field was left. Printable ASCII goes in; with a UTF-8 caller so do the CP437 letters and
   // signs 128-254 that the caller's UTF-8 was read back to (accented names).
