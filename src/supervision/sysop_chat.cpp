@@ -125,8 +125,13 @@ int SysopChat::LocalCharacter() {
 
 int SysopChat::CallerCharacter() {
   if (!callerLine_) return -1;
-  const std::optional<int> k = keys_.PollCallerKey();
-  return k && *k >= 0 ? *k : -1;
+  // Keys that are no character are passed over in the same pass: a held arrow key's repeats
+  // would otherwise cost a pass and a tick each, and the caller's typing would fall behind.
+  for (;;) {
+    const std::optional<int> k = keys_.PollCallerKey();
+    if (!k) return -1;
+    if (*k >= 0) return *k;
+  }
 }
 
 void SysopChat::Character(Window& w, int c) {

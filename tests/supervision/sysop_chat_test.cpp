@@ -192,6 +192,8 @@ TEST_F(SysopChatTest, TheCallersSequencesStayInTheChat) {
       }
       if (looked || !fp.link.fromCaller.empty()) return;
       looked = true;  // the caller's bytes are all read
+      // No key costs a pass of its own: the first quiet moment finds everything typed.
+      EXPECT_EQ(ticks, c.rest.empty() ? 1 : 2) << c.what;
       EXPECT_EQ(Trim(Row(2)), "ok") << c.what;
       EXPECT_EQ(Row(13).substr(42, 6), "Ctrl-R") << c.what << ": still in the chat";
       fp.keyboard.Type("\x1b");
