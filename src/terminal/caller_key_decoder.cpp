@@ -3,6 +3,7 @@
 #include "terminal/caller_key_decoder.h"
 
 #include <array>
+#include <optional>
 
 #include "platform/local_keyboard.h"
 #include "terminal/key_reader.h"
@@ -30,8 +31,7 @@ constexpr std::array<HandedOn, 10> kHandedOn = {{
     {scan::kDel, key::kDel},
 }};
 
-}  // namespace
-
+// The code a sequence's key is handed on as; nothing for a key no screen takes from a caller.
 std::optional<int> CallerKeyCode(const key_sequence::PcKey& key) {
   if (key.ascii != 0) return key.ascii;  // keypad Enter in application keypad mode is Enter
   if (key.alt) return std::nullopt;
@@ -39,6 +39,8 @@ std::optional<int> CallerKeyCode(const key_sequence::PcKey& key) {
     if (h.scan == key.scan) return h.code;
   return std::nullopt;
 }
+
+}  // namespace
 
 void CallerKeyDecoder::Begin(State s) {
   state_ = s;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "core/key_sequences.h"
 
@@ -57,9 +56,5 @@ class CallerKeyDecoder {
   bool intermediates_ = false;  // no key sequence has an intermediate byte
   std::uint8_t last_ = 0;       // the last parameter byte
 };
-
-// The key code a sequence's PC key is handed on as, or nothing when the screens take no such key
-// from a caller (the table is in the .cpp).
-std::optional<int> CallerKeyCode(const key_sequence::PcKey& key);
 
 }  // namespace brelk
