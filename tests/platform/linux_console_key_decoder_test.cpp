@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"HomeEndEveryWay", {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH\x1b[7~\x1b[8~"}, false,
                             {Ext(71), Ext(79), Ext(71), Ext(79), Ext(71), Ext(71), Ext(79)}},
                     KeyCase{"PageInsDel", {"\x1b[5~\x1b[6~\x1b[2~\x1b[3~"}, false, {Ext(73), Ext(81), Ext(82), Ext(83)}},
+                    KeyCase{"RxvtShiftAndCtrlForms", {"\x1b[3$\x1b[7$a\x1b[5^"}, false, {Ext(83), Ext(71), Ch('a'), Ext(132)}},
                     KeyCase{"CtrlLeftAltUpAltDel", {"\x1b[1;5D\x1b[1;3A\x1b[3;3~"}, false, {Ext(115), Alt(152), Alt(163)}},
                     KeyCase{"EscPrefixedArrowIsAltArrow", {"\x1b\x1b[A"}, false, {Alt(152)}},
                     KeyCase{"ShiftTab", {"\x1b[Z"}, false, {Ext(15)}},
