@@ -2,8 +2,6 @@
 // decoder built on them.
 #include "core/utf8.h"
 
-#include "core/cp437.h"
-
 namespace brelk::utf8 {
 
 namespace {
@@ -41,20 +39,20 @@ Decoded DecodeOne(std::string_view bytes) {
   return {Step::kChar, l.length, cp};
 }
 
-std::optional<std::uint8_t> Cp437Decoder::Feed(std::uint8_t b) {
-  if (held_ == 0 && b < 0x80) return b;
+cp437::Spelling Cp437Decoder::Feed(std::uint8_t b) {
+  if (held_ == 0 && b < 0x80) return cp437::Spelling{{static_cast<char>(b)}, 1};
   bytes_[held_++] = static_cast<char>(b);
   const Decoded d = DecodeOne(std::string_view(bytes_, held_));
-  if (d.step == Step::kNeedMore) return std::nullopt;
+  if (d.step == Step::kNeedMore) return {};
   if (d.step == Step::kChar) {
     held_ = 0;
-    return cp437::FromUnicode(d.cp);
+    return cp437::SpellingOf(d.cp);
   }
   // Everything held before b was a well-formed start, so only b can have broken it: the start
   // is dropped and b read again on its own.
   const bool alone = held_ == 1;
   held_ = 0;
-  if (alone) return std::nullopt;  // b itself starts no character
+  if (alone) return {};  // b itself starts no character
   return Feed(b);
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/cp437.h"
+
 namespace brelk::utf8 {
 
 enum class Step { kChar, kNeedMore, kMalformed };
@@ -24,11 +26,12 @@ struct Decoded {
 Decoded DecodeOne(std::string_view bytes);
 
 // A caller's byte stream, UTF-8 in and code page 437 out, one byte at a time: ASCII and the
-// controls pass, a character with a CP437 form gives its byte, and a character without one or a
-// malformed sequence gives nothing, so no part of it ever reaches a key or a field.
+// controls pass, a character gives its cp437::SpellingOf (one byte, or three for the ellipsis),
+// and a character without one or a malformed sequence gives nothing, so no part of it ever
+// reaches a key or a field.
 class Cp437Decoder {
  public:
-  std::optional<std::uint8_t> Feed(std::uint8_t b);
+  cp437::Spelling Feed(std::uint8_t b);
   // True while the start of a character is held.
   bool Holding() const { return held_ > 0; }
   // Forgets the start of a character, as when the stream breaks off in its middle.

@@ -1,6 +1,6 @@
 // UTF-8 read back to CP437: well-formed sequences by their byte ranges, and the caller's
-// byte-at-a-time decoder on characters, characters without a CP437 form, malformed and cut-off
-// sequences.
+// byte-at-a-time decoder on characters, typographic punctuation, characters without a CP437 form,
+// malformed and cut-off sequences.
 #include "core/utf8.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +47,10 @@ TEST(DecodeOne, ByteRanges) {
 
 std::vector<int> FeedAll(Cp437Decoder& decoder, std::string_view bytes) {
   std::vector<int> out;
-  for (const char c : bytes)
-    if (const auto b = decoder.Feed(static_cast<std::uint8_t>(c))) out.push_back(*b);
+  for (const char c : bytes) {
+    const cp437::Spelling s = decoder.Feed(static_cast<std::uint8_t>(c));
+    for (const char b : s.View()) out.push_back(static_cast<std::uint8_t>(b));
+  }
   return out;
 }
 
@@ -71,6 +73,10 @@ TEST(Cp437Decoder, CallerStreams) {
       {"overlong slash is not a slash", "\xc0\xaf\xe0\x80\xaf", {}},
       {"surrogate dropped whole", "\xed\xa0\x80" "z", {'z'}},
       {"Latin-1 byte is not UTF-8", "\xe9t\xe9!", {'t', '!'}},
+      {"the ellipsis is three dots", "a\xe2\x80\xa6z", {'a', '.', '.', '.', 'z'}},
+      {"curly quotes and a dash between words", "\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x80\x93 it\xe2\x80\x99s",
+       {'"', 'H', 'i', '"', ' ', '-', ' ', 'i', 't', '\'', 's'}},
+      {"a cut-off ellipsis gives no dot", "\xe2\x80" "q", {'q'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
