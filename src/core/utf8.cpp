@@ -1,5 +1,5 @@
-// The well-formed UTF-8 byte sequences (Unicode 15, table 3-7) and the caller's byte-at-a-time
-// decoder built on them.
+// The well-formed UTF-8 byte sequences (Unicode 15, table 3-7), the caller's byte-at-a-time
+// decoder built on them, and whole texts read the same way.
 #include "core/utf8.h"
 
 namespace brelk::utf8 {
@@ -54,6 +54,26 @@ cp437::Spelling Cp437Decoder::Feed(std::uint8_t b) {
   held_ = 0;
   if (alone) return {};  // b itself starts no character
   return Feed(b);
+}
+
+std::optional<std::string> Cp437FromUtf8(std::string_view text, char missing) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const Decoded d = DecodeOne(text);
+    if (d.step != Step::kChar) return std::nullopt;
+    if (d.used == 1) {
+      out += text.front();
+    } else {
+      const cp437::Spelling s = cp437::SpellingOf(d.cp);
+      if (s.length == 0)
+        out += missing;
+      else
+        out += s.View();
+    }
+    text.remove_prefix(d.used);
+  }
+  return out;
 }
 
 }  // namespace brelk::utf8

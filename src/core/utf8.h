@@ -1,11 +1,13 @@
-// UTF-8 read back into code page 437, for the two places text arrives as UTF-8: the sysop's
-// console and a caller on a UTF-8 terminal. Only well-formed sequences count (Unicode's table of
-// well-formed byte sequences): overlong forms, surrogates and values past U+10FFFF are malformed.
+// UTF-8 read back into code page 437, for the places text arrives as UTF-8: the sysop's console,
+// a caller on a UTF-8 terminal, and the text lines of a drop file. Only well-formed sequences
+// count (Unicode's table of well-formed byte sequences): overlong forms, surrogates and values
+// past U+10FFFF are malformed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/cp437.h"
@@ -41,5 +43,10 @@ class Cp437Decoder {
   char bytes_[4] = {};
   std::size_t held_ = 0;
 };
+
+// text as CP437 when the whole of it is well-formed UTF-8: ASCII bytes (controls too) as they
+// are, each other character as its cp437::SpellingOf, or missing when it has none. Nothing when
+// text is not UTF-8 (a byte that breaks a sequence, or one cut off at the end).
+std::optional<std::string> Cp437FromUtf8(std::string_view text, char missing);
 
 }  // namespace brelk::utf8
