@@ -1,6 +1,6 @@
 // Callers on UTF-8 terminals with the real brelk: a UTF-8 caller's main menu (option U) cell by
-// cell against a CP437 caller's, U on each link, UTF-8 typing read as whole characters, and the
-// detection (option D) against UTF-8, CP437, silent and RIP terminals.
+// cell against a CP437 caller's, U on each link, UTF-8 typing read as whole characters, a UTF-8
+// DOOR32.SYS alias, and the detection (option D) against UTF-8, CP437, silent and RIP terminals.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -226,6 +226,29 @@ TEST(CharsetE2eTest, Utf8CallerTypesAnAccentedNameIntoTheForm) {
   cp437.door->SendCaller("\x03");
   ASSERT_TRUE(cp437.MenuShown());
   cp437.Quit();
+}
+
+// A Linux BBS that writes DOOR32.SYS in UTF-8: the alias reaches the status bar and the caller's
+// good-bye as the same letter, whichever character set the caller's terminal reads.
+TEST(CharsetE2eTest, Utf8Door32AliasIsShownAsWritten) {
+  for (const bool utf8Terminal : {true, false}) {
+    SCOPED_TRACE(utf8Terminal ? "UTF-8 caller" : "CP437 caller");
+    e2e::TempDir dir;
+    WriteSettings(dir, "DOOR32.SYS");
+    dir.Write("DOOR32.SYS", e2e::Door32("Harbor Light BBS", "Zo\xc3\xab"));
+    e2e::DoorOptions options;
+    options.args = {utf8Terminal ? "1/U" : "1"};
+    options.caller = e2e::CallerLine::kSocket;
+    options.callerUtf8 = utf8Terminal;
+    options.console = true;
+    e2e::Door door(dir, options);
+    ASSERT_TRUE(door.WaitCaller(kMenu, 10s)) << door.caller().Text();
+    ASSERT_TRUE(door.WaitFor([&] { return door.console().Row(25).find("Zo\u00eb ") != std::string::npos; }))
+        << door.console().Row(25);
+    door.SendCaller("q");
+    ASSERT_TRUE(door.WaitCaller("Good Bye Zo\u00eb.", 5s)) << door.caller().Text();
+    EXPECT_EQ(door.WaitExit(5s), 0);
+  }
 }
 
 TEST(CharsetE2eTest, DetectionAskedFindsEachKindOfTerminal) {

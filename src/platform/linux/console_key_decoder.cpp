@@ -82,6 +82,11 @@ std::uint8_t AltScanCode(std::uint8_t ascii) {
 }
 
 std::optional<LocalKey> ConsoleKeyDecoder::Next(bool flush) {
+  if (!spelled_.empty()) {
+    const auto b = static_cast<std::uint8_t>(spelled_.front());
+    spelled_.erase(0, 1);
+    return LocalKey{b, 0, false};
+  }
   while (!buffer_.empty()) {
     LocalKey key;
     std::size_t used = 0;
@@ -93,7 +98,7 @@ std::optional<LocalKey> ConsoleKeyDecoder::Next(bool flush) {
   return std::nullopt;
 }
 
-ConsoleKeyDecoder::Parse ConsoleKeyDecoder::Decode(bool flush, LocalKey& key, std::size_t& used) const {
+ConsoleKeyDecoder::Parse ConsoleKeyDecoder::Decode(bool flush, LocalKey& key, std::size_t& used) {
   const auto b = static_cast<std::uint8_t>(buffer_[0]);
   if (b == kEsc) return DecodeEscape(flush, key, used);
   if (b >= 0x80 && utf8_) return DecodeUtf8(flush, key, used);
@@ -183,7 +188,7 @@ ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeAltKey(std::string_view s, Loc
   return Parse::kKey;
 }
 
-ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeUtf8(bool flush, LocalKey& key, std::size_t& used) const {
+ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeUtf8(bool flush, LocalKey& key, std::size_t& used) {
   const utf8::Decoded d = utf8::DecodeOne(buffer_);
   if (d.step == utf8::Step::kNeedMore) {
     if (!flush) return Parse::kNeedMore;
@@ -192,9 +197,10 @@ ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeUtf8(bool flush, LocalKey& key
   }
   used = d.used;
   if (d.step == utf8::Step::kMalformed) return Parse::kDropped;
-  const std::optional<std::uint8_t> b = cp437::FromUnicode(d.cp);
-  if (!b) return Parse::kDropped;
-  key = LocalKey{*b, 0, false};
+  const cp437::Spelling spelling = cp437::SpellingOf(d.cp);
+  if (spelling.length == 0) return Parse::kDropped;
+  key = LocalKey{static_cast<std::uint8_t>(spelling.bytes[0]), 0, false};
+  spelled_.assign(spelling.View().substr(1));  // the ellipsis's other two dots, as keys of their own
   return Parse::kKey;
 }
 
