@@ -1,6 +1,6 @@
 // The list read under the lock, the checks run with the lock let go, and the write-back under
-// the lock again: the lock is never held while connecting, so the door's nodes wait on a probe
-// for no longer than one pass over the file.
+// the lock again in short batches: the lock is never held while connecting, nor for long at a
+// time while writing.
 #include "admin/probe_run.h"
 
 #include <sys/resource.h>
@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -196,52 +197,58 @@ ProbeRunReport CheckList(BbsDataFile& data, const ProbeRunOptions& options) {
   return report;
 }
 
-void StoreResults(BbsDataFile& data, ProbeRunReport& report, std::int32_t today) {
-  const bool anyToStore = std::any_of(report.entries.begin(), report.entries.end(),
-                                      [](const EntryCheck& e) { return e.fate == ResultFate::kNotWritten; });
-  if (!anyToStore) return;
-  data.WithDataLock([&](const DataFileLock& lock) {
-    const bool rebuildOwed = IndexesMarkedStale(data.files());
-    // Where each id stands now; a list written before ids were taken under a lock may give two
-    // entries one id, so each record is matched once, the one the entry was read from first.
-    std::map<std::int16_t, std::vector<std::int32_t>> recordsOf;
-    data.ForEachRecord(
-        [&](std::int32_t r, codec::Bytes rec) { recordsOf[codec::GetInt16(rec, entry::kEntryIdOffset)].push_back(r); });
-    std::set<std::int32_t> matched;
-    bool written = false;
-    for (EntryCheck& c : report.entries) {
-      if (c.fate != ResultFate::kNotWritten) continue;
-      std::vector<std::int32_t> candidates = recordsOf[c.entryId];
-      std::stable_partition(candidates.begin(), candidates.end(), [&](std::int32_t r) { return r == c.record; });
-      ResultFate fate = candidates.empty() ? ResultFate::kDeleted : ResultFate::kAddressChanged;
-      for (std::int32_t r : candidates) {
-        if (matched.count(r) != 0) continue;
-        BbsEntry now = data.ReadEntryKeepingLabel(r);
-        std::optional<InternetAddress> address = ReadInternetAddress(now);
-        if (!address || !SameAddress(*address, c.address)) continue;
-        address->lastChecked = today;
-        if (c.outcome == CheckOutcome::kAnswered) address->lastAnswered = today;
-        address->lastOutcome = c.outcome;
-        // An address read back is one SetInternetAddress stores, and only days and a known
-        // outcome changed in it.
-        if (!SetInternetAddress(now, *address)) throw std::logic_error("a stored address could not be stored again");
-        if (!data.RewriteEntryIfSame(lock, r, c.entryId, now)) continue;
-        matched.insert(r);
-        written = true;
-        fate = ResultFate::kStored;
-        break;
+void StoreResults(BbsDataFile& data, ProbeRunReport& report, std::int32_t today, const WriteBackPacing& pacing) {
+  std::vector<EntryCheck>& entries = report.entries;
+  const auto unwritten = [](const EntryCheck& e) { return e.fate == ResultFate::kNotWritten; };
+  auto next = std::find_if(entries.begin(), entries.end(), unwritten);
+  while (next != entries.end()) {
+    data.WithDataLock([&](const DataFileLock& lock) {
+      const auto began = std::chrono::steady_clock::now();
+      const bool rebuildOwed = IndexesMarkedStale(data.files());
+      // Where each id stands now (another node may have killed entries since the last batch).
+      std::map<std::int16_t, std::vector<std::int32_t>> recordsOf;
+      data.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
+        recordsOf[codec::GetInt16(rec, entry::kEntryIdOffset)].push_back(r);
+      });
+      bool written = false;
+      for (bool first = true; next != entries.end(); next = std::find_if(next + 1, entries.end(), unwritten)) {
+        if (!first && std::chrono::steady_clock::now() - began >= pacing.hold) break;
+        first = false;
+        EntryCheck& c = *next;
+        // The record it was read from first: two entries may share an id in a list written
+        // before ids were taken under a lock, and then the address tells them apart.
+        std::vector<std::int32_t> candidates = recordsOf[c.entryId];
+        std::stable_partition(candidates.begin(), candidates.end(), [&](std::int32_t r) { return r == c.record; });
+        ResultFate fate = candidates.empty() ? ResultFate::kDeleted : ResultFate::kAddressChanged;
+        for (std::int32_t r : candidates) {
+          BbsEntry now = data.ReadEntryKeepingLabel(r);
+          std::optional<InternetAddress> address = ReadInternetAddress(now);
+          if (!address || !SameAddress(*address, c.address)) continue;
+          address->lastChecked = today;
+          if (c.outcome == CheckOutcome::kAnswered) address->lastAnswered = today;
+          address->lastOutcome = c.outcome;
+          // An address read back is one SetInternetAddress stores, and only days and a known
+          // outcome changed in it.
+          if (!SetInternetAddress(now, *address)) throw std::logic_error("a stored address could not be stored again");
+          if (!data.RewriteEntryIfSame(lock, r, c.entryId, now)) continue;
+          written = true;
+          fate = ResultFate::kStored;
+          break;
+        }
+        c.fate = fate;
       }
-      c.fate = fate;
-    }
-    if (!written) return;
-    // No index key (name, phone, date, speed) is in the reserved bytes and no record moved, so
-    // the index files still match the data: the marker our rewrites made promises nothing that
-    // is owed. One that was there before we came is a rebuild another writer owes, paid here.
-    if (rebuildOwed)
-      RebuildIndexes(data, lock);
-    else
-      ClearIndexesStale(data.files(), lock);
-  });
+      if (!written) return;
+      // No index key (name, phone, date, speed) is in the reserved bytes and no record moved, so
+      // the index files still match the data: the marker our rewrites made promises nothing
+      // that is owed. One that was there before we came is a rebuild another writer owes, paid
+      // here.
+      if (rebuildOwed)
+        RebuildIndexes(data, lock);
+      else
+        ClearIndexesStale(data.files(), lock);
+    });
+    if (next != entries.end()) std::this_thread::sleep_for(pacing.gap);
+  }
 }
 
 std::vector<std::string> ProbeReportLines(const ProbeRunReport& report, std::chrono::milliseconds elapsed) {

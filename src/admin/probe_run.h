@@ -67,15 +67,24 @@ struct ProbeRunReport {
 // address (or of the entries options.ids names) through Probe. Nothing is written.
 ProbeRunReport CheckList(BbsDataFile& data, const ProbeRunOptions& options);
 
-// Writes the results of CheckList into the entries' addresses, in one pass under the data lock:
-// for each entry, the record holding its entryId now is read again, and only when it still holds
-// the address that was checked do the day of the check, the day last answered (when a service
-// answered) and the outcome change in it, through RewriteEntryIfSame; every other byte, an edit
-// another node made meanwhile included, stays. Sets each entry's fate. A record rewritten this
-// way changes no key of an index file and moves no record, so the indexes stay as they are: the
-// stale-index marker the rewrite makes is removed again, unless it was there before (a rebuild
-// was owed), and then the rebuild is run.
-void StoreResults(BbsDataFile& data, ProbeRunReport& report, std::int32_t today);
+// How the write-back shares the lock with the door. Every rewrite is synced on its own (about a
+// millisecond a record on an SSD, so half a minute for a full list), while a door that finds the
+// lock held pauses 2 seconds and may do so only 10 times in a call: so the results go in batches
+// that hold the lock about hold each, with the lock let go for gap between them.
+struct WriteBackPacing {
+  std::chrono::milliseconds hold{100};  // a batch ends at its first entry past this
+  std::chrono::milliseconds gap{200};
+};
+
+// Writes the results of CheckList into the entries' addresses under the data lock, in batches:
+// for each entry, the record holding its entryId now is read again, and only when it still
+// holds the address that was checked do the day of the check, the day last answered (when a
+// service answered) and the outcome change in it, through RewriteEntryIfSame; every other byte,
+// an edit another node made meanwhile included, stays. Sets each entry's fate. A record rewritten
+// this way changes no key of an index file and moves no record, so the indexes stay as they are:
+// the stale-index marker the rewrites make is removed at the end of each batch, unless it was
+// there before (a rebuild was owed), and then the rebuild is run.
+void StoreResults(BbsDataFile& data, ProbeRunReport& report, std::int32_t today, const WriteBackPacing& pacing = {});
 
 // The report as brelk-admin prints it: a line for each service ("entry 3 "Night Owl"
 // bbs.example.org:23 telnet: answered: Welcome"), a line for each entry whose results were not

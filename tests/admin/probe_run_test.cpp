@@ -239,6 +239,42 @@ TEST(ProbeRunTest, AKillOrAnEditOnAnotherNodeDuringTheChecksIsNeverUndone) {
   EXPECT_EQ(db.files.files[kNamesIndexFileName], IndexFileContents(testing::AsBytes(db.files.files[kDataFileName]))[0]);
 }
 
+// Batches that hold the lock for no time at all: one entry each, the lock let go between them,
+// and what another node does in a gap seen by the next batch.
+TEST(ProbeRunTest, TheWriteBackLetsGoOfTheLockBetweenBatches) {
+  Peer answers(Speaks({"hello\r\n"}));
+  FakeResolver resolver;
+  MemoryDatabase db;
+  const InternetAddress here = At("127.0.0.1", answers.port());
+  db.Store({Board(1, "One", here), Board(2, "Two", here), Board(3, "Three", here)});
+  RebuildIndexes(db.data);
+
+  CallState otherState;
+  testing::CountingGate otherGate;
+  BbsDataFile otherNode(db.files, otherState, otherGate);
+  bool busy = false, markerLeftBetween = false;
+  int locks = 0;
+  db.files.beforeOp = [&](const std::string& op, const std::string&) {
+    if (busy || op != "lock") return;
+    if (++locks != 4) return;  // the read, the first two batches, then the third
+    busy = true;
+    markerLeftBetween = IndexesMarkedStale(db.files);
+    otherNode.WithDataLock([&](const DataFileLock& lock) {
+      ASSERT_TRUE(otherNode.DeleteEntryById(lock, 3));
+      RebuildIndexes(otherNode, lock);
+    });
+    busy = false;
+  };
+  ProbeRunReport report = CheckList(db.data, Options(resolver));
+  StoreResults(db.data, report, kToday, {.hold = 0ms, .gap = 0ms});
+  EXPECT_EQ(locks, 4);
+  EXPECT_FALSE(markerLeftBetween);
+  std::vector<ResultFate> fates;
+  for (const EntryCheck& e : report.entries) fates.push_back(e.fate);
+  EXPECT_EQ(fates, (std::vector<ResultFate>{ResultFate::kStored, ResultFate::kStored, ResultFate::kDeleted}));
+  EXPECT_EQ(db.data.CountEntries(), 2);
+}
+
 // Two entries with one id, as lists written before ids were taken under a lock can hold: each
 // record gets the result of its own address.
 TEST(ProbeRunTest, EntriesSharingAnIdEachGetTheirOwnResult) {
@@ -306,7 +342,7 @@ TEST(ProbeRunTest, AProbeKilledAtAnyStepLeavesEveryRecordOldOrNew) {
     testing::NeverRetry gate;
     BbsDataFile data(files, state, gate);
     ProbeRunReport report = CheckList(data, Options(resolver));
-    StoreResults(data, report, kToday);
+    StoreResults(data, report, kToday, {.hold = 1h, .gap = 0ms});  // one batch, whatever the disk's speed
   };
 
   testing::TempDirectory dir;
