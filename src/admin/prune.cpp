@@ -1,8 +1,9 @@
-// The choice of entries, their rows appended and synced before the first kill, and the kills
-// from the last record to the first, so the record number each was found at still holds it.
+// The choice of entries, then one kill at a time as the door's kill screen makes it: the lock
+// taken, the entry looked at again, its row appended and synced, the kill, the rebuild.
 #include "admin/prune.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "admin/entry_columns.h"
 #include "admin/list_export.h"
@@ -15,9 +16,10 @@ namespace {
 
 struct Found {
   std::int32_t record;
-  std::string bytes;
   PrunedEntry entry;
 };
+
+PrunedEntry Pruned(const BbsEntry& e) { return {e.entryId, e.bbsName, *ReadInternetAddress(e)}; }
 
 // The export's header line with its CR LF, as CsvList writes it above the rows.
 std::string HeaderLine() {
@@ -73,28 +75,40 @@ bool DueForPruning(const BbsEntry& e, std::int32_t days, std::int32_t today) {
 
 PruneReport PruneList(BbsDataFile& data, const PruneOptions& options) {
   PruneReport report;
-  data.WithDataLock([&](const DataFileLock& lock) {
-    std::vector<Found> found;
+  const std::string header = HeaderLine();
+  std::vector<Found> found;
+  data.WithDataLock([&](const DataFileLock&) {
     data.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
       const BbsEntry e = DecodeEntry(rec);
-      if (!DueForPruning(e, options.notAnsweredForDays, options.today)) return;
-      found.push_back({r, std::string(rec.begin(), rec.end()), {e.entryId, e.bbsName, *ReadInternetAddress(e)}});
+      if (DueForPruning(e, options.notAnsweredForDays, options.today)) found.push_back({r, Pruned(e)});
     });
-    const std::string header = HeaderLine();
-    if (!found.empty() && !HeaderMatches(data.files(), header)) {
+    if (!found.empty() && !HeaderMatches(data.files(), header))
       report.refusal = std::string(kPrunedFileName) + " starts with other columns than this version writes";
-      return;
-    }
-    for (const Found& f : found) report.pruned.push_back(f.entry);
-    if (found.empty() || options.dryRun) return;
-
-    std::string records;
-    for (const Found& f : found) records += f.bytes;
-    OrderedEntries entries(records, ListOrder::kName);
-    AppendRows(data.files(), CsvList(entries), header.size());
-    for (auto f = found.rbegin(); f != found.rend(); ++f) data.DeleteEntryById(lock, f->entry.entryId, f->record);
-    RebuildIndexes(data, lock);
   });
+  if (!report.refusal.empty() || found.empty()) return report;
+  if (options.dryRun) {
+    for (const Found& f : found) report.pruned.push_back(f.entry);
+    return report;
+  }
+  // From the last record to the first, so a kill never moves the record an entry was found at.
+  for (auto f = found.rbegin(); f != found.rend(); ++f) {
+    if (f != found.rbegin()) std::this_thread::sleep_for(options.gapBetweenKills);
+    data.WithDataLock([&](const DataFileLock& lock) {
+      // Looked at again: a node may have edited it, or it may have answered, since.
+      std::int32_t r = f->record;
+      if (r > data.RecordCount() || data.ReadEntryKeepingLabel(r).entryId != f->entry.entryId)
+        r = data.FindEntryId(lock, f->entry.entryId);
+      if (r == 0) return;
+      const BbsEntry e = data.ReadEntryKeepingLabel(r);
+      if (!DueForPruning(e, options.notAnsweredForDays, options.today)) return;
+      const EntryBytes bytes = EncodeEntry(e);
+      OrderedEntries one(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), ListOrder::kName);
+      AppendRows(data.files(), CsvList(one), header.size());
+      data.DeleteEntryById(lock, e.entryId, r);
+      RebuildIndexes(data, lock);
+      report.pruned.insert(report.pruned.begin(), Pruned(e));
+    });
+  }
   return report;
 }
 

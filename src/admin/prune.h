@@ -1,8 +1,9 @@
 // brelk-admin prune: the entries whose address has stopped answering, each saved in BRELK.PRUNED
 // (the CSV export's columns and header, so `brelk-admin import BRELK.PRUNED` brings it back) and
-// then killed through the door's kill path, all under one hold of the data lock.
+// then killed through the door's kill path.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct PruneOptions {
   std::int32_t notAnsweredForDays = 0;  // at least 1
   std::int32_t today = 0;
   bool dryRun = false;
+  // The lock let go between two kills, so a door waiting for it (2 s a try) finds it free.
+  std::chrono::milliseconds gapBetweenKills{200};
 };
 
 struct PrunedEntry {
@@ -39,10 +42,12 @@ struct PruneReport {
   std::string refusal;
 };
 
-// Under the data lock: finds the entries DueForPruning, appends them to BRELK.PRUNED (the header
-// first when the file is new or empty) and syncs it, then kills each with DeleteEntryById and
-// rebuilds the indexes once, as the door's kill does. A kill at any moment leaves every pruned
-// entry in BRELK.DAT, in BRELK.PRUNED, or in both. dryRun finds them and writes nothing.
+// Finds the entries DueForPruning under the data lock, then kills them one at a time as the
+// door's kill does, each under a lock of its own: the entry is looked at again (a node may have
+// edited it since, or it may have answered), appended to BRELK.PRUNED (the header first when the
+// file is new or empty) and the file synced, then DeleteEntryById and the index rebuild. A kill
+// at any moment leaves every pruned entry in BRELK.DAT, in BRELK.PRUNED, or in both. dryRun
+// finds them and writes nothing.
 PruneReport PruneList(BbsDataFile& data, const PruneOptions& options);
 
 // The report as brelk-admin prints it: a line for each entry, then the summary.

@@ -1,6 +1,7 @@
 // brelk-admin prune on a list in memory: which entries are due (a table of results and dates),
-// the dry run that writes nothing, BRELK.PRUNED synced before the first kill and read back by the
-// import, a second prune appending under the one header, and a BRELK.PRUNED of other columns.
+// the dry run that writes nothing, each row synced before its kill and read back by the import,
+// an entry saved on another node before its kill, a second prune appending under the one header,
+// and a BRELK.PRUNED of other columns.
 #include "admin/prune.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 namespace brelk::admin {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::MakeEntry;
 using testing::MemoryDatabase;
 
@@ -113,16 +115,14 @@ TEST_F(PruneFixture, ADryRunListsTheEntriesAndWritesNothing) {
 }
 
 TEST_F(PruneFixture, EachEntryIsSavedAndSyncedBeforeTheKillsAndTheImportBringsItBack) {
-  bool synced = false;
-  int kills = 0;
+  int syncs = 0, kills = 0;
   db.files.beforeOp = [&](const std::string& op, const std::string& path) {
-    if (op == "sync" && path == kPrunedFileName) synced = true;
+    if (op == "sync" && path == kPrunedFileName) ++syncs;
     if (op == "rename" && path == kNewDataFileName) {
-      ++kills;
-      EXPECT_TRUE(synced) << "a kill before BRELK.PRUNED was synced";
+      EXPECT_EQ(syncs, ++kills) << "a kill before its row was synced";
     }
   };
-  const PruneOptions options{.notAnsweredForDays = 30, .today = kToday};
+  const PruneOptions options{.notAnsweredForDays = 30, .today = kToday, .gapBetweenKills = 0ms};
   const PruneReport report = PruneList(db.data, options);
   db.files.beforeOp = nullptr;
   EXPECT_EQ(kills, 2);
@@ -154,8 +154,34 @@ TEST_F(PruneFixture, EachEntryIsSavedAndSyncedBeforeTheKillsAndTheImportBringsIt
   }
 }
 
+// Between two kills the lock is let go; an entry a node saved in that gap is no longer due, and
+// stays.
+TEST_F(PruneFixture, AnEntrySavedOnAnotherNodeBeforeItsKillStays) {
+  CallState otherState;
+  testing::CountingGate otherGate;
+  BbsDataFile otherNode(db.files, otherState, otherGate);
+  bool busy = false;
+  int locks = 0;
+  db.files.beforeOp = [&](const std::string& op, const std::string&) {
+    if (busy || op != "lock" || ++locks != 3) return;  // the choice, entry 4's kill, then entry 2's
+    busy = true;
+    otherNode.WithDataLock([&](const DataFileLock& lock) {
+      BbsEntry dead = otherNode.ReadEntryKeepingLabel(2);
+      dead.updated = kToday;
+      ASSERT_TRUE(otherNode.RewriteEntryIfSame(lock, 2, 2, dead));
+      RebuildIndexes(otherNode, lock);
+    });
+    busy = false;
+  };
+  const PruneReport report = PruneList(db.data, {.notAnsweredForDays = 30, .today = kToday, .gapBetweenKills = 0ms});
+  ASSERT_EQ(report.pruned.size(), 1u);
+  EXPECT_EQ(report.pruned[0].entryId, 4);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Alive", "Dead", "Unchecked", "Plain"}));
+  EXPECT_EQ(db.files.files[kPrunedFileName].find("Dead"), std::string::npos);
+}
+
 TEST_F(PruneFixture, ALaterPruneAppendsUnderTheSameHeader) {
-  PruneList(db.data, {.notAnsweredForDays = 30, .today = kToday});
+  PruneList(db.data, {.notAnsweredForDays = 30, .today = kToday, .gapBetweenKills = 0ms});
   const std::string first = db.files.files[kPrunedFileName];
   // 200 days on the list's one live entry has not answered either (its check is recent enough).
   BbsEntry alive = db.data.ReadEntryKeepingLabel(1);
@@ -163,7 +189,7 @@ TEST_F(PruneFixture, ALaterPruneAppendsUnderTheSameHeader) {
   a.lastChecked = kToday + 199;
   ASSERT_TRUE(SetInternetAddress(alive, a));
   db.data.WithDataLock([&](const DataFileLock& lock) { db.data.RewriteEntryIfSame(lock, 1, 1, alive); });
-  const PruneReport second = PruneList(db.data, {.notAnsweredForDays = 30, .today = kToday + 200});
+  const PruneReport second = PruneList(db.data, {.notAnsweredForDays = 30, .today = kToday + 200, .gapBetweenKills = 0ms});
   ASSERT_EQ(second.pruned.size(), 1u);
   const std::string both = db.files.files[kPrunedFileName];
   ASSERT_TRUE(both.starts_with(first));
@@ -174,7 +200,7 @@ TEST_F(PruneFixture, ALaterPruneAppendsUnderTheSameHeader) {
 TEST_F(PruneFixture, ABrelkPrunedOfOtherColumnsStopsThePruneBeforeAnyKill) {
   db.files.files[kPrunedFileName] = "entry_id,bbs_name,telnet_host\r\n9,Old,old.example.org\r\n";
   const auto before = db.files.files;
-  const PruneReport report = PruneList(db.data, {.notAnsweredForDays = 30, .today = kToday});
+  const PruneReport report = PruneList(db.data, {.notAnsweredForDays = 30, .today = kToday, .gapBetweenKills = 0ms});
   EXPECT_EQ(report.refusal, "BRELK.PRUNED starts with other columns than this version writes");
   EXPECT_TRUE(report.pruned.empty());
   EXPECT_EQ(db.files.files, before);
