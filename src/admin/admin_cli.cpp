@@ -288,7 +288,8 @@ int RunProbe(DoorDirectory& door, const ProbeCommandOptions& options, std::ostre
   run.ids = options.ids;
   ProbeRunReport report = CheckList(door.data, run);
   for (std::int16_t id : report.unknownIds) err << "brelk-admin: --id " << id << ": no entry has this id\n";
-  for (std::int16_t id : report.idsWithoutAddress) err << "brelk-admin: --id " << id << ": the entry has no internet address\n";
+  for (std::int16_t id : report.idsWithoutAddress)
+    err << "brelk-admin: --id " << id << ": the entry has no internet address\n";
   if (!report.unknownIds.empty() || !report.idsWithoutAddress.empty()) return kExitFailure;
   // The results are printed even when they could not be kept: the checks were made.
   std::optional<RunTimeError> failed;
@@ -297,7 +298,8 @@ int RunProbe(DoorDirectory& door, const ProbeCommandOptions& options, std::ostre
   } catch (const RunTimeError& e) {
     failed = e;
   }
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   if (options.json)
     out << ProbeReportJson(report, elapsed);
   else

@@ -519,7 +519,8 @@ FAKETIME = shutil.which("faketime")
 
 def run_on_fake_day(*args):
     env = dict(os.environ, FAKETIME_DONT_FAKE_MONOTONIC="1")
-    return subprocess.run([FAKETIME, "-f", f"@{FAKE_DAY.isoformat()} 12:00:00", ADMIN, *args], capture_output=True, env=env)
+    return subprocess.run([FAKETIME, "-f", f"@{FAKE_DAY.isoformat()} 12:00:00", ADMIN, *args],
+                          capture_output=True, env=env)
 
 
 class Listener:

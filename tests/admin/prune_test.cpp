@@ -97,7 +97,8 @@ struct PruneFixture : ::testing::Test {
   }
   std::vector<std::string> Names() {
     std::vector<std::string> out;
-    for (std::int32_t r = 1; r <= db.data.CountEntries(); ++r) out.push_back(CleanField(db.data.ReadEntryKeepingLabel(r).bbsName));
+    for (std::int32_t r = 1; r <= db.data.CountEntries(); ++r)
+      out.push_back(CleanField(db.data.ReadEntryKeepingLabel(r).bbsName));
     return out;
   }
 };
@@ -189,7 +190,8 @@ TEST_F(PruneFixture, ALaterPruneAppendsUnderTheSameHeader) {
   a.lastChecked = kToday + 199;
   ASSERT_TRUE(SetInternetAddress(alive, a));
   db.data.WithDataLock([&](const DataFileLock& lock) { db.data.RewriteEntryIfSame(lock, 1, 1, alive); });
-  const PruneReport second = PruneList(db.data, {.notAnsweredForDays = 30, .today = kToday + 200, .gapBetweenKills = 0ms});
+  const PruneReport second =
+      PruneList(db.data, {.notAnsweredForDays = 30, .today = kToday + 200, .gapBetweenKills = 0ms});
   ASSERT_EQ(second.pruned.size(), 1u);
   const std::string both = db.files.files[kPrunedFileName];
   ASSERT_TRUE(both.starts_with(first));
