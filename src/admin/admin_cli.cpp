@@ -14,6 +14,8 @@
 #include "admin/check_repair.h"
 #include "admin/csv_import.h"
 #include "admin/list_export.h"
+#include "admin/probe_run.h"
+#include "admin/prune.h"
 #include "config/settings_files.h"
 #include "core/error_line.h"
 #include "core/program_title.h"
@@ -44,7 +46,7 @@ class WaitingGate : public LockRetryGate {
   int tries_ = 0;
 };
 
-enum class Command { kList, kImport, kCheck, kRepair };
+enum class Command { kList, kImport, kCheck, kRepair, kProbe, kPrune };
 
 struct ListOptions {
   std::string order;  // empty: the list-file order of the settings
@@ -57,6 +59,18 @@ struct ImportOptions {
   bool dryRun = false;
 };
 
+struct ProbeCommandOptions {
+  double timeoutSeconds = 5;
+  std::size_t jobs = 32;
+  std::vector<std::int16_t> ids;
+  bool json = false;
+};
+
+struct PruneCommandOptions {
+  std::int32_t days = 0;
+  bool dryRun = false;
+};
+
 // The command line as parsed: the one subcommand given and the options of each.
 struct Request {
   Command command = Command::kCheck;
@@ -64,6 +78,8 @@ struct Request {
   ListOptions list;
   ImportOptions import;
   RepairOptions repair;
+  ProbeCommandOptions probe;
+  PruneCommandOptions prune;
 };
 
 // What every subcommand works on: the door directory's files and BBS list, and the files named
@@ -119,6 +135,19 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Request& request, std
   CLI::App* repair = app.add_subcommand("repair", "mend what check finds, without losing a byte");
   repair->add_flag("--blank-controls", request.repair.blankControls,
                    "turn each control byte of a stored text into a blank (otherwise reported and left)");
+  CLI::App* probe = app.add_subcommand("probe", "check whether each listed BBS still answers, and keep the results");
+  probe->add_option("--timeout", request.probe.timeoutSeconds, "seconds for each service, lookup included (default: 5)")
+      ->check(CLI::Range(0.1, 600.0));
+  probe->add_option("--jobs", request.probe.jobs, "services checked at once (default: 32)")->check(CLI::Range(1, 4096));
+  probe->add_option("--id", request.probe.ids, "check only the entry with this entry id (repeatable)")
+      ->check(CLI::Range(1, 32767))
+      ->allow_extra_args(false);
+  probe->add_flag("--json", request.probe.json, "print the results as JSON");
+  CLI::App* prune = app.add_subcommand("prune", "kill the entries whose address has not answered for DAYS days");
+  prune->add_option("--not-answered-for", request.prune.days, "days without an answer (at least 1)")
+      ->required()
+      ->check(CLI::Range(1, 100000));
+  prune->add_flag("--dry-run", request.prune.dryRun, "list the entries, writing nothing");
   // CLI11's refusals quote the argument as typed; its own hint after the first line stays as it is.
   app.failure_message([](const CLI::App* parsed, const CLI::Error& e) {
     const std::string what = e.what();
@@ -136,6 +165,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Request& request, std
   if (*import) request.command = Command::kImport;
   if (*check) request.command = Command::kCheck;
   if (*repair) request.command = Command::kRepair;
+  if (*probe) request.command = Command::kProbe;
+  if (*prune) request.command = Command::kPrune;
   return std::nullopt;
 }
 
@@ -229,6 +260,69 @@ int ReportFailure(const RunTimeError& e, std::ostream& err) {
   return kExitFailure;
 }
 
+// The subcommands run from cron refuse a directory that holds neither the list nor the program
+// settings, rather than make an empty list in the wrong place.
+bool IsDoorDirectory(DoorDirectory& door, std::ostream& err) {
+  if (door.files.Exists(GlobQuoted(kDataFileName)) || door.files.Exists(GlobQuoted(kProgramSettingsFile))) return true;
+  PrintLine(err, "brelk-admin: " + (door.directory.empty() ? std::string(".") : door.directory) +
+                     ": not a door directory (no " + kDataFileName + " or " + kProgramSettingsFile + ")");
+  return false;
+}
+
+// Lines of the probe and prune reports are UTF-8 without control characters already (names as
+// the CSV export writes them), so they are not escaped as PrintLine would.
+void PrintLines(std::ostream& to, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) to << line << '\n';
+}
+
+int RunProbe(DoorDirectory& door, const ProbeCommandOptions& options, std::ostream& out, std::ostream& err) {
+  if (!IsDoorDirectory(door, err)) return kExitFailure;
+  if (const std::string refusal = MakeRoomForJobs(options.jobs); !refusal.empty()) {
+    PrintLine(err, "brelk-admin: " + refusal);
+    return kExitFailure;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  ProbeRunOptions run;
+  run.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(options.timeoutSeconds * 1000.0 + 0.5));
+  run.jobs = options.jobs;
+  run.ids = options.ids;
+  ProbeRunReport report = CheckList(door.data, run);
+  for (std::int16_t id : report.unknownIds) err << "brelk-admin: --id " << id << ": no entry has this id\n";
+  for (std::int16_t id : report.idsWithoutAddress)
+    err << "brelk-admin: --id " << id << ": the entry has no internet address\n";
+  if (!report.unknownIds.empty() || !report.idsWithoutAddress.empty()) return kExitFailure;
+  // The results are printed even when they could not be kept: the checks were made.
+  std::optional<RunTimeError> failed;
+  try {
+    StoreResults(door.data, report, Today());
+  } catch (const RunTimeError& e) {
+    failed = e;
+  }
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  if (options.json)
+    out << ProbeReportJson(report, elapsed);
+  else
+    PrintLines(out, ProbeReportLines(report, elapsed));
+  out.flush();
+  return failed ? ReportFailure(*failed, err) : kExitOk;
+}
+
+int RunPrune(DoorDirectory& door, const PruneCommandOptions& options, std::ostream& out, std::ostream& err) {
+  if (!IsDoorDirectory(door, err)) return kExitFailure;
+  PruneOptions prune;
+  prune.notAnsweredForDays = options.days;
+  prune.today = Today();
+  prune.dryRun = options.dryRun;
+  const PruneReport report = PruneList(door.data, prune);
+  if (!report.refusal.empty()) {
+    PrintLine(err, "brelk-admin: " + report.refusal + "; move it away (or import it) and prune again");
+    return kExitFailure;
+  }
+  PrintLines(out, PruneReportLines(report, prune));
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -242,6 +336,8 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
       case Command::kImport: return RunImport(door, request.import, out, err);
       case Command::kCheck: return RunCheck(door, out);
       case Command::kRepair: return RunRepair(door, request.repair, out);
+      case Command::kProbe: return RunProbe(door, request.probe, out, err);
+      case Command::kPrune: return RunPrune(door, request.prune, out, err);
     }
   } catch (const RunTimeError& e) {
     return ReportFailure(e, err);

@@ -1,5 +1,6 @@
-// brelk-admin's command line: the subcommands list, import, check and repair on the door
-// directory (the current one, or --dir), parsed by CLI11, with the exit codes the man page gives.
+// brelk-admin's command line: the subcommands list, import, check, repair, probe and prune on the
+// door directory (the current one, or --dir), parsed by CLI11, with the exit codes the man page
+// gives.
 #pragma once
 
 #include <ostream>

@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
 """brelk-admin run as a sysop runs it, on door directories written here byte by byte: the exports
 compared with text written by hand and parsed back by Python's csv, json and html.parser; an
-export, import and export again; import refusals; check and repair on damaged files.
+export, import and export again; import refusals; check and repair on damaged files; probe against
+listeners of this test on 127.0.0.1 and prune, with the day fixed by libfaketime.
 
 Usage: admin_cli_test.py PATH_TO_BRELK_ADMIN
 """
 
 import csv
+import datetime
 import html.parser
 import io
 import json
 import os
+import shutil
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
+import zlib
 
 ADMIN = None
 ENTRY_SIZE = 481
@@ -487,6 +493,196 @@ class CheckRepairTest(unittest.TestCase):
         self.assertEqual(door.admin("repair", "--blank-controls").stdout, b"nothing to mend\n")
 
 
+def with_address(rec, host, telnet=0, ssh=0, rlogin=0, answered=0, checked=0, outcome=0):
+    """The record with an internet address in its reserved bytes, laid out and sealed as the
+    README's table says."""
+    head = b"V\x01" + struct.pack("<HHHiiB", telnet, ssh, rlogin, answered, checked, outcome)
+    body = rec[:421] + head + host.encode("ascii").ljust(39, b"\0")
+    return body + struct.pack("<I", zlib.crc32(body[0:2] + body[421:477]))
+
+
+def address_fields(rec):
+    """(last answered, last checked, outcome) of a record's address, once its seal is checked."""
+    assert struct.unpack_from("<I", rec, 477)[0] == zlib.crc32(rec[0:2] + rec[421:477]), "seal broken"
+    return struct.unpack_from("<iiB", rec, 429)
+
+
+def day_number(date):
+    return (date - datetime.date(1899, 12, 30)).days
+
+
+# Every run that dates something is run on this day; the monotonic clock the checks' deadlines
+# use is left alone.
+FAKE_DAY = datetime.date(2024, 5, 6)
+FAKETIME = shutil.which("faketime")
+
+
+def run_on_fake_day(*args):
+    env = dict(os.environ, FAKETIME_DONT_FAKE_MONOTONIC="1")
+    return subprocess.run([FAKETIME, "-f", f"@{FAKE_DAY.isoformat()} 12:00:00", ADMIN, *args],
+                          capture_output=True, env=env)
+
+
+class Listener:
+    """A port on 127.0.0.1: one that greets each connection, one that says nothing, or one bound
+    and never listening (connections are refused). Counts the connections it takes."""
+
+    def __init__(self, greeting=None, listening=True):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.port = self.sock.getsockname()[1]
+        self.connections = 0
+        self.threads = []
+        if listening:
+            self.sock.listen(16)
+            self.acceptor = threading.Thread(target=self.accept, args=(greeting,), daemon=True)
+            self.acceptor.start()
+
+    def accept(self, greeting):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.connections += 1
+            t = threading.Thread(target=self.serve, args=(conn, greeting), daemon=True)
+            t.start()
+            self.threads.append(t)
+
+    @staticmethod
+    def serve(conn, greeting):
+        with conn:
+            if greeting:
+                conn.sendall(greeting)
+            while conn.recv(256):
+                pass
+
+    def close(self):
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)  # wakes the acceptor; close() alone would not
+        except OSError:
+            pass  # never listening
+        self.sock.close()
+
+
+@unittest.skipUnless(FAKETIME, "faketime (libfaketime) is not installed")
+class ProbeTest(unittest.TestCase):
+    def setUp(self):
+        self.answers = Listener(b"\x1b[2JHello from Owl\r\n")
+        self.silent = Listener()
+        self.closed = Listener(listening=False)
+        self.owl = with_address(OWL, "127.0.0.1", telnet=self.answers.port, ssh=self.closed.port,
+                                answered=45000, checked=45000, outcome=3)
+        self.hush = with_address(entry(5, "Hush", "Reno, NV", "Q", "Mystic", "555-0105", baud=2400, updated=35431),
+                                 "127.0.0.1", telnet=self.silent.port)
+        self.door = DoorDirectory([self.owl, APPLE, self.hush])
+        self.door.admin("repair")  # the index files, as the door would have left them
+
+    def tearDown(self):
+        for listener in (self.answers, self.silent, self.closed):
+            listener.close()
+
+    def probe(self, *args, rc=0):
+        done = run_on_fake_day("--dir", self.door.path, "probe", "--timeout", "2", *args)
+        self.assertEqual(done.returncode, rc, done.stderr)
+        return done
+
+    def test_json_parses_back_and_the_results_are_in_the_list(self):
+        before = self.door.files()
+        report = json.loads(self.probe("--json", "--jobs", "2").stdout.decode("utf-8"))
+        got = [(r["entry_id"], r["bbs_name"], r["port"], r["service"], r["outcome"], r["text"], r["stored"])
+               for r in report["results"]]
+        self.assertEqual(got, [(2, "Night Owl", self.answers.port, "telnet", "answered", "Hello from Owl", True),
+                               (2, "Night Owl", self.closed.port, "ssh", "refused", "", True),
+                               (5, "Hush", self.silent.port, "telnet", "silent", "", True)])
+        summary = report["summary"]
+        self.assertEqual((summary["entries"], summary["services"], summary["stored"], summary["not_stored"]),
+                         (2, 3, 2, 0))
+        self.assertEqual(summary["outcomes"], {"answered": 1, "silent": 1, "refused": 1, "timed out": 0,
+                                               "unreachable": 0, "no such host": 0, "lookup failed": 0})
+
+        data = self.door.read("BRELK.DAT")
+        owl, apple, hush = (data[i * ENTRY_SIZE:(i + 1) * ENTRY_SIZE] for i in range(3))
+        today = day_number(FAKE_DAY)
+        self.assertEqual(address_fields(owl), (today, today, 1))
+        self.assertEqual(address_fields(hush), (0, today, 2))  # silent is no answer
+        self.assertEqual(apple, APPLE)
+        for new, old in ((owl, self.owl), (hush, self.hush)):  # only the check fields and the seal
+            self.assertEqual(new[:429] + new[438:477], old[:429] + old[438:477])
+        # No index changed, none is marked stale, and the list checks clean.
+        for name in ("NAMES.NDX", "PHONE.NDX", "UPDAT.NDX", "MBAUD.NDX"):
+            self.assertEqual(self.door.read(name), before[name])
+        self.assertNotIn("REINDEX.FLG", self.door.files())
+        self.assertEqual(self.door.admin("check").stdout, b"no problems found\n")
+
+    def test_lines_and_ids(self):
+        out = self.probe("--id", "5").stdout.decode("utf-8").splitlines()
+        self.assertEqual(out[0], f'entry 5 "Hush" 127.0.0.1:{self.silent.port} telnet: silent')
+        self.assertTrue(out[1].startswith("probed 1 service of 1 entry in "), out[1])
+        self.assertTrue(out[1].endswith(": 0 answered, 1 silent, 0 refused, 0 timed out, 0 unreachable, "
+                                        "0 no such host, 0 lookup failed; results stored in 1 entry, not stored in 0"),
+                        out[1])
+        self.assertEqual(len(out), 2)
+        self.assertEqual(self.answers.connections, 0)
+        self.assertEqual(self.door.read("BRELK.DAT")[:ENTRY_SIZE], self.owl)
+
+    def test_what_it_refuses_changes_nothing(self):
+        before = self.door.files()
+        for args, message in ((["--jobs", "0"], b"--jobs"), (["--timeout", "0"], b"--timeout"),
+                              (["--id", "99"], b"--id 99: no entry has this id"),
+                              (["--id", "3"], b"--id 3: the entry has no internet address")):
+            done = self.probe(*args, rc=2)
+            self.assertIn(message, done.stderr)
+            self.assertEqual(done.stdout, b"")
+        self.assertEqual(self.door.files(), before)
+        self.assertEqual(self.answers.connections + self.silent.connections, 0)
+        elsewhere = tempfile.mkdtemp(dir=_SCRATCH.name)
+        done = run("--dir", elsewhere, "probe", check_rc=2)
+        self.assertIn(b"not a door directory", done.stderr)
+        self.assertEqual(os.listdir(elsewhere), [])
+
+
+@unittest.skipUnless(FAKETIME, "faketime (libfaketime) is not installed")
+class PruneTest(unittest.TestCase):
+    def setUp(self):
+        today = day_number(FAKE_DAY)
+        self.dead = with_address(OWL, "owl.example.org", telnet=23, answered=today - 200, checked=today - 1, outcome=4)
+        self.alive = with_address(CAFE, "cafe.example.org", ssh=22, answered=today - 1, checked=today - 1, outcome=1)
+        self.unchecked = with_address(APPLE, "apple.example.org", telnet=2323)
+        self.door = DoorDirectory([self.alive, self.dead, self.unchecked])
+        self.door.admin("repair")
+
+    def prune(self, *args):
+        done = run_on_fake_day("--dir", self.door.path, "prune", "--not-answered-for", "30", *args)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout.decode("utf-8").splitlines()
+
+    def test_dry_run_then_prune_then_import_brings_it_back(self):
+        exported = self.door.admin("list", "--format", "csv").stdout.decode("utf-8")
+        before = self.door.files()
+        line = 'entry 2 "Night Owl" owl.example.org: last answered 2023-10-19, last checked 2024-05-05'
+        self.assertEqual(self.prune("--dry-run"), ["would prune " + line,
+                                                   "dry run: would prune 1 entry; nothing written"])
+        self.assertEqual(self.door.files(), before)
+
+        self.assertEqual(self.prune(), ["pruned " + line, "pruned 1 entry, each saved first in BRELK.PRUNED"])
+        self.assertEqual(self.door.read("BRELK.DAT"), self.alive + self.unchecked)  # never checked: kept
+        self.assertEqual(self.door.admin("check").stdout, b"no problems found\n")
+        saved = self.door.read("BRELK.PRUNED").decode("utf-8")
+        rows = list(csv.DictReader(io.StringIO(saved, newline="")))
+        self.assertEqual([r["bbs_name"] for r in rows], ["Night Owl"])
+        self.assertEqual(saved.splitlines()[0], HEADER)
+        self.assertEqual(self.prune(), ["no entry's address has gone unanswered for 30 days; nothing pruned"])
+
+        done = subprocess.run([ADMIN, "import", "BRELK.PRUNED"], cwd=self.door.path, capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, b"added 1 entry, refused 0 rows\n")
+        def without_ids(text):
+            return sorted(line.split(",", 1)[1] for line in text.split("\r\n")[1:] if line)
+        self.assertEqual(without_ids(self.door.admin("list", "--format", "csv").stdout.decode("utf-8")),
+                         without_ids(exported))
+
+
 class UsageTest(unittest.TestCase):
     def test_help_version_and_errors(self):
         self.assertEqual(run("--version", check_rc=0).stdout, b"brelk-admin (Vantrell) 1.30\n")
@@ -495,6 +691,8 @@ class UsageTest(unittest.TestCase):
         self.assertEqual(run().returncode, 2)
         self.assertEqual(run("import", "/nonexistent.csv").returncode, 2)
         self.assertEqual(run("--dir", "/nonexistent-door", "check").returncode, 2)
+        self.assertEqual(run("prune").returncode, 2)  # --not-answered-for is required
+        self.assertEqual(run("prune", "--not-answered-for", "0").returncode, 2)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,9 @@ done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/brelk ./usr/bin/brelk-admin ./usr/share/man/man1/brelk.1.gz \
             ./usr/share/man/man1/brelk-admin.1.gz ./usr/share/doc/brelk/README.md \
-            ./usr/share/doc/brelk/copyright ./usr/share/doc/brelk/changelog.gz; do
+            ./usr/share/doc/brelk/copyright ./usr/share/doc/brelk/changelog.gz \
+            ./usr/share/doc/brelk/examples/systemd/brelk-probe.service \
+            ./usr/share/doc/brelk/examples/systemd/brelk-probe.timer; do
   grep -q " $path\$" <<<"$contents" || { echo "package lacks $path"; exit 1; }
 done
 
@@ -45,10 +47,21 @@ if "$scratch/root/usr/bin/brelk-admin" --dir "$door" check >/dev/null; then
   echo "brelk-admin check passed a partial record"; exit 1
 fi
 
+# The nightly probe's units as systemd reads them, run on the unpacked brelk-admin.
+if command -v systemd-analyze >/dev/null; then
+  units="$scratch/units"
+  mkdir "$units"
+  sed "s|/usr/bin/brelk-admin|$scratch/root/usr/bin/brelk-admin|" \
+    "$scratch/root/usr/share/doc/brelk/examples/systemd/brelk-probe.service" >"$units/brelk-probe.service"
+  cp "$scratch/root/usr/share/doc/brelk/examples/systemd/brelk-probe.timer" "$units/"
+  systemd-analyze verify "$units/brelk-probe.service" "$units/brelk-probe.timer" ||
+    { echo "systemd-analyze refused the probe's units"; exit 1; }
+fi
+
 # cmake --install lays out the same files under a prefix, man pages lint-clean where installed.
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 for path in bin/brelk bin/brelk-admin share/man/man1/brelk.1.gz share/man/man1/brelk-admin.1.gz \
-            share/doc/brelk/README.md share/doc/brelk/copyright; do
+            share/doc/brelk/README.md share/doc/brelk/copyright share/doc/brelk/examples/systemd/brelk-probe.timer; do
   [ -e "$scratch/prefix/$path" ] || { echo "cmake --install left out $path"; exit 1; }
 done
 if command -v mandoc >/dev/null; then
