@@ -48,15 +48,16 @@ std::size_t IndexOf(ListOrder order) {
   return 0;
 }
 
-// Sized for a 1280-pixel window: every cell may break a long unbroken word anywhere (which, unlike
-// break-word, also lets the table shrink the column below the word's width), while the flags,
-// numbers and dates never break. Below 700 pixels each row becomes a card, its cells labelled by
-// position.
+// Sized for a 1280-pixel window: the comments and the addresses, the cells long unbroken texts
+// come in, may break a word anywhere (which, unlike break-word, also lets the table narrow the
+// column below the word's width); the other texts break between words, and the flags, numbers and
+// dates never break. Below 700 pixels each row becomes a card, its cells labelled by position.
 constexpr std::string_view kPageStyle = R"(body{font-family:system-ui,sans-serif;margin:1em;color:#111;background:#fff}
 h1{font-size:1.4em}
 table{border-collapse:collapse;width:100%}
 th,td{text-align:left;padding:.3em .5em;border-bottom:1px solid #ccc;vertical-align:top}
-td{overflow-wrap:anywhere;word-break:break-word}
+td{overflow-wrap:break-word}
+td.c,td.a{overflow-wrap:anywhere}
 td.n{text-align:right}
 .flags{font-family:monospace}
 .flags,td.n,.day{white-space:nowrap}
@@ -312,8 +313,8 @@ std::string HtmlList(OrderedEntries& entries, std::string_view boardName) {
     cell(stored(e.software));
     cell(stored(e.node1Phone));
     cell(stored(e.node2Phone));
-    cell(stored(e.netAddress));
-    cell(address ? AddressText(*address) : std::string());
+    cell(stored(e.netAddress), "a");
+    cell(address ? AddressText(*address) : std::string(), "a");
     cell(std::to_string(e.maxBaud), "n");
     cell(FlagLetters(e.flags), "flags");
     std::string comments;
@@ -324,7 +325,7 @@ std::string HtmlList(OrderedEntries& entries, std::string_view boardName) {
       AppendExportText(comments, *c);
       if (comments.size() == start) comments.resize(before);
     }
-    cell(comments);
+    cell(comments, "c");
     cell(LastCheckText(address));
     cell(IsoDate(e.updated), "day");
     out += "</tr>\n";

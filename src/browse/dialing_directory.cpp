@@ -23,7 +23,8 @@ namespace brelk {
 namespace {
 
 struct Section {
-  std::string name;  // before it is made unique
+  std::string name;    // before it is made unique
+  std::string folded;  // the name in the case SyncTERM compares names in
   std::string host;
   std::string_view type;
   std::uint16_t port = 0;
@@ -66,9 +67,11 @@ std::optional<Section> SectionOf(const BbsEntry& e) {
     s.port = a->rloginPort;
   }
   for (const std::string* line : {&e.comment1, &e.comment2, &e.comment3}) {
+    if (!HasText(*line)) continue;
     s.comment = SyncTermText(*line);
     if (!s.comment.empty()) break;
   }
+  s.folded = FoldedCase(s.name);
   return s;
 }
 
@@ -105,17 +108,20 @@ std::string SyncTermListBytesFrom(const std::function<bool(BbsEntry&)>& next) {
   // Every name as it stands is kept for the first entry that has it, so a later entry's suffix
   // never takes the name of one that comes after it ("Owl", "OWL", "Owl (2)": "OWL (3)").
   std::unordered_set<std::string> wanted, taken{"syncterm-system-cache"};
-  for (const Section& s : sections) wanted.insert(FoldedCase(s.name));
+  wanted.reserve(sections.size());
+  taken.reserve(sections.size() + 1);
+  for (const Section& s : sections) wanted.insert(s.folded);
   std::string out;
   out.reserve(sections.size() * 120);
   for (Section& s : sections) {
-    std::string name = s.name;
-    for (int n = 2; taken.contains(FoldedCase(name)); ++n) {
+    std::string name = s.name, folded = s.folded;
+    for (int n = 2; taken.contains(folded); ++n) {
       const std::string suffix = " (" + std::to_string(n) + ")";
       name = Cut(s.name, kSyncTermNameMax - suffix.size()) + suffix;
-      if (wanted.contains(FoldedCase(name))) name = s.name;  // someone else's: try the next number
+      folded = FoldedCase(name);
+      if (wanted.contains(folded)) folded = s.folded;  // someone else's: try the next number
     }
-    taken.insert(FoldedCase(name));
+    taken.insert(std::move(folded));
     if (!out.empty()) out += '\n';
     out += '[';
     out += name;

@@ -560,19 +560,20 @@ class AddressExportTest(unittest.TestCase):
         self.assertIn("marks a system that answered at its last check", page)
 
     def test_html_fits_a_wide_window_with_long_words(self):
-        # What keeps the page within 1280 pixels: any cell may break a long word anywhere (which,
-        # unlike break-word, lets the table narrow the column), and the flags, numbers and dates
-        # never break. Checked by hand in a headless browser; here the rules themselves.
+        # What keeps the page within 1280 pixels: the comments and addresses, where long unbroken
+        # texts come, may break a word anywhere (which, unlike break-word, lets the table narrow
+        # the column); the flags, numbers and dates never break. Checked by hand in a headless
+        # browser (the page's scroll width at a 1280-pixel window); here the rules themselves.
         word = "x" * 60
         door = DoorDirectory([entry(1, "Wide", "Here", "Me", "Soft", "555-0001", baud=2400, updated=35431,
                                     comments=(word.encode(), b"", b""), flags=0x55)])
         page = door.admin("list", "--format", "html").stdout.decode("utf-8")
         style = page[page.index("<style>"):page.index("</style>")]
         self.assertIn("table{border-collapse:collapse;width:100%}", style)
-        self.assertIn("td{overflow-wrap:anywhere;word-break:break-word}", style)
+        self.assertIn("td.c,td.a{overflow-wrap:anywhere}", style)
         self.assertIn(".flags,td.n,.day{white-space:nowrap}", style)
         self.assertIn('<td class="flags">B-V-3-Z-</td>', page)
-        self.assertIn(f"<td>{word}</td>", page)  # the word itself is left whole for the browser
+        self.assertIn(f'<td class="c">{word}</td>', page)  # the word itself is left whole for the browser
 
     def test_export_import_export_keeps_the_addresses(self):
         exported = self.door.admin("list", "--format", "csv").stdout
