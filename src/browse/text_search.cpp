@@ -35,14 +35,11 @@ constexpr std::array<SearchedField, 10> kSearchedFields{{
     {entry::kComment3Offset, entry::kCommentWidth},
 }};
 
-// Byte as the comparison sees it: zero as a blank, a to z as capitals, the rest unchanged.
+// Byte as the comparison sees it: zero as a blank, letters as the searches' capitals
+// (UpperForSearch), the rest unchanged.
 constexpr std::array<char, 256> kFold = [] {
-  std::array<char, 256> fold{};
-  for (int b = 0; b < 256; ++b) {
-    int c = b == 0 ? ' ' : b;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    fold[static_cast<std::size_t>(b)] = static_cast<char>(static_cast<unsigned char>(c));
-  }
+  std::array<char, 256> fold = kUpperForSearch;
+  fold[0] = ' ';
   return fold;
 }();
 
@@ -104,10 +101,11 @@ bool MatchesTrimmed(codec::Bytes record, std::string_view key) {
 
 // The same answer for a key that neither starts nor ends with a blank: such a match cannot reach
 // into a field's leading or trailing blanks, so each field is searched as stored, folding only
-// the bytes that are compared. The first byte is found with memchr in both letter cases.
+// the bytes that are compared. The first byte is found with memchr in both letter cases (a
+// capital of kFold has one small letter, and zero, folded to a blank, never starts such a key).
 bool MatchesAsStored(codec::Bytes record, std::string_view key) {
   const char first = key.front();
-  const char other = LowerAscii(first) != first ? LowerAscii(first) : first;
+  const char other = LowerForSearch(first);
   const std::size_t rest = key.size() - 1;
   for (const SearchedField& f : kSearchedFields) {
     if (f.width < key.size()) continue;

@@ -240,11 +240,11 @@ std::int16_t EntryEditing::FindEntryByName() {
 
     // The matches in file order, read in one pass; the offers are made from these copies.
     ctx_.state.procedureLabel = "Get BBS";
-    const std::string wanted = UpperAscii(search);
+    const std::string wanted = UpperForSearch(search);
     std::vector<std::pair<std::int32_t, BbsEntry>> matches;
     ctx_.data.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
       const std::string_view name(reinterpret_cast<const char*>(rec.data() + entry::kBbsNameOffset), entry::kBbsNameWidth);
-      if (UpperAscii(name).find(wanted) != std::string::npos) matches.emplace_back(r, DecodeEntry(rec));
+      if (UpperForSearch(name).find(wanted) != std::string::npos) matches.emplace_back(r, DecodeEntry(rec));
     });
 
     bool again = false;

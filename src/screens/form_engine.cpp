@@ -3,6 +3,7 @@
 #include "screens/form_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -177,6 +178,8 @@ const char* OutcomeText(CheckOutcome outcome) {
     case CheckOutcome::kRefused: return "Refused";
     case CheckOutcome::kTimedOut: return "No Answer";
     case CheckOutcome::kNoSuchHost: return "No Such Host";
+    case CheckOutcome::kUnreachable: return "Unreachable";
+    case CheckOutcome::kLookupFailed: return "Lookup Failed";
     case CheckOutcome::kNone:
     case CheckOutcome::kAnswered: break;
   }
@@ -444,6 +447,8 @@ bool EditEntry(ScreenContext& ctx, BbsEntry& working) {
   std::string refusal;
   bool refusalOnSecondRow = false;
   for (;;) {
+    // Field numbers run 1..21, the order of kFormFields; every move below wraps inside them.
+    assert(current >= 1 && current <= kFormFieldCount);
     const FormField& f = Field(current);
     if (refusal.empty()) {
       ShowOnHelpRow(t, f.help, PcColour::kLightRed);

@@ -90,7 +90,7 @@ void Supervisor::RunChat() {
     chat_();
     return;
   }
-  SysopChat chat(*this, terminal_, state_.caller.userName, sysopName_, !comm_.LocalCall());
+  SysopChat chat(*this, terminal_, keys_, state_.caller.userName, sysopName_, !comm_.LocalCall());
   chat.Run();
 }
 

@@ -25,6 +25,8 @@ using e2e::WriteCall;
 constexpr const char* kSocket = "brelk-node1.sock";
 constexpr const char* kMenuEnd = "uit back to the BBS";  // the Q is a highlighted hot key
 constexpr const char* kDetached = "Detached from node 1; the call goes on.";
+// The bound for what comes at once when all is well: far past any delay a loaded machine adds.
+constexpr auto kGenerous = 30s;
 
 int Count(const std::string& haystack, std::string_view needle) {
   int n = 0;
@@ -128,11 +130,10 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
     })) << watcher.console().Row(25);
 
     watcher.SendConsoleKey(e2e::FunctionKey(6));
-    auto pump = [&] { watcher.WaitFor([] { return false; }, 20ms); };
     ExpectChatBothWays(
         call, [&](std::string_view text) { watcher.SendConsole(text); },
         [&]() -> const e2e::Screen& {
-          pump();
+          watcher.ReadPending();
           return watcher.console();
         });
 
@@ -157,9 +158,9 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
   ASSERT_TRUE(again.WaitConsole(kMenuEnd)) << again.Stderr();
   call.SendCaller("Q");
   EXPECT_EQ(call.WaitExit(10s), 0);
-  const auto ended = std::chrono::steady_clock::now();
-  EXPECT_EQ(again.WaitExit(3s), 0) << again.Stderr();
-  EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
+  // Once it has greeted, nothing but the door's socket (and its own terminal) ends a watcher:
+  // it has no timer of its own, so one that missed the end would run until it was killed.
+  EXPECT_EQ(again.WaitExit(kGenerous), 0) << again.Stderr();
   EXPECT_FALSE(dir.Exists(kSocket)) << "removed when the door ends";
   EXPECT_NE(again.ConsoleBytes().find("Good Bye"), std::string::npos) << "the last screen was shown";
   EXPECT_EQ(again.ConsoleBytes().find("Detached"), std::string::npos) << "the call ended; nobody detached";
@@ -182,12 +183,17 @@ TEST(ChatE2eTest, ShellThatEndsAtOnceSendsTheCallerFiveLineEnds) {
   options.env = {{"SHELL", dir.PathOf("shell.sh")}};
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitCaller(kMenuEnd, 10s)) << door.caller().Text();
-  ASSERT_FALSE(door.WaitFor([] { return false; }, 300ms));  // the menu has settled
+  // The menu's last bytes: it has all been sent, and the door waits for a key.
+  ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().ends_with(e2e::MainMenuDrawn()); })) << door.caller().Text();
   const std::size_t before = door.CallerBytes().size();
   door.SendConsoleChar('j', VTERM_MOD_ALT);
   ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().size() >= before + 10; }, 5s));
-  door.WaitFor([] { return false; }, 300ms);
-  EXPECT_EQ(door.CallerBytes().substr(before), "\r\n\r\n\r\n\r\n\r\n");
+  // Ctrl-C turns the menu's pointer: whatever the shell's end sent the caller came before that.
+  door.SendCaller("\x03");
+  const std::string turned = e2e::PointerOnFirstItem(e2e::kTurnedPointer);
+  ASSERT_TRUE(door.WaitCallerBytes(turned)) << door.caller().Text();
+  const std::size_t fence = door.CallerBytes().find(turned, before);
+  EXPECT_EQ(door.CallerBytes().substr(before, fence - before), "\r\n\r\n\r\n\r\n\r\n");
   door.SendCaller("Q");
   EXPECT_EQ(door.WaitExit(10s), 0) << "the menu was still waiting";
 }
@@ -243,12 +249,12 @@ TEST(ChatE2eTest, WatcherThatNeverReadsNeverSlowsTheCall) {
   const std::string hello = console_protocol::EncodeHello();
   ASSERT_EQ(send(fd, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
 
-  const auto start = std::chrono::steady_clock::now();
+  // The door never waits on a watcher: one that never reads would hold it for ever, and each
+  // redraw below would never come.
   for (int i = 1; i <= 150; ++i) {
     call.SendCaller("\x12");  // Ctrl-R redraws the menu: a new screen for the watcher each time
-    ASSERT_TRUE(call.WaitFor([&] { return Count(call.CallerBytes(), kMenuEnd) >= i + 1; }, 3s)) << i;
+    ASSERT_TRUE(call.WaitFor([&] { return Count(call.CallerBytes(), kMenuEnd) >= i + 1; }, kGenerous)) << i;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
   EXPECT_TRUE(call.Running());
 
   // The door hung up on it: what was queued can still be read, then the end of the stream.

@@ -458,6 +458,26 @@ TEST_F(LookupTest, EmptySearchReturnsAtOnce) {
   EXPECT_EQ(Sent().find("Do you mean"), std::string::npos);
 }
 
+// A UTF-8 caller's accented capitals or small letters find the name either way; the plain u of
+// another name is another letter.
+TEST_F(LookupTest, AccentedLettersMatchInEitherCaseForAUtf8Caller) {
+  StoreAndIndex({Entry(1, "J\x81rg M\x81ller-\x8f" "berg", "1"), Entry(2, "Muller's Place", "2")});
+  terminal.SetCharset(CallerCharset::kUtf8);
+  struct Case {
+    const char* typed;
+    const char* offered;  // as the UTF-8 terminal was sent it
+  };
+  for (const Case& c : {Case{"M\xc3\x9cLLER", "J\u00fcrg M\u00fcller-\u00c5berg"},
+                        Case{"m\xc3\xbcller", "J\u00fcrg M\u00fcller-\u00c5berg"},
+                        Case{"\xc3\xa5" "BERG", "J\u00fcrg M\u00fcller-\u00c5berg"},
+                        Case{"muller", "Muller's Place"}}) {
+    SCOPED_TRACE(c.typed);
+    Type(std::string(c.typed) + "\rY");
+    EXPECT_EQ(flows.FindEntryByName(), std::string_view(c.offered).starts_with("J") ? 1 : 2);
+    EXPECT_EQ(Offers(Sent()), std::vector<std::string>{c.offered});
+  }
+}
+
 struct PermissionCase {
   const char* name;
   const char* search;

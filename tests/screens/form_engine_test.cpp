@@ -179,6 +179,8 @@ TEST_F(FormDrawTest, WithAddressesOnTheFormShowsTheAddressAndItsLastCheck) {
       {"NeverAnswered", 0, 45001, CheckOutcome::kNoSuchHost, "", "Last Check   : No Such Host"},
       {"TimedOut", 0, 45001, CheckOutcome::kTimedOut, "", "Last Check   : No Answer"},
       {"Silent", 0, 45001, CheckOutcome::kSilent, "", "Last Check   : Silent"},
+      {"Unreachable", 45000, 45001, CheckOutcome::kUnreachable, "Last Answered: 03/15/2023", "Last Check   : Unreachable"},
+      {"LookupFailed", 0, 45001, CheckOutcome::kLookupFailed, "", "Last Check   : Lookup Failed"},
   };
   for (FormMode mode : {FormMode::kFull, FormMode::kShow}) {
     ShowForm(ctx, mode);
