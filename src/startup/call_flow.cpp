@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browse/condensed_listing.h"
+#include "browse/dialing_directory_file.h"
 #include "core/error_line.h"
 #include "core/program_title.h"
 #include "core/text.h"
@@ -158,6 +159,8 @@ void CallExit(Door& door) {
   // A list that cannot be written is left out and the good-bye follows all the same; the sysop
   // finds why on standard error (the BBS's log, or the terminal once the door lets go of it).
   for (const std::string& failure : WriteListFilesAtCallExit(door.context)) WriteErrorLine(door.errors, failure);
+  if (const std::optional<std::string> failure = WriteDialingDirectoryAtCallExit(door.context))
+    WriteErrorLine(door.errors, *failure);
 
   door.supervisor.ClearScreenWithHeader(false);
   Terminal& t = door.terminal;

@@ -1,13 +1,16 @@
 // The real brelk with internet addresses on, its caller on a pseudo-terminal (option S): an entry
 // added with an address and no phone, a refused address on the way, checked in the record's 481
-// bytes; the viewer and the listing's zoom showing an entry's address and its last check; and the
-// same entry in the viewer with the setting off, where nothing of it shows.
+// bytes; the viewer and the listing's zoom showing an entry's address and its last check; the
+// call exit writing SYNCTERM.LST beside the plain list; and with the setting off, the same entry
+// in the viewer with nothing of it shown, and no SYNCTERM.LST.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "browse/dialing_directory.h"
 #include "config/settings_codec.h"
 #include "database/address_text.h"
 #include "database/bbs_entry.h"
@@ -42,6 +45,8 @@ class InternetAddressE2eTest : public ::testing::Test {
   void Start(bool addressesOn) {
     ProgramSettings settings = e2e::BoardSettings("Harbor Light BBS", "DORINFO#.DEF");
     settings.internetAddresses = addressesOn ? -1 : 0;
+    std::filesystem::create_directories(dir.PathOf("lists"));
+    settings.asciiListFile = "lists/BBSLIST.TXT";
     e2e::WriteSettingsFiles(dir, settings);
     dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "HARBOR LIGHT BBS"}));
     original = Bytes(EncodeEntry(Listed()));
@@ -56,6 +61,14 @@ class InternetAddressE2eTest : public ::testing::Test {
     return door->WaitFor([&] { return door->caller().Row(row) == text; }, 10s);
   }
   bool Wait(std::string_view text) { return door->WaitCaller(text, 10s); }
+  void QuitCall() {
+    door->SendCaller("q");
+    ASSERT_TRUE(Wait("Now returning you to Harbor Light BBS.")) << door->caller().Text();
+    const std::optional<int> code = door->WaitExit(10s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(door->Stderr(), "");
+  }
 
   e2e::TempDir dir;
   std::string original;
@@ -130,6 +143,14 @@ TEST_F(InternetAddressE2eTest, TheViewerAndTheZoomShowTheAddressAndItsLastCheck)
   ASSERT_TRUE(Wait("Press [ENTER] to Continue")) << s.Text();
 }
 
+TEST_F(InternetAddressE2eTest, TheCallExitWritesTheDialingDirectoryBesideThePlainList) {
+  Start(true);
+  QuitCall();
+  EXPECT_EQ(dir.Read("lists/SYNCTERM.LST"), SyncTermListBytes(std::vector<BbsEntry>{Listed()}));
+  EXPECT_TRUE(dir.Exists("lists/BBSLIST.TXT"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.PathOf("lists")), {}), 2);  // no temporary left
+}
+
 TEST_F(InternetAddressE2eTest, WithTheSettingOffTheViewerShowsNoneOfIt) {
   Start(false);
   const e2e::Screen& s = door->caller();
@@ -140,6 +161,11 @@ TEST_F(InternetAddressE2eTest, WithTheSettingOffTheViewerShowsNoneOfIt) {
   EXPECT_EQ(s.Row(10), "Node1 Phone  :503-555-0199");
   EXPECT_EQ(s.Row(22), "");
   EXPECT_FALSE(s.Contains("Internet"));
+  door->SendCaller("q");
+  ASSERT_TRUE(Wait("Quit back to the BBS")) << s.Text();
+  QuitCall();
+  EXPECT_TRUE(dir.Exists("lists/BBSLIST.TXT"));
+  EXPECT_FALSE(dir.Exists("lists/SYNCTERM.LST"));
 }
 
 }  // namespace
