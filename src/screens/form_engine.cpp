@@ -447,8 +447,9 @@ bool EditEntry(ScreenContext& ctx, BbsEntry& working) {
   std::string refusal;
   bool refusalOnSecondRow = false;
   for (;;) {
-    // Field numbers run 1..21, the order of kFormFields; every move below wraps inside them.
-    assert(current >= 1 && current <= kFormFieldCount);
+    // Field numbers run 1..21, the order of kFormFields, and 22 with addresses on; every move
+    // below wraps inside them.
+    assert(current >= 1 && current <= fieldCount);
     const FormField& f = Field(current);
     if (refusal.empty()) {
       ShowOnHelpRow(t, f.help, PcColour::kLightRed);
