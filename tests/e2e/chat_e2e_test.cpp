@@ -192,6 +192,21 @@ TEST(ChatE2eTest, ShellThatEndsAtOnceSendsTheCallerFiveLineEnds) {
   EXPECT_EQ(door.WaitExit(10s), 0) << "the menu was still waiting";
 }
 
+// The caller of a watched call hangs up: the watcher's last screen, left on its terminal, says so.
+TEST(ChatE2eTest, AWatchersLastScreenSaysTheCarrierWasLost) {
+  e2e::TempDir dir;
+  WriteCall(dir, "60");
+  e2e::Door call(dir, OptionS());
+  ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
+  e2e::Door watcher(dir, Watcher());
+  ASSERT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();
+  call.HangUpCaller();
+  EXPECT_TRUE(call.WaitExit(5s).has_value());
+  EXPECT_EQ(watcher.WaitExit(5s), 0);
+  EXPECT_TRUE(watcher.console().Contains("No Carrier, Communication Lost.")) << watcher.console().Text();
+  EXPECT_TRUE(watcher.console().Contains(kMenuEnd)) << "above it, the screen the call was at";
+}
+
 TEST(ChatE2eTest, WatcherWithNoCallIsRefusedWithOneLine) {
   e2e::TempDir dir;
   {
