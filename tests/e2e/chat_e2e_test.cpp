@@ -192,6 +192,59 @@ TEST(ChatE2eTest, ShellThatEndsAtOnceSendsTheCallerFiveLineEnds) {
   EXPECT_EQ(door.WaitExit(10s), 0) << "the menu was still waiting";
 }
 
+// Back from the shell the console has the status bar at once and nothing above it; the sysop's
+// Ctrl-R then draws the whole screen (header, menu, bar) as it was. The caller is sent the five
+// line ends of the shell and then only the redraw.
+TEST(ChatE2eTest, BackFromTheShellTheBarIsShownAndCtrlRDrawsTheWholeScreen) {
+  e2e::TempDir dir;
+  WriteCall(dir, "60", /*door32=*/true);
+  dir.Write("shell.sh", "#!/bin/sh\nexit 0\n");
+  chmod(dir.PathOf("shell.sh").c_str(), 0755);
+  e2e::DoorOptions options;
+  options.args = {"1"};
+  options.caller = e2e::CallerLine::kSocket;
+  options.console = true;
+  options.env = {{"SHELL", dir.PathOf("shell.sh")}};
+  e2e::Door door(dir, options);
+  // The menu is whole once its pointer, the last thing drawn, has come.
+  const std::string pointer = "\x1b[9;24H\x1b[31m\x10";
+  auto menuDrawn = [&] {
+    const std::string& bytes = door.CallerBytes();
+    return bytes.size() >= pointer.size() && bytes.compare(bytes.size() - pointer.size(), pointer.size(), pointer) == 0;
+  };
+  auto consoleRows = [&](int from, int to) {
+    std::string rows;
+    for (int row = from; row <= to; ++row) rows += door.console().Row(row) + "\n";
+    return rows;
+  };
+  ASSERT_TRUE(door.WaitFor(menuDrawn, 10s)) << door.caller().Text();
+  ASSERT_TRUE(door.WaitFor([&] {
+    return door.console().Row(1).find("Vantrell v1.30") == 0 &&
+           door.console().Row(9).find("\u25BAAdd") != std::string::npos &&
+           door.console().Row(25).find("Time:") != std::string::npos;
+  })) << door.console().Text();
+  const std::string menu = consoleRows(1, 24);
+  const std::size_t before = door.CallerBytes().size();
+
+  door.SendConsoleChar('j', VTERM_MOD_ALT);
+  ASSERT_TRUE(door.WaitFor([&] {
+    return door.CallerBytes().size() == before + 10 && door.console().Row(1).empty() &&
+           door.console().Row(24).find("(F1) Boot User") != std::string::npos &&
+           door.console().Row(25).find("User:Mary Ann") != std::string::npos;
+  })) << door.console().Text();
+  EXPECT_EQ(consoleRows(2, 23), std::string(22, '\n')) << "the screen above waits for a redraw";
+
+  door.SendConsole("\x12");
+  ASSERT_TRUE(door.WaitFor([&] {
+    return door.CallerBytes().size() > before + 10 && menuDrawn() && consoleRows(1, 24) == menu;
+  })) << door.console().Text();
+  const std::string sent = door.CallerBytes().substr(before);
+  EXPECT_EQ(sent.substr(0, 10), "\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(sent.substr(10, 4), "\x1b[0m") << "then the redraw, and nothing between";
+  door.SendCaller("Q");
+  EXPECT_EQ(door.WaitExit(10s), 0);
+}
+
 // The caller of a watched call hangs up: the watcher's last screen, left on its terminal, says so.
 TEST(ChatE2eTest, AWatchersLastScreenSaysTheCarrierWasLost) {
   e2e::TempDir dir;

@@ -1,6 +1,8 @@
-// The screens of the call flow after the sysop's chat (the real F6 chat, ended with Esc), on the
-// fake platform with the real supervisor: the main menu, the sort options over it and the ANSI
-// question come back whole.
+// The screens of the call flow after the sysop's chat (the real F6 chat, ended with Esc) and
+// after the shell, on the fake platform with the real supervisor: the main menu, the sort
+// options over it and the ANSI question come back whole; after the shell the status bar is
+// back at once and Ctrl-R draws the rest, while the caller is sent five line ends and nothing
+// else.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -108,6 +110,37 @@ TEST_F(ScreensAfterChatTest, TheAnsiQuestionIsAskedAgainNotAnswered) {
   ASSERT_EQ(steps.next, 2u);
   EXPECT_EQ(Rows(1, 1, 23), Rows(0, 1, 23));
   EXPECT_TRUE(door.state.commStarted);
+}
+
+TEST_F(ScreensAfterChatTest, AfterTheShellTheBarIsBackAndCtrlRDrawsTheWholeScreen) {
+  std::size_t sentBefore = 0, sentAfterShell = 0;
+  const auto mainMenu = RowHas(17, "Quit back to the BBS");
+  steps.steps = {
+      {mainMenu,
+       [&] {
+         sentBefore = Sent().size();
+         fake.keyboard.PressAlt(scan::kAltJ);
+       },
+       {}, {}},
+      // Back from the shell: the bar and nothing above it.
+      {[](const LocalScreen& s) {
+         return s.RowText(1).find_first_not_of(' ') == std::string::npos &&
+                s.RowText(24).find("(F1) Boot User") != std::string::npos;
+       },
+       [&] {
+         sentAfterShell = Sent().size();
+         fake.keyboard.Type("\x12");  // the sysop's Ctrl-R
+       },
+       {}, {}},
+      {mainMenu, [&] { fake.link.CallerTypes("q"); }, {}, {}},
+  };
+  StartCall(door);
+  MainMenuLoop(door);
+  ASSERT_EQ(steps.next, steps.steps.size()) << "a screen never came";
+  EXPECT_EQ(fake.shell.runs, 1);
+  EXPECT_EQ(sent.substr(sentBefore, sentAfterShell - sentBefore), "\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(Rows(1, 24, 25), Rows(0, 24, 25)) << "the status bar, drawn again on the way back";
+  EXPECT_EQ(Rows(2, 1, 25), Rows(0, 1, 25)) << "header, menu and status bar after Ctrl-R";
 }
 
 }  // namespace
