@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/console_protocol.h"
@@ -44,6 +45,28 @@ e2e::DoorOptions Watcher() {
   options.args = {"1/W"};
   options.caller = e2e::CallerLine::kNone;
   options.console = true;
+  return options;
+}
+
+// An option-S call in dir at its menu, with `brelk 1/W` attached and showing the menu too.
+void StartWatchedCall(const e2e::TempDir& dir, std::optional<e2e::Door>& call, std::optional<e2e::Door>& watcher) {
+  WriteCall(dir, "60");
+  call.emplace(dir, OptionS());
+  ASSERT_TRUE(call->WaitCaller(kMenuEnd, 10s)) << call->caller().Text();
+  watcher.emplace(dir, Watcher());
+  ASSERT_TRUE(watcher->WaitConsole(kMenuEnd)) << watcher->Stderr();
+}
+
+// A DOOR32 caller on a call with a console of its own, whose shell (Alt-J) ends at once.
+e2e::DoorOptions ConsoleCallWithAShellThatEndsAtOnce(const e2e::TempDir& dir) {
+  WriteCall(dir, "60", /*door32=*/true);
+  dir.Write("shell.sh", "#!/bin/sh\nexit 0\n");
+  chmod(dir.PathOf("shell.sh").c_str(), 0755);
+  e2e::DoorOptions options;
+  options.args = {"1"};
+  options.caller = e2e::CallerLine::kSocket;
+  options.console = true;
+  options.env = {{"SHELL", dir.PathOf("shell.sh")}};
   return options;
 }
 
@@ -172,15 +195,7 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
 // the call goes on where it was.
 TEST(ChatE2eTest, ShellThatEndsAtOnceSendsTheCallerFiveLineEnds) {
   e2e::TempDir dir;
-  WriteCall(dir, "60", /*door32=*/true);
-  dir.Write("shell.sh", "#!/bin/sh\nexit 0\n");
-  chmod(dir.PathOf("shell.sh").c_str(), 0755);
-  e2e::DoorOptions options;
-  options.args = {"1"};
-  options.caller = e2e::CallerLine::kSocket;
-  options.console = true;
-  options.env = {{"SHELL", dir.PathOf("shell.sh")}};
-  e2e::Door door(dir, options);
+  e2e::Door door(dir, ConsoleCallWithAShellThatEndsAtOnce(dir));
   ASSERT_TRUE(door.WaitCaller(kMenuEnd, 10s)) << door.caller().Text();
   ASSERT_FALSE(door.WaitFor([] { return false; }, 300ms));  // the menu has settled
   const std::size_t before = door.CallerBytes().size();
@@ -197,15 +212,7 @@ TEST(ChatE2eTest, ShellThatEndsAtOnceSendsTheCallerFiveLineEnds) {
 // line ends of the shell and then only the redraw.
 TEST(ChatE2eTest, BackFromTheShellTheBarIsShownAndCtrlRDrawsTheWholeScreen) {
   e2e::TempDir dir;
-  WriteCall(dir, "60", /*door32=*/true);
-  dir.Write("shell.sh", "#!/bin/sh\nexit 0\n");
-  chmod(dir.PathOf("shell.sh").c_str(), 0755);
-  e2e::DoorOptions options;
-  options.args = {"1"};
-  options.caller = e2e::CallerLine::kSocket;
-  options.console = true;
-  options.env = {{"SHELL", dir.PathOf("shell.sh")}};
-  e2e::Door door(dir, options);
+  e2e::Door door(dir, ConsoleCallWithAShellThatEndsAtOnce(dir));
   // The menu is whole once its pointer, the last thing drawn, has come.
   const std::string pointer = "\x1b[9;24H\x1b[31m\x10";
   auto menuDrawn = [&] {
@@ -248,16 +255,13 @@ TEST(ChatE2eTest, BackFromTheShellTheBarIsShownAndCtrlRDrawsTheWholeScreen) {
 // The caller of a watched call hangs up: the watcher's last screen, left on its terminal, says so.
 TEST(ChatE2eTest, AWatchersLastScreenSaysTheCarrierWasLost) {
   e2e::TempDir dir;
-  WriteCall(dir, "60");
-  e2e::Door call(dir, OptionS());
-  ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
-  e2e::Door watcher(dir, Watcher());
-  ASSERT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();
-  call.HangUpCaller();
-  EXPECT_TRUE(call.WaitExit(5s).has_value());
-  EXPECT_EQ(watcher.WaitExit(5s), 0);
-  EXPECT_TRUE(watcher.console().Contains("No Carrier, Communication Lost.")) << watcher.console().Text();
-  EXPECT_TRUE(watcher.console().Contains(kMenuEnd)) << "above it, the screen the call was at";
+  std::optional<e2e::Door> call, watcher;
+  ASSERT_NO_FATAL_FAILURE(StartWatchedCall(dir, call, watcher));
+  call->HangUpCaller();
+  EXPECT_TRUE(call->WaitExit(5s).has_value());
+  EXPECT_EQ(watcher->WaitExit(5s), 0);
+  EXPECT_TRUE(watcher->console().Contains("No Carrier, Communication Lost.")) << watcher->console().Text();
+  EXPECT_TRUE(watcher->console().Contains(kMenuEnd)) << "above it, the screen the call was at";
 }
 
 TEST(ChatE2eTest, WatcherWithNoCallIsRefusedWithOneLine) {
@@ -283,14 +287,11 @@ TEST(ChatE2eTest, WatcherWithNoCallIsRefusedWithOneLine) {
     EXPECT_NE(stale.Stderr().find("no call"), std::string::npos) << stale.Stderr();
     EXPECT_EQ(Count(stale.Stderr(), "\n"), 1) << stale.Stderr();
   }
-  WriteCall(dir, "60");
-  e2e::Door call(dir, OptionS());
-  ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
-  e2e::Door watcher(dir, Watcher());
-  EXPECT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();
-  call.HangUpCaller();
-  EXPECT_TRUE(call.WaitExit(5s).has_value());
-  EXPECT_EQ(watcher.WaitExit(3s), 0);
+  std::optional<e2e::Door> call, watcher;
+  ASSERT_NO_FATAL_FAILURE(StartWatchedCall(dir, call, watcher));
+  call->HangUpCaller();
+  EXPECT_TRUE(call->WaitExit(5s).has_value());
+  EXPECT_EQ(watcher->WaitExit(3s), 0);
   EXPECT_FALSE(dir.Exists(kSocket)) << "removed after a hang-up too";
 }
 
@@ -358,26 +359,23 @@ TEST(ChatE2eTest, WatcherThatNeverReadsNeverSlowsTheCall) {
 // it says so in one line and exits non-zero, rather than passing for the end of the call.
 TEST(ChatE2eTest, ADroppedWatcherSaysItWasDroppedAndTheCallGoesOn) {
   e2e::TempDir dir;
-  WriteCall(dir, "60");
-  e2e::Door call(dir, OptionS());
-  ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
-  e2e::Door watcher(dir, Watcher());
-  ASSERT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();
-  ASSERT_EQ(kill(watcher.pid(), SIGSTOP), 0);
+  std::optional<e2e::Door> call, watcher;
+  ASSERT_NO_FATAL_FAILURE(StartWatchedCall(dir, call, watcher));
+  ASSERT_EQ(kill(watcher->pid(), SIGSTOP), 0);
   for (int i = 1; i <= 150; ++i) {
-    call.SendCaller("\x12");
-    ASSERT_TRUE(call.WaitFor([&] { return Count(call.CallerBytes(), kMenuEnd) >= i + 1; }, 3s)) << i;
+    call->SendCaller("\x12");
+    ASSERT_TRUE(call->WaitFor([&] { return Count(call->CallerBytes(), kMenuEnd) >= i + 1; }, 3s)) << i;
   }
-  ASSERT_EQ(kill(watcher.pid(), SIGCONT), 0);
-  const std::optional<int> code = watcher.WaitExit(5s);
+  ASSERT_EQ(kill(watcher->pid(), SIGCONT), 0);
+  const std::optional<int> code = watcher->WaitExit(5s);
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(*code, 0);
-  EXPECT_NE(watcher.Stderr().find("dropped this console"), std::string::npos) << watcher.Stderr();
-  EXPECT_EQ(Count(watcher.Stderr(), "\n"), 1) << watcher.Stderr();
-  EXPECT_TRUE(watcher.ConsoleTermios().c_lflag & ICANON) << "the watcher's terminal is put back";
-  EXPECT_TRUE(call.Running());
-  call.SendCaller("Q");
-  EXPECT_EQ(call.WaitExit(10s), 0);
+  EXPECT_NE(watcher->Stderr().find("dropped this console"), std::string::npos) << watcher->Stderr();
+  EXPECT_EQ(Count(watcher->Stderr(), "\n"), 1) << watcher->Stderr();
+  EXPECT_TRUE(watcher->ConsoleTermios().c_lflag & ICANON) << "the watcher's terminal is put back";
+  EXPECT_TRUE(call->Running());
+  call->SendCaller("Q");
+  EXPECT_EQ(call->WaitExit(10s), 0);
 }
 
 }  // namespace
