@@ -225,9 +225,12 @@ TEST(ChatE2eTest, BackFromTheShellTheBarIsShownAndCtrlRDrawsTheWholeScreen) {
     return rows;
   };
   ASSERT_TRUE(door.WaitFor(menuDrawn, 10s)) << door.caller().Text();
+  // The console draws a screen's rows in order, and a drawing may come in pieces: the menu is
+  // whole there once its bottom shadow (row 19) has come as well as its pointer.
   ASSERT_TRUE(door.WaitFor([&] {
     return door.console().Row(1).find("Vantrell v1.30") == 0 &&
            door.console().Row(9).find("\u25BAAdd") != std::string::npos &&
+           door.console().Row(19).find("\u2591\u2591\u2591") != std::string::npos &&
            door.console().Row(25).find("Time:") != std::string::npos;
   })) << door.console().Text();
   const std::string menu = consoleRows(1, 24);

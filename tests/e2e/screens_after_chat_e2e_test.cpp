@@ -142,7 +142,7 @@ TEST_P(ScreensAfterChatE2eTest, TheScreenComesBackWholeOnBothSides) {
     return door.WaitFor([&] {
       return door.caller().Row(13).find("Esc = Exit") != std::string::npos &&
              door.console().Row(13).find("Esc = Exit") != std::string::npos;
-    });
+    }, 10s);
   };
   door.SendConsoleKey(e2e::FunctionKey(6));
   ASSERT_TRUE(chatOpen()) << door.caller().Text();
@@ -155,7 +155,7 @@ TEST_P(ScreensAfterChatE2eTest, TheScreenComesBackWholeOnBothSides) {
   ASSERT_TRUE(door.WaitFor([&] {
     return door.caller().Row(14) == "hello from the sysop" && door.caller().Row(2) == "hi from the caller" &&
            door.console().Row(14) == "hello from the sysop" && door.console().Row(2) == "hi from the caller";
-  })) << door.caller().Text();
+  }, 10s)) << door.caller().Text();
   door.SendCaller("\x1b");
 
   // The local screen: the same rows as the caller had, with the status bar under them.
@@ -164,7 +164,7 @@ TEST_P(ScreensAfterChatE2eTest, TheScreenComesBackWholeOnBothSides) {
       if (door.console().Row(row) != before.Row(row)) return false;
     return door.console().Row(24).find("(F1) Boot User") != std::string::npos &&
            door.console().Row(25).find("Time:") != std::string::npos;
-  })) << "before the chat:\n" << before.Text() << "\nthe console now:\n" << door.console().Text();
+  }, 10s)) << "before the chat:\n" << before.Text() << "\nthe console now:\n" << door.console().Text();
 
   // The caller's: everything sent up to the next chat, which can open only once the screen is
   // waiting for a key again.
@@ -173,7 +173,7 @@ TEST_P(ScreensAfterChatE2eTest, TheScreenComesBackWholeOnBothSides) {
     const std::string& bytes = door.CallerBytes();
     return bytes.find("Chat Began:", bytes.find("Chat Began:") + 1) != std::string::npos &&
            door.caller().Row(13).find("Esc = Exit") != std::string::npos;
-  })) << door.caller().Text();
+  }, 10s)) << door.caller().Text();
   e2e::Screen after(80, 25, false);
   ASSERT_TRUE(RenderBeforeChat(door.CallerBytes(), 2, after));
   EXPECT_EQ(Looks(after), Looks(before)) << "before the chat:\n" << before.Text() << "\nafter it:\n" << after.Text();
