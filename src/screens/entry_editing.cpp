@@ -16,6 +16,7 @@
 #include "database/index_files.h"
 #include "screens/form_engine.h"
 #include "terminal/display_helpers.h"
+#include "terminal/redraw_input.h"
 #include "terminal/rip_graphics.h"
 
 namespace brelk {
@@ -23,6 +24,10 @@ namespace brelk {
 namespace {
 
 constexpr PcColour kBg = PcColour::kBlack;
+// The lookup prompt and its field.
+constexpr Pos kLookupPromptAt{1, 5};
+constexpr Pos kLookupFieldAt{31, 5};
+constexpr int kLookupLength = 40;
 
 bool FieldEquals(codec::Bytes a, codec::Bytes b, std::size_t offset, std::size_t width) {
   return std::memcmp(a.data() + offset, b.data() + offset, width) == 0;
@@ -226,21 +231,43 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   }
 }
 
+void EntryEditing::DrawLookupPrompt() {
+  if (ctx_.state.caller.rip) SendRipScene(ctx_.keys, "PRE", ctx_.clearer);
+  ctx_.clearer.ClearScreenWithHeader(true);
+  ColourPrintAt(ctx_.terminal, "Enter BBS Name or Search Text:", kLookupPromptAt, PcColour::kYellow, kBg);
+}
+
+void EntryEditing::DrawOffer(const BbsEntry& entry) {
+  Terminal& t = ctx_.terminal;
+  ColourPrintAt(t,
+                t.Ansi().ansiClearEol + "Do you mean |" + ShownText(CleanField(entry.bbsName)) +
+                    "|? (^Y^es, ^N^o, ^A^bort)",
+                Pos{1, 7}, PcColour::kBrightWhite, kBg);
+}
+
+void EntryEditing::DrawLookupAnswered(const BbsEntry& offered) {
+  DrawLookupPrompt();
+  // The answer as the field editor leaves a field: in its own colour, padded to its width.
+  Terminal& t = ctx_.terminal;
+  t.TerminalGotoXY(kLookupFieldAt);
+  t.TerminalWrite(t.ColourSequence(PcColour::kBrightWhite, kBg) + PadField(ShownText(search_), kLookupLength));
+  DrawOffer(offered);
+}
+
 std::int16_t EntryEditing::FindEntryByName() {
   Terminal& t = ctx_.terminal;
   lookupDenied_ = 0;
   for (;;) {
-    if (ctx_.state.caller.rip) SendRipScene(ctx_.keys, "PRE", ctx_.clearer);
-    ctx_.clearer.ClearScreenWithHeader(true);
-    ColourPrintAt(t, "Enter BBS Name or Search Text:", Pos{1, 5}, PcColour::kYellow, kBg);
-    std::string search;
+    DrawLookupPrompt();
+    search_.clear();
     FieldExit exit = FieldExit::kEnter;
-    ctx_.keys.EditField("", search, 40, Pos{31, 5}, PcColour::kBrightWhite, exit);
-    if (CleanField(search).empty()) return 0;
+    EditFieldRedrawing(ctx_.keys, "", search_, kLookupLength, kLookupFieldAt, PcColour::kBrightWhite, exit,
+                       [this] { DrawLookupPrompt(); });
+    if (CleanField(search_).empty()) return 0;
 
     // The matches in file order, read in one pass; the offers are made from these copies.
     ctx_.state.procedureLabel = "Get BBS";
-    const std::string wanted = UpperForSearch(search);
+    const std::string wanted = UpperForSearch(search_);
     std::vector<std::pair<std::int32_t, BbsEntry>> matches;
     ctx_.data.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
       const std::string_view name(reinterpret_cast<const char*>(rec.data() + entry::kBbsNameOffset), entry::kBbsNameWidth);
@@ -249,11 +276,9 @@ std::int16_t EntryEditing::FindEntryByName() {
 
     bool again = false;
     for (auto& [r, entry] : matches) {
-      ColourPrintAt(t,
-                    t.Ansi().ansiClearEol + "Do you mean |" + ShownText(CleanField(entry.bbsName)) +
-                        "|? (^Y^es, ^N^o, ^A^bort)",
-                    Pos{1, 7}, PcColour::kBrightWhite, kBg);
-      const int k = ctx_.keys.GetKey(KeyCase::kUpper);
+      DrawOffer(entry);
+      // A redraw request is no answer: it must not pass over the entry offered.
+      const int k = GetKeyRedrawing(ctx_.keys, KeyCase::kUpper, [&] { DrawLookupAnswered(entry); });
       if (k == 'A') {
         again = true;
         break;
@@ -261,9 +286,15 @@ std::int16_t EntryEditing::FindEntryByName() {
       if (k != 'Y') continue;
       working_ = std::move(entry);
       if (!MayChangeEntry(ctx_.state, ctx_.settings, working_.enteredBy)) {
-        ColourPrintAt(t, "Sorry, you did not enter this BBS.", Pos{1, 9}, PcColour::kLightRed, kBg);
+        const auto sorry = [&t] {
+          ColourPrintAt(t, "Sorry, you did not enter this BBS.", Pos{1, 9}, PcColour::kLightRed, kBg);
+        };
+        sorry();
         lookupDenied_ = -1;
-        PausePrompt(ctx_.keys);
+        PausePrompt(ctx_.keys, [&] {
+          DrawLookupAnswered(working_);
+          sorry();
+        });
         return 0;
       }
       return static_cast<std::int16_t>(r);
@@ -286,8 +317,16 @@ void EntryEditing::KillEntry() {
   Terminal& t = ctx_.terminal;
   const std::int16_t r = FindEntryByName();
   if (r == 0) return;
-  ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
-  if (ctx_.keys.GetKey(KeyCase::kUpper) != 'Y') return;
+  const auto ask = [&t] {
+    ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
+  };
+  ask();
+  // A redraw request is no answer: read as "not Y", it would call the deletion off unasked.
+  const int answer = GetKeyRedrawing(ctx_.keys, KeyCase::kUpper, [&] {
+    DrawLookupAnswered(working_);
+    ask();
+  });
+  if (answer != 'Y') return;
 
   SaveOutcome outcome = CheckStoredEntry(ctx_.data, working_.entryId);
   if (outcome == SaveOutcome::kSaved) {

@@ -35,10 +35,16 @@ class EntryEditing {
 
  private:
   void ShowFor3Seconds(std::string_view text);
+  // The lookup's screen, as a redraw brings it back: the prompt alone; the offer line; and the
+  // prompt with the answer typed and an entry offered.
+  void DrawLookupPrompt();
+  void DrawOffer(const BbsEntry& entry);
+  void DrawLookupAnswered(const BbsEntry& offered);
 
   ScreenContext& ctx_;
   BbsEntry working_;
   std::int16_t lookupDenied_ = 0;
+  std::string search_;  // what the caller typed at the lookup prompt
 };
 
 // The writes of the three flows, each made whole under the data lock against BRELK.DAT as it

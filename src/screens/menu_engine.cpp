@@ -193,6 +193,11 @@ void OpenMenu::Erase() {
 }  // namespace
 
 int DoMenu(ScreenContext& ctx, const MenuDescription& description) {
+  MenuPointer left;
+  return DoMenu(ctx, description, left);
+}
+
+int DoMenu(ScreenContext& ctx, const MenuDescription& description, MenuPointer& left) {
   CallState& state = ctx.state;
   const std::string savedLabel = state.procedureLabel;
   state.procedureLabel = "Do Menu " + std::to_string(description.items.size()) + " " + std::string(description.title);
@@ -207,6 +212,7 @@ int DoMenu(ScreenContext& ctx, const MenuDescription& description) {
     int k = ctx.keys.GetKey(KeyCase::kUpper);
     if (k == kMenuRedrawAlias) k = 'R';
     if (k == key::kCtrlR) {
+      if (description.drawUnder) description.drawUnder();
       menu.Draw();
     } else if (k == key::kCtrlC) {
       menu.pointer = NextPointer(menu.pointer);
@@ -223,8 +229,18 @@ int DoMenu(ScreenContext& ctx, const MenuDescription& description) {
   }
 
   state.procedureLabel = savedLabel;
+  left = MenuPointer{menu.current, menu.pointer};
   if (description.style == MenuStyle::kEraseAfter) menu.Erase();
   return result;
+}
+
+void DrawMenu(ScreenContext& ctx, const MenuDescription& description, const MenuPointer& pointer) {
+  OpenMenu menu(ctx.terminal, description);
+  menu.Prepare();
+  menu.Draw();
+  menu.current = menu.previous = pointer.item;
+  menu.pointer = pointer.shape;
+  menu.DrawPointer();
 }
 
 std::string CenterText(std::string_view text, int w) {

@@ -349,5 +349,60 @@ TEST_P(ChatEndTest, SupervisionEndsTheCallFromInside) {
 
 INSTANTIATE_TEST_SUITE_P(CarrierAltXAndTime, ChatEndTest, ::testing::Values(0, 1, 2));
 
+constexpr std::string_view kTimeLimitMessage = "**** Time Limit Exceeded. Call Back Tomorrow ****";
+
+// A console that notes the clock at each forced draw showing the time limit's message.
+class TimeLimitWatch : public ScreenPresenter {
+ public:
+  explicit TimeLimitWatch(FakeClock& clock) : clock_(clock) {}
+  void Present(const LocalScreen& screen, bool force) override {
+    if (!force) return;
+    for (int row = 1; row <= 23; ++row) {
+      if (screen.RowText(row).find(kTimeLimitMessage) == std::string::npos) continue;
+      if (firstShown < 0) firstShown = clock_.Ticks();
+      lastShown = clock_.Ticks();
+      return;
+    }
+  }
+  void Suspend() override {}
+  void Resume() override {}
+  bool HasConsole() const override { return true; }
+  std::int32_t firstShown = -1, lastShown = -1;
+
+ private:
+  FakeClock& clock_;
+};
+
+// The time limit ends the call with its message on both screens, in a chat as at a prompt: the
+// caller is sent it, and the console shows it for a pause before the door closes, also on a line
+// whose hang-up does not wait (a socket or a pseudo-terminal has no DTR to hold down).
+class TimeLimitTest : public SysopChatTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TimeLimitTest, MessageStaysOnBothScreens) {
+  const bool inChat = GetParam();
+  StartCall("30");
+  supervisor.SetSysopNames("", "Sam Sysop");
+  fp.link.hasDtr = false;
+  TimeLimitWatch console(fp.clock);
+  fp.presenters.Attach(console);
+  if (inChat) fp.keyboard.PressExtended(scan::kF6);
+  bool late = false;
+  multitasker.onTick = [&] {
+    if (!late) fp.clock.Advance(TicksForSeconds(31 * 60));
+    late = true;
+  };
+  EXPECT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
+  fp.presenters.Detach(console);
+  if (inChat) {
+    EXPECT_EQ(Row(13).substr(42, 6), "Ctrl-R") << "it ended inside the chat";
+  }
+  EXPECT_NE(fp.link.TakeSent().find(kTimeLimitMessage), std::string::npos) << "the caller's screen";
+  ASSERT_GE(console.firstShown, 0) << "never on the console";
+  EXPECT_GE(console.lastShown - console.firstShown, supervision::kTimeLimitPauseTicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAPromptAndInAChat, TimeLimitTest, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "InAChat" : "AtAPrompt"; });
+
 }  // namespace
 }  // namespace brelk

@@ -262,6 +262,7 @@ TEST_F(SysopKeysTest, AltJRunsTheShellWithTheConsoleHandedOverAndTheCallGoesOn) 
   supervisor.ClearScreenWithHeader(true);
   terminal.Flush();
   fp.link.TakeSent();
+  const std::string bar = fp.screen.RowText(24) + fp.screen.RowText(25);
   int suspendedDuringShell = 0;
   std::string screenForShell;
   int shellCursorCol = 0, shellCursorRow = 0;
@@ -282,6 +283,7 @@ TEST_F(SysopKeysTest, AltJRunsTheShellWithTheConsoleHandedOverAndTheCallGoesOn) 
   terminal.Flush();
   EXPECT_EQ(fp.link.TakeSent(), "\r\n\r\n\r\n\r\n\r\n") << "five line ends and nothing else";
   EXPECT_EQ(fp.screen.CursorRow(), 4) << "three line ends from row 1 after the shell";
+  EXPECT_EQ(fp.screen.RowText(24) + fp.screen.RowText(25), bar) << "the status bar is drawn again at once";
 }
 
 TEST_F(SysopKeysTest, AltJFromAnAttachedConsoleIsRefusedOnTheStatusRow) {
