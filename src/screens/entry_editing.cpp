@@ -275,7 +275,10 @@ std::int16_t EntryEditing::FindEntryByName() {
     });
 
     bool again = false;
-    for (auto& [r, entry] : matches) {
+    for (auto& match : matches) {
+      // Not a structured binding: clang 14 cannot capture one in the lambda below.
+      BbsEntry& entry = match.second;
+      const std::int32_t r = match.first;
       DrawOffer(entry);
       // A redraw request is no answer: it must not pass over the entry offered.
       const int k = GetKeyRedrawing(ctx_.keys, KeyCase::kUpper, [&] { DrawLookupAnswered(entry); });
