@@ -136,7 +136,7 @@ TEST_F(PruneFixture, EachEntryIsSavedAndSyncedBeforeTheKillsAndTheImportBringsIt
 
   const std::string saved = db.files.files[kPrunedFileName];
   EXPECT_TRUE(saved.starts_with("entry_id,bbs_name,")) << saved;
-  const ImportResult back = ImportCsv(db.data, saved, ImportDefaults{.enteredBy = "Sysop", .today = kToday}, false);
+  const ImportResult back = ImportCsv(db.data, saved, ImportRules{.enteredBy = "Sysop", .today = kToday}, false);
   EXPECT_TRUE(back.refused.empty() && back.fileError.empty()) << back.fileError;
   EXPECT_EQ(back.added, 2u);
   // Back with every field the export carries; the id is a fresh one, as for every import.
