@@ -2,12 +2,15 @@
 // codes. Every change runs under the data lock, waited for while another node holds it.
 #include "admin/admin_cli.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +28,7 @@
 #include "browse/dialing_directory_file.h"
 #include "config/settings_codec.h"
 #include "config/settings_files.h"
+#include "core/cp437.h"
 #include "core/error_line.h"
 #include "core/program_title.h"
 #include "core/text.h"
@@ -61,6 +65,7 @@ struct ListOptions {
   std::string order;  // empty: the list-file order of the settings
   std::string format = "text";
   std::string output;  // empty: standard output
+  std::string charset;  // "utf-8" or "cp437"; empty: the terminal's when the list goes to one
 };
 
 struct ImportOptions {
@@ -156,6 +161,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Request& request, std
   list->add_option("--format", listOptions.format, "text, ansi, csv, json, html or syncterm (default: text)")
       ->check(CLI::IsMember({"text", "ansi", "csv", "json", "html", "syncterm"}));
   list->add_option("--output", listOptions.output, "write FILE (under a temporary name, then renamed)");
+  list->add_option("--charset", listOptions.charset,
+                   "utf-8 or cp437, for text, ansi and syncterm (default: the terminal's at a terminal, else cp437)")
+      ->check(CLI::IsMember({"utf-8", "cp437"}));
 
   CLI::App* import = app.add_subcommand("import", "add the rows of a CSV file or a syncterm.lst as new entries");
   import->add_option("FILE", request.import.csvPath, "the CSV file (a header row naming its columns) or syncterm.lst")
@@ -252,20 +260,44 @@ bool DirectoryUsable(const std::string& directory, std::ostream& err) {
   return false;
 }
 
-int RunList(DoorDirectory& door, const ListOptions& options, std::ostream& out) {
-  const ProgramSettings settings = SettingsIfAny(door.files);
+// Whether the terminal standard output is on shows UTF-8, by the locale's character set as
+// LC_ALL, LC_CTYPE and LANG choose it. A locale that is not installed leaves the C locale's
+// ASCII, and the list's bytes as they are. The program's own locale is put back: nothing else
+// brelk-admin writes depends on it.
+bool TerminalTakesUtf8() {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  const bool utf8 = std::setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  std::setlocale(LC_CTYPE, before.c_str());
+  return utf8;
+}
+
+int RunList(DoorDirectory& door, const ListOptions& options, std::ostream& out, std::ostream& err) {
   static const std::map<std::string, ListOrder> kOrders{
       {"name", ListOrder::kName}, {"phone", ListOrder::kPhone}, {"speed", ListOrder::kSpeed}, {"updated", ListOrder::kUpdated}};
   static const std::map<std::string, ListFormat> kFormats{{"text", ListFormat::kText}, {"ansi", ListFormat::kAnsi},
                                                           {"csv", ListFormat::kCsv},   {"json", ListFormat::kJson},
                                                           {"html", ListFormat::kHtml}, {"syncterm", ListFormat::kSyncTerm}};
   ListRequest request;
+  request.format = kFormats.at(options.format);
+  if (!options.charset.empty() && !IsCp437Format(request.format)) {
+    PrintLine(err, "brelk-admin: --charset: the " + options.format + " format is always UTF-8");
+    return kExitFailure;
+  }
+  const ProgramSettings settings = SettingsIfAny(door.files);
   request.order = options.order.empty() ? (settings.listSortOrder == 2 ? ListOrder::kPhone : ListOrder::kName)
                                         : kOrders.at(options.order);
-  request.format = kFormats.at(options.format);
   request.pauseCode = settings.listPauseCode;
   request.boardName = settings.boardName;
-  const std::string bytes = ListBytes(ReadWholeRecords(door.files), request);
+  std::string bytes = ListBytes(ReadWholeRecords(door.files), request);
+  // A CP437 list shown on a UTF-8 terminal would be mojibake; a file or a pipe gets the door's
+  // own bytes unless --charset says otherwise. Control bytes stay, so the ansi list's escape
+  // sequences and every CR LF still work on the terminal. The terminal is asked about only when
+  // out is the process's standard output, not some other stream RunAdmin was handed.
+  bool utf8 = options.charset == "utf-8";
+  if (options.charset.empty() && IsCp437Format(request.format) && options.output.empty() && &out == &std::cout &&
+      ::isatty(STDOUT_FILENO) == 1)
+    utf8 = TerminalTakesUtf8();
+  if (utf8) bytes = cp437::ToUtf8(bytes, true);
   if (options.output.empty()) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
@@ -545,7 +577,7 @@ int RunAdmin(int argc, char** argv, std::ostream& out, std::ostream& err) {
   DoorDirectory door(request.directory, err);
   try {
     switch (request.command) {
-      case Command::kList: return RunList(door, request.list, out);
+      case Command::kList: return RunList(door, request.list, out, err);
       case Command::kImport: return RunImport(door, request.import, out, err);
       case Command::kCheck: return RunCheck(door, out);
       case Command::kRepair: return RunRepair(door, request.repair, out);

@@ -348,4 +348,8 @@ std::string ListBytes(std::string_view records, const ListRequest& request) {
   return {};
 }
 
+bool IsCp437Format(ListFormat format) {
+  return format == ListFormat::kText || format == ListFormat::kAnsi || format == ListFormat::kSyncTerm;
+}
+
 }  // namespace brelk::admin

@@ -51,5 +51,8 @@ struct ListRequest {
   std::string boardName;  // stored settings text, for html
 };
 std::string ListBytes(std::string_view records, const ListRequest& request);
+// The formats whose bytes are code page 437: the door's own list files and SyncTERM's list. The
+// others are UTF-8 whatever the terminal.
+bool IsCp437Format(ListFormat format);
 
 }  // namespace brelk::admin

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """brelk-admin run as a sysop runs it, on door directories written here byte by byte: the exports
 compared with text written by hand and parsed back by Python's csv, json and html.parser, and the
-SyncTERM dialing directory by a reader written here from SyncTERM's rules; an export, import and
+SyncTERM dialing directory by a reader written here from SyncTERM's rules; the CP437 lists on a
+UTF-8 pseudo-terminal and redirected; an export, import and
 export again; imports of a telnet list and of hostile files; set and convert-phone-addresses;
 import refusals; check and repair on damaged files; probe against listeners of this test on
 127.0.0.1 and prune, with the day fixed by libfaketime.
@@ -15,12 +16,14 @@ import html.parser
 import io
 import json
 import os
+import pty
 import shutil
 import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import unittest
 import zlib
@@ -241,6 +244,83 @@ class ExportTest(unittest.TestCase):
         with open(target, encoding="utf-8") as f:
             self.assertTrue(f.read().startswith("<!DOCTYPE html>"))
         self.assertEqual(os.listdir(os.path.dirname(target)), ["list.html"])
+
+
+def on_terminal(*args, codeset_locale="C.UTF-8"):
+    """(exit code, terminal bytes, standard error) of brelk-admin with its standard output on a
+    pseudo-terminal in the given locale. Output processing is off, so the bytes are the ones
+    written (a CR LF is not made CR CR LF)."""
+    master, slave = pty.openpty()
+    attrs = termios.tcgetattr(slave)
+    attrs[1] &= ~termios.OPOST
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
+    env = dict(os.environ, LC_ALL=codeset_locale)
+    child = subprocess.Popen([ADMIN, *args], stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.PIPE, env=env)
+    os.close(slave)
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO once the child's end is closed
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(master)
+    err = child.stderr.read()
+    child.stderr.close()
+    child.wait()
+    return child.returncode, shown, err
+
+
+class ListCharsetTest(unittest.TestCase):
+    """The CP437 lists shown on a UTF-8 terminal as their glyphs, and the door's bytes wherever
+    they go to a file or a pipe."""
+
+    def setUp(self):
+        cafe = entry(1, CAFE_NAME, b"Z\x81rich", "Gr\x81n".encode("latin-1"), "Mystic", "555-0100",
+                     baud=115200, updated=35430, reserved=address(1, "cafe.example.org", telnet=23))
+        self.door = DoorDirectory([OWL, cafe])
+        self.listed = {f: self.door.admin("list", "--format", f).stdout for f in ("text", "ansi", "syncterm", "csv")}
+
+    def test_a_utf8_terminal_gets_each_cp437_byte_as_its_glyph(self):
+        for fmt in ("text", "ansi", "syncterm"):
+            rc, shown, err = on_terminal("--dir", self.door.path, "list", "--format", fmt)
+            self.assertEqual((rc, err), (0, b""))
+            # Python's cp437 codec leaves bytes 0-127 as they are, as the door's terminal output does.
+            self.assertEqual(shown, self.listed[fmt].decode("cp437").encode("utf-8"), fmt)
+            self.assertIn(CAFE_TEXT.encode("utf-8"), shown)
+        _, shown, _ = on_terminal("--dir", self.door.path, "list", "--format", "ansi")
+        self.assertTrue(shown.startswith(b"\x1b[1m\x1b[33mBBS Name"))
+        self.assertIn("Flags\r\n\x1b[30m══".encode("utf-8"), shown)
+
+    def test_files_pipes_and_other_terminals_get_the_door_bytes(self):
+        self.assertIn(CAFE_NAME, self.listed["text"])  # the pipe of setUp
+        self.assertEqual(on_terminal("--dir", self.door.path, "list", codeset_locale="C"),
+                         (0, self.listed["text"], b""))
+        self.assertEqual(on_terminal("--dir", self.door.path, "list", "--charset", "cp437"),
+                         (0, self.listed["text"], b""))
+        self.assertEqual(on_terminal("--dir", self.door.path, "list", "--format", "csv"),
+                         (0, self.listed["csv"], b""))  # UTF-8 already
+        target = os.path.join(self.door.path, "list.ans")
+        self.assertEqual(on_terminal("--dir", self.door.path, "list", "--format", "ansi", "--output", target),
+                         (0, b"", b""))
+        self.assertEqual(self.door.read("list.ans"), self.listed["ansi"])
+        with open(os.path.join(self.door.path, "redirected"), "wb") as f:
+            subprocess.run([ADMIN, "--dir", self.door.path, "list"], stdout=f, check=True,
+                           env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual(self.door.read("redirected"), self.listed["text"])
+
+    def test_charset_chooses_either_way(self):
+        as_utf8 = self.listed["syncterm"].decode("cp437").encode("utf-8")
+        self.assertEqual(self.door.admin("list", "--format", "syncterm", "--charset", "utf-8").stdout, as_utf8)
+        target = os.path.join(self.door.path, "syncterm.lst")
+        self.door.admin("list", "--format", "syncterm", "--charset", "utf-8", "--output", target)
+        self.assertEqual(self.door.read("syncterm.lst"), as_utf8)
+        refused = self.door.admin("list", "--format", "csv", "--charset", "cp437", "--output", target, rc=2)
+        self.assertEqual(refused.stderr, b"brelk-admin: --charset: the csv format is always UTF-8\n")
+        self.assertEqual(self.door.read("syncterm.lst"), as_utf8)
+        self.assertEqual(self.door.admin("list", "--charset", "latin1", rc=2).stdout, b"")
 
 
 class RoundTripTest(unittest.TestCase):
