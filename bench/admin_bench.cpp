@@ -1,9 +1,11 @@
 // brelk-admin against SQLite's command-line shell on the same rows in the same run: the export of
-// 32,767 entries in each format (brelk-admin list, which replaces its output file synced) against
-// sqlite3's .mode csv export with its output synced, and an import of 10,000 CSV rows
-// (brelk-admin import, with its checks and index rebuild) against sqlite3's .import followed by
-// the four indexes of the list's orders. Both sides run as programs, so each pays one process
-// start per iteration; the in-process cost of each format is measured too.
+// 32,767 entries in each format (brelk-admin list, which replaces its output file synced, the
+// SyncTERM dialing directory beside the plain list file) against sqlite3's .mode csv export with
+// its output synced, and an import of 10,000 CSV rows (brelk-admin import, with its checks and
+// index rebuild) against sqlite3's .import followed by the four indexes of the list's orders.
+// Both sides run as programs, so each pays one process start per iteration; the in-process cost
+// of each format is measured too. Every entry has an internet address, as a list loaded from a
+// telnet list has.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "admin/list_export.h"
 #include "database/bbs_entry.h"
+#include "database/internet_address.h"
 #include "platform/linux/linux_file_system.h"
 
 namespace {
@@ -62,6 +65,17 @@ struct Workbench {
       e.flags = static_cast<std::int16_t>(i % 256);
       e.enteredBy = "Mary Ann";
       e.updated = 35000 + i % 1000;
+      // Telnet on 23 or 2323, an SSH port on every third, and a last check on most.
+      brelk::InternetAddress a;
+      a.host = "board" + std::to_string(k) + ".example.org";
+      a.telnetPort = i % 2 ? 23 : 2323;
+      a.sshPort = i % 3 == 0 ? 22 : 0;
+      a.lastChecked = i % 5 ? 46000 + i % 100 : 0;
+      a.lastAnswered = i % 5 > 1 ? a.lastChecked : 0;
+      a.lastOutcome = a.lastChecked == 0 ? brelk::CheckOutcome::kNone
+                      : a.lastAnswered ? brelk::CheckOutcome::kAnswered
+                                       : brelk::CheckOutcome::kTimedOut;
+      if (!brelk::SetInternetAddress(e, a)) throw std::runtime_error("address");
       const brelk::EntryBytes rec = brelk::EncodeEntry(e);
       data.append(reinterpret_cast<const char*>(rec.data()), rec.size());
     }
@@ -95,7 +109,7 @@ Workbench& Bench() {
   return bench;
 }
 
-const char* const kFormats[] = {"text", "ansi", "csv", "json", "html"};
+const char* const kFormats[] = {"text", "ansi", "csv", "json", "html", "syncterm"};
 
 void BM_BrelkAdminList(benchmark::State& state) {
   Workbench& b = Bench();
@@ -104,7 +118,7 @@ void BM_BrelkAdminList(benchmark::State& state) {
   for (auto _ : state) Run(command);
   state.SetLabel(kFormats[state.range(0)]);
 }
-BENCHMARK(BM_BrelkAdminList)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BrelkAdminList)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Sqlite3CsvExport(benchmark::State& state) {
   Workbench& b = Bench();
@@ -153,7 +167,7 @@ void BM_ListBytesInProcess(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(brelk::admin::ListBytes(brelk::admin::ReadWholeRecords(files), request));
   state.SetLabel(kFormats[state.range(0)]);
 }
-BENCHMARK(BM_ListBytesInProcess)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListBytesInProcess)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

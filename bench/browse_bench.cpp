@@ -1,10 +1,10 @@
 // What a caller waits on when browsing a full list, beside SQLite doing the same work in the same
-// run: the text search's one pass over BRELK.DAT against a LIKE search over the ten text columns
-// (the same matches counted), and each list file written in name order against a name-ordered
-// export of the same columns to a file, synced as the list is. 32,767 entries on disk, in the
-// directory $TMPDIR names. Then the end of a call, both list files as the call exit writes them,
-// at 1,000 to 32,767 entries beside its floor: one read of BRELK.DAT and the two files' bytes
-// written and synced (disk_floor.h).
+// run: the text search's one pass over BRELK.DAT (a key of ASCII, and one starting with an
+// accented letter) against a LIKE search over the ten text columns (the same matches counted),
+// and each list file written in name order against a name-ordered export of the same columns to
+// a file, synced as the list is. 32,767 entries on disk, in the directory $TMPDIR names. Then the
+// end of a call, both list files as the call exit writes them, at 1,000 to 32,767 entries beside
+// its floor: one read of BRELK.DAT and the two files' bytes written and synced (disk_floor.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -90,16 +90,19 @@ class Lists {
   sqlite3* db_ = nullptr;
 };
 
-void BM_TextSearch(benchmark::State& state) {
+void BM_TextSearch(benchmark::State& state, const char* key) {
   Lists& lists = Lists::Get();
   std::size_t matches = 0;
   for (auto _ : state) {
-    matches = FindMatches(lists.data(), kSearchText).size();
+    matches = FindMatches(lists.data(), key).size();
     benchmark::DoNotOptimize(matches);
   }
   state.counters["matches"] = static_cast<double>(matches);
 }
-BENCHMARK(BM_TextSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextSearch, ascii, kSearchText)->Unit(benchmark::kMillisecond);
+// A key starting with an accented capital (U-umlaut, CP437 154), as a UTF-8 caller types one: the
+// scan looks for its first byte in both cases, as for a letter a to z.
+BENCHMARK_CAPTURE(BM_TextSearch, accented, "\x9a" "ber")->Unit(benchmark::kMillisecond);
 
 void BM_SqliteLikeSearch(benchmark::State& state) {
   Lists& lists = Lists::Get();

@@ -1,13 +1,15 @@
 // brelk-admin probe's engine on 1,000 targets on 127.0.0.1 (a third answering, a third silent, a
 // third closed ports) with a 2 s timeout and 64 jobs, beside a plain serial loop of blocking
 // connects with the same timeout: wall time against the engine's bound, peak memory, processor time;
-// and the engine on 32,767 targets, the list's limit.
+// the engine on 32,767 targets, the list's limit; and the built `brelk-admin probe` on a door
+// directory of 1,000 entries with those addresses (the list read, the engine, the locked write-back).
 //
 // Each run is measured in a child process of its own, from wait4's rusage: processor time and
 // ru_maxrss of that run alone (the pages the child touched; what it only shares with the
 // benchmark process after fork is not counted). The peers are served by another child, one poll()
 // loop. BRELK_PROBE_TARGETS sets another number of targets for a quicker look; the serial loop
-// takes about a third of them times the timeout (666 s at 1,000).
+// takes about a third of them times the timeout (666 s at 1,000). The subcommand's run is the
+// program itself, started by fork and exec, so its figures are those of brelk-admin alone.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -22,10 +24,17 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "admin/probe.h"
+#include "bench_database.h"
+#include "database/index_files.h"
+#include "database/internet_address.h"
 
 namespace brelk::admin {
 namespace {
@@ -247,7 +256,75 @@ void BM_SerialBlockingConnects(benchmark::State& state) {
       Expected(peers, targets), std::chrono::duration<double>(kTimeout).count() * static_cast<double>(targets.size()));
 }
 
+// brelk-admin probe as a sysop runs it, on a door directory whose 1,000 entries carry the
+// targets' addresses (telnet on 127.0.0.1), with the same timeout and jobs. Its outcome counts
+// come from its --json summary; every entry must hold its result afterwards.
+void BM_AdminProbeSubcommand(benchmark::State& state) {
+  if (!EnoughDescriptors(state)) return;
+  const Peers peers;
+  const std::vector<ProbeTarget> targets = Targets(peers, TargetCount(), true);
+  std::vector<BbsEntry> entries = bench::RealisticEntries(targets.size(), 7);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    entries[i].entryId = static_cast<std::int16_t>(i + 1);
+    InternetAddress address;
+    address.host = "127.0.0.1";
+    address.telnetPort = targets[i].port;
+    if (!SetInternetAddress(entries[i], address)) return state.SkipWithError("an address not stored");
+  }
+  bench::DatabaseOnDisk door(entries);
+  RebuildIndexes(door.data());
+  const std::string report = door.PathOf("probe.json");
+  const std::string timeout = std::to_string(std::chrono::seconds(kTimeout).count());
+  const std::string jobs = std::to_string(kJobs);
+  const Counts expected = Expected(peers, targets);
+  for (auto _ : state) {
+    const Clock::time_point started = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      const int out = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+      const char* argv[] = {BRELK_ADMIN_PATH, "--dir",         door.dir().c_str(), "probe", "--timeout",
+                            timeout.c_str(),  "--jobs",        jobs.c_str(),       "--json", nullptr};
+      execv(BRELK_ADMIN_PATH, const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+    state.SetIterationTime(wall);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("brelk-admin probe failed");
+
+    std::ifstream in(report);
+    const nlohmann::json summary = nlohmann::json::parse(in)["summary"];
+    const nlohmann::json& o = summary["outcomes"];
+    const Counts counts{o["answered"].get<long>(), o["silent"].get<long>(), o["refused"].get<long>(),
+                        summary["services"].get<long>() - o["answered"].get<long>() - o["silent"].get<long>() -
+                            o["refused"].get<long>()};
+    if (counts != expected) return state.SkipWithError("outcomes other than the peers'");
+    long stored = 0;
+    for (std::int32_t r = 1; r <= door.data().CountEntries(); ++r) {
+      const std::optional<InternetAddress> a = ReadInternetAddress(door.data().ReadEntryKeepingLabel(r));
+      stored += a && a->lastChecked != 0 ? 1 : 0;
+    }
+    if (stored != static_cast<long>(entries.size())) return state.SkipWithError("results missing from the list");
+
+    const double rounds = static_cast<double>((targets.size() + kJobs - 1) / kJobs);
+    const double bound = std::chrono::duration<double>(kTimeout).count() * rounds;
+    auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    state.counters["entries"] = static_cast<double>(stored);
+    state.counters["wall_s"] = wall;
+    state.counters["bound_s"] = bound;
+    state.counters["wall_of_bound"] = wall / bound;
+    state.counters["cpu_s"] = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    state.counters["maxrss_kib"] = static_cast<double>(usage.ru_maxrss);
+  }
+}
+
 BENCHMARK(BM_ProbeEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_AdminProbeSubcommand)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProbeEngineAtListLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SerialBlockingConnects)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -6,11 +6,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup-machine.sh
 
-cmake -S . -B build/release >/dev/null
-cmake --build build/release -j"$(nproc)" --target brelk
+# The tree scripts/package.sh builds: the programs only, no tests.
+cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DBRELK_TESTS=OFF -DBRELK_BENCH=OFF >/dev/null
+cmake --build build/package -j"$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))" --target brelk
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantrell-demo.XXXXXX")
 python3 demo/make_demo.py "$scratch"
 echo "Demo files in $scratch"
 cd "$scratch"
-exec "$root/build/release/brelk" 1
+exec "$root/build/package/brelk" 1

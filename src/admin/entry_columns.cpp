@@ -14,10 +14,11 @@ namespace brelk::admin {
 namespace {
 
 using E = BbsEntry;
+using A = InternetAddress;
 
 // Widths are those the entry form accepts, so an imported entry is one a caller could have typed
 // (the location field is 40 bytes wide but the form takes 35).
-const std::array<Column, 24> kColumns{{
+const std::array<Column, 31> kColumns{{
     {.name = "entry_id", .kind = ColumnKind::kId},
     {.name = "bbs_name", .kind = ColumnKind::kText, .text = &E::bbsName, .width = entry::kBbsNameWidth, .required = true},
     {.name = "location", .kind = ColumnKind::kText, .text = &E::location, .width = 35, .required = true},
@@ -26,6 +27,10 @@ const std::array<Column, 24> kColumns{{
     {.name = "node1_phone", .kind = ColumnKind::kText, .text = &E::node1Phone, .width = entry::kNode1PhoneWidth, .required = true},
     {.name = "node2_phone", .kind = ColumnKind::kText, .text = &E::node2Phone, .width = entry::kNode2PhoneWidth},
     {.name = "net_address", .kind = ColumnKind::kText, .text = &E::netAddress, .width = entry::kNetAddressWidth},
+    {.name = "host", .kind = ColumnKind::kHost},
+    {.name = "telnet_port", .kind = ColumnKind::kPort, .port = &A::telnetPort},
+    {.name = "ssh_port", .kind = ColumnKind::kPort, .port = &A::sshPort},
+    {.name = "rlogin_port", .kind = ColumnKind::kPort, .port = &A::rloginPort},
     {.name = "max_baud", .kind = ColumnKind::kNumber, .required = true},
     {.name = "hd_megs", .kind = ColumnKind::kNumber},
     {.name = "cd_roms", .kind = ColumnKind::kNumber},
@@ -42,7 +47,20 @@ const std::array<Column, 24> kColumns{{
     {.name = "v34", .kind = ColumnKind::kFlag, .bit = feature::kV34},
     {.name = "entered_by", .kind = ColumnKind::kText, .text = &E::enteredBy, .width = entry::kEnteredByWidth},
     {.name = "updated", .kind = ColumnKind::kDate},
+    {.name = "last_answered", .kind = ColumnKind::kCheckDay, .checkDay = &A::lastAnswered},
+    {.name = "last_checked", .kind = ColumnKind::kCheckDay, .checkDay = &A::lastChecked},
+    {.name = "last_outcome", .kind = ColumnKind::kOutcome},
 }};
+
+struct OutcomeText {
+  CheckOutcome outcome;
+  std::string_view name;
+};
+constexpr OutcomeText kOutcomes[] = {
+    {CheckOutcome::kNone, ""},          {CheckOutcome::kAnswered, "answered"}, {CheckOutcome::kSilent, "silent"},
+    {CheckOutcome::kRefused, "refused"}, {CheckOutcome::kTimedOut, "timed_out"},
+    {CheckOutcome::kNoSuchHost, "no_such_host"},
+};
 
 }  // namespace
 
@@ -136,6 +154,18 @@ std::int64_t NumberOf(const BbsEntry& e, const Column& c) {
   if (c.name == "hd_megs") return e.hdMegs;
   if (c.name == "cd_roms") return e.cdRoms;
   return e.entryId;
+}
+
+std::string_view OutcomeName(CheckOutcome outcome) {
+  for (const OutcomeText& o : kOutcomes)
+    if (o.outcome == outcome) return o.name;
+  return {};
+}
+
+std::optional<CheckOutcome> OutcomeFromName(std::string_view name) {
+  for (const OutcomeText& o : kOutcomes)
+    if (o.name == name) return o.outcome;
+  return std::nullopt;
 }
 
 std::string IsoDate(std::int32_t day) {

@@ -1,6 +1,6 @@
 // The columns of an exported or imported BBS entry, one table for every format: the name a CSV
-// header and a JSON key use, the record field behind it, and its kind and width. Texts leave the
-// door as UTF-8 and come back as CP437.
+// header and a JSON key use, the record field (or internet-address part) behind it, and its kind
+// and width. Texts leave the door as UTF-8 and come back as CP437.
 #pragma once
 
 #include <cstdint>
@@ -10,22 +10,29 @@
 #include <string_view>
 
 #include "database/bbs_entry.h"
+#include "database/internet_address.h"
 
 namespace brelk::admin {
 
-enum class ColumnKind { kId, kText, kNumber, kFlag, kDate };
+// kHost, kPort, kCheckDay and kOutcome are parts of the entry's internet address: its own, or the
+// one typed into a phone field (AddressForChecks), which has no check results.
+enum class ColumnKind { kId, kText, kNumber, kFlag, kDate, kHost, kPort, kCheckDay, kOutcome };
 
 struct Column {
   std::string_view name;
   ColumnKind kind;
-  // kText: the field; kFlag: the bit; kNumber: which number.
+  // kText: the field; kFlag: the bit; kNumber: which number; kPort: which service's port;
+  // kCheckDay: which day of the check results.
   std::string BbsEntry::*text = nullptr;
   std::size_t width = 0;  // the most characters an import takes (the entry form's limit)
   bool required = false;
   std::int16_t bit = 0;
+  std::uint16_t InternetAddress::*port = nullptr;
+  std::int32_t InternetAddress::*checkDay = nullptr;
 };
 
-// In export order. Flags come after the texts and numbers, one column each.
+// In export order. The address follows the texts it belongs with, the flags come after the texts
+// and numbers, one column each, and the check results last.
 std::span<const Column> Columns();
 // The column of a header name (ASCII letters in any case, blanks around it ignored).
 const Column* FindColumn(std::string_view name);
@@ -41,6 +48,11 @@ bool ImportTextInto(std::string& out, std::string_view utf8);
 
 // The number columns' values.
 std::int64_t NumberOf(const BbsEntry& e, const Column& c);
+// How a check ended as its column writes it: "answered", "silent", "refused", "timed_out",
+// "no_such_host"; empty for kNone (not checked yet). And back, nullopt for any other text.
+std::string_view OutcomeName(CheckOutcome outcome);
+std::optional<CheckOutcome> OutcomeFromName(std::string_view name);
+
 // A day number as YYYY-MM-DD, and back (nullopt for anything but a real date in that form).
 std::string IsoDate(std::int32_t day);
 std::optional<std::int32_t> DayFromIsoDate(std::string_view text);

@@ -3,13 +3,16 @@
 #include "admin/list_export.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "admin/csv.h"
 #include "admin/entry_columns.h"
+#include "browse/dialing_directory.h"
 #include "core/cp437.h"
 #include "core/text.h"
+#include "database/address_text.h"
 #include "database/index_files.h"
 
 namespace brelk::admin {
@@ -45,12 +48,20 @@ std::size_t IndexOf(ListOrder order) {
   return 0;
 }
 
+// Sized for a 1280-pixel window: the comments and the addresses, the cells long unbroken texts
+// come in, may break a word anywhere (which, unlike break-word, also lets the table narrow the
+// column below the word's width); the other texts break between words, and the flags, numbers and
+// dates never break. Below 700 pixels each row becomes a card, its cells labelled by position.
 constexpr std::string_view kPageStyle = R"(body{font-family:system-ui,sans-serif;margin:1em;color:#111;background:#fff}
 h1{font-size:1.4em}
 table{border-collapse:collapse;width:100%}
 th,td{text-align:left;padding:.3em .5em;border-bottom:1px solid #ccc;vertical-align:top}
+td{overflow-wrap:break-word}
+td.c,td.a{overflow-wrap:anywhere}
 td.n{text-align:right}
 .flags{font-family:monospace}
+.flags,td.n,.day{white-space:nowrap}
+tr.answered td:first-child::before{content:"\2714\00a0";color:#070}
 @media (max-width:700px){
 thead{display:none}
 table,tbody,tr,td{display:block;width:auto}
@@ -64,14 +75,58 @@ td:nth-child(4)::before{content:"Software: "}
 td:nth-child(5)::before{content:"Node 1: "}
 td:nth-child(6)::before{content:"Node 2: "}
 td:nth-child(7)::before{content:"Net: "}
-td:nth-child(8)::before{content:"Max speed: "}
-td:nth-child(9)::before{content:"Flags: "}
-td:nth-child(10)::before{content:"Comments: "}
-td:nth-child(11)::before{content:"Updated: "}
+td:nth-child(8)::before{content:"Internet: "}
+td:nth-child(9)::before{content:"Max speed: "}
+td:nth-child(10)::before{content:"Flags: "}
+td:nth-child(11)::before{content:"Comments: "}
+td:nth-child(12)::before{content:"Last check: "}
+td:nth-child(13)::before{content:"Updated: "}
 td:nth-child(1){font-weight:bold;font-size:1.1em}
 td:empty{display:none}
 }
 )";
+
+// The part of an address a column shows, appended to out; nothing when the entry has no address
+// or the part is not set (a service not offered, a check never made).
+void AppendAddressPart(std::string& out, const Column& c, const std::optional<InternetAddress>& a) {
+  if (!a) return;
+  switch (c.kind) {
+    case ColumnKind::kHost: out += a->host; break;
+    case ColumnKind::kPort:
+      if ((*a).*c.port != 0) out += std::to_string((*a).*c.port);
+      break;
+    case ColumnKind::kCheckDay:
+      if ((*a).*c.checkDay != 0) out += IsoDate((*a).*c.checkDay);
+      break;
+    case ColumnKind::kOutcome: out += OutcomeName(a->lastOutcome); break;
+    default: break;
+  }
+}
+
+bool IsAddressPart(ColumnKind kind) {
+  return kind == ColumnKind::kHost || kind == ColumnKind::kPort || kind == ColumnKind::kCheckDay ||
+         kind == ColumnKind::kOutcome;
+}
+
+// The last check for a reader: how it ended and when, and when the system last answered if that
+// was another day.
+std::string LastCheckText(const std::optional<InternetAddress>& a) {
+  if (!a || a->lastChecked == 0) return {};
+  static constexpr std::pair<CheckOutcome, const char*> kWords[] = {
+      {CheckOutcome::kAnswered, "answered"},        {CheckOutcome::kSilent, "connected, silent"},
+      {CheckOutcome::kRefused, "refused"},          {CheckOutcome::kTimedOut, "timed out"},
+      {CheckOutcome::kNoSuchHost, "no such host"},  {CheckOutcome::kNone, "checked"}};
+  std::string text;
+  for (const auto& [outcome, words] : kWords)
+    if (outcome == a->lastOutcome) {
+      text = words;
+      break;
+    }
+  text += " " + IsoDate(a->lastChecked);
+  if (a->lastOutcome != CheckOutcome::kAnswered && a->lastAnswered != 0)
+    text += "; last answered " + IsoDate(a->lastAnswered);
+  return text;
+}
 
 }  // namespace
 
@@ -100,9 +155,8 @@ bool OrderedEntries::Next(BbsEntry& e) {
   return true;
 }
 
-std::string CsvList(OrderedEntries& entries) {
+std::string CsvHeaderLine() {
   std::string out;
-  out.reserve(256 + entries.size() * 240);
   bool first = true;
   for (const Column& c : Columns()) {
     if (!first) out += ',';
@@ -110,27 +164,44 @@ std::string CsvList(OrderedEntries& entries) {
     first = false;
   }
   out += "\r\n";
+  return out;
+}
+
+void AppendCsvRow(std::string& out, const BbsEntry& e, std::string& scratch) {
+  const std::optional<InternetAddress> address = AddressForChecks(e);
+  bool first = true;
+  for (const Column& c : Columns()) {
+    if (!first) out += ',';
+    first = false;
+    switch (c.kind) {
+      case ColumnKind::kId:
+      case ColumnKind::kNumber: out += std::to_string(NumberOf(e, c)); break;
+      case ColumnKind::kText:
+        scratch.clear();
+        AppendExportText(scratch, e.*c.text);
+        AppendCsvCell(out, scratch);
+        break;
+      case ColumnKind::kFlag: out += (e.flags & c.bit) ? "yes" : "no"; break;
+      case ColumnKind::kDate: out += IsoDate(e.updated); break;
+      case ColumnKind::kHost:
+      case ColumnKind::kPort:
+      case ColumnKind::kCheckDay:
+      case ColumnKind::kOutcome:
+        // Hosts, ports, dates and outcome names hold no comma, quote or formula start.
+        AppendAddressPart(out, c, address);
+        break;
+    }
+  }
+  out += "\r\n";
+}
+
+std::string CsvList(OrderedEntries& entries) {
+  std::string out;
+  out.reserve(256 + entries.size() * 280);
+  out += CsvHeaderLine();
   std::string scratch;
   BbsEntry e;
-  while (entries.Next(e)) {
-    first = true;
-    for (const Column& c : Columns()) {
-      if (!first) out += ',';
-      first = false;
-      switch (c.kind) {
-        case ColumnKind::kId:
-        case ColumnKind::kNumber: out += std::to_string(NumberOf(e, c)); break;
-        case ColumnKind::kText:
-          scratch.clear();
-          AppendExportText(scratch, e.*c.text);
-          AppendCsvCell(out, scratch);
-          break;
-        case ColumnKind::kFlag: out += (e.flags & c.bit) ? "yes" : "no"; break;
-        case ColumnKind::kDate: out += IsoDate(e.updated); break;
-      }
-    }
-    out += "\r\n";
-  }
+  while (entries.Next(e)) AppendCsvRow(out, e, scratch);
   return out;
 }
 
@@ -143,15 +214,29 @@ std::string JsonList(OrderedEntries& entries) {
   std::vector<std::string> keys;
   for (const Column& c : Columns()) keys.push_back(nlohmann::json(std::string(c.name)).dump() + ":");
   std::string out = "[";
-  out.reserve(entries.size() * 600 + 4);
+  out.reserve(entries.size() * 720 + 4);
   std::string scratch;
   BbsEntry e;
   for (std::size_t k = 0; entries.Next(e); ++k) {
     out += k == 0 ? "\n{" : ",\n{";
+    const std::optional<InternetAddress> address = AddressForChecks(e);
     std::size_t key = 0;
     for (const Column& c : Columns()) {
       if (key > 0) out += ',';
       out += keys[key++];
+      if (IsAddressPart(c.kind)) {
+        // A part that is not there is null: no address, a service not offered, no check yet.
+        // Ports are numbers; the host, dates and outcome plain ASCII strings.
+        scratch.clear();
+        AppendAddressPart(scratch, c, address);
+        if (scratch.empty())
+          out += "null";
+        else if (c.kind == ColumnKind::kPort)
+          out += scratch;
+        else
+          out += '"' + scratch + '"';
+        continue;
+      }
       switch (c.kind) {
         case ColumnKind::kId:
         case ColumnKind::kNumber: out += std::to_string(NumberOf(e, c)); break;
@@ -172,6 +257,10 @@ std::string JsonList(OrderedEntries& entries) {
           out += IsoDate(e.updated);
           out += '"';
           break;
+        case ColumnKind::kHost:
+        case ColumnKind::kPort:
+        case ColumnKind::kCheckDay:
+        case ColumnKind::kOutcome: break;  // above
       }
     }
     out += '}';
@@ -191,10 +280,11 @@ std::string HtmlList(OrderedEntries& entries, std::string_view boardName) {
   out += kPageStyle;
   out += "</style>\n</head>\n<body>\n<h1>" + Escaped(title) + "</h1>\n";
   out += "<p>" + std::to_string(entries.size()) + (entries.size() == 1 ? " system" : " systems") +
-         ". Flags: B call-back, F free access, V visiting-sysop access, R RIP graphics, 3 V.32, H HST, Z Zyxel, 4 V.34.</p>\n";
+         ". Flags: B call-back, F free access, V visiting-sysop access, R RIP graphics, 3 V.32, H HST, Z Zyxel, 4 V.34. "
+         "A \xE2\x9C\x94 marks a system that answered at its last check.</p>\n";
   out += "<table>\n<thead><tr><th>BBS name</th><th>Location</th><th>Sysop</th><th>Software</th>"
-         "<th>Node 1 phone</th><th>Node 2 phone</th><th>Net address</th><th>Max speed</th><th>Flags</th>"
-         "<th>Comments</th><th>Updated</th></tr></thead>\n<tbody>\n";
+         "<th>Node 1 phone</th><th>Node 2 phone</th><th>Net address</th><th>Internet address</th><th>Max speed</th>"
+         "<th>Flags</th><th>Comments</th><th>Last check</th><th>Updated</th></tr></thead>\n<tbody>\n";
   std::string scratch;
   auto stored = [&](std::string_view field) -> std::string_view {
     scratch.clear();
@@ -214,14 +304,17 @@ std::string HtmlList(OrderedEntries& entries, std::string_view boardName) {
   };
   BbsEntry e;
   while (entries.Next(e)) {
-    out += "<tr>";
+    const std::optional<InternetAddress> address = AddressForChecks(e);
+    const bool answered = address && address->lastChecked != 0 && address->lastOutcome == CheckOutcome::kAnswered;
+    out += answered ? "<tr class=\"answered\">" : "<tr>";
     cell(stored(e.bbsName));
     cell(stored(e.location));
     cell(stored(e.sysop));
     cell(stored(e.software));
     cell(stored(e.node1Phone));
     cell(stored(e.node2Phone));
-    cell(stored(e.netAddress));
+    cell(stored(e.netAddress), "a");
+    cell(address ? AddressText(*address) : std::string(), "a");
     cell(std::to_string(e.maxBaud), "n");
     cell(FlagLetters(e.flags), "flags");
     std::string comments;
@@ -232,8 +325,9 @@ std::string HtmlList(OrderedEntries& entries, std::string_view boardName) {
       AppendExportText(comments, *c);
       if (comments.size() == start) comments.resize(before);
     }
-    cell(comments);
-    cell(IsoDate(e.updated));
+    cell(comments, "c");
+    cell(LastCheckText(address));
+    cell(IsoDate(e.updated), "day");
     out += "</tr>\n";
   }
   out += "</tbody>\n</table>\n</body>\n</html>\n";
@@ -249,8 +343,13 @@ std::string ListBytes(std::string_view records, const ListRequest& request) {
     case ListFormat::kCsv: return CsvList(entries);
     case ListFormat::kJson: return JsonList(entries);
     case ListFormat::kHtml: return HtmlList(entries, request.boardName);
+    case ListFormat::kSyncTerm: return SyncTermListBytesFrom(next);
   }
   return {};
+}
+
+bool IsCp437Format(ListFormat format) {
+  return format == ListFormat::kText || format == ListFormat::kAnsi || format == ListFormat::kSyncTerm;
 }
 
 }  // namespace brelk::admin

@@ -1,6 +1,7 @@
 // brelk-admin's list: the BBS list read once and put in one of the four index orders (computed
 // from the data as a rebuild would, so a stale index on disk changes nothing), then written as
-// the door's own list files or converted to CSV, JSON or a web page in UTF-8.
+// the door's own list files or a SyncTERM dialing directory, or converted to CSV, JSON or a web
+// page in UTF-8.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@
 namespace brelk::admin {
 
 enum class ListOrder { kName, kPhone, kSpeed, kUpdated };
-enum class ListFormat { kText, kAnsi, kCsv, kJson, kHtml };
+enum class ListFormat { kText, kAnsi, kCsv, kJson, kHtml, kSyncTerm };
 
 // The whole records of BRELK.DAT (a partial last record left out), a missing file as none. More
 // than 32767 records raise error 6, as the door's count does.
@@ -33,6 +34,11 @@ class OrderedEntries {
   std::size_t next_ = 0;
 };
 
+// The CSV header row and one entry's row, each with its CR LF, as CsvList writes them (every
+// column of the column table); scratch is reused storage. Another file written in the export's
+// format (BRELK.PRUNED) writes its rows through these.
+std::string CsvHeaderLine();
+void AppendCsvRow(std::string& out, const BbsEntry& e, std::string& scratch);
 std::string CsvList(OrderedEntries& entries);
 std::string JsonList(OrderedEntries& entries);
 // boardName is the stored settings text (zero bytes and trailing blanks are dropped).
@@ -45,5 +51,8 @@ struct ListRequest {
   std::string boardName;  // stored settings text, for html
 };
 std::string ListBytes(std::string_view records, const ListRequest& request);
+// The formats whose bytes are code page 437: the door's own list files and SyncTERM's list. The
+// others are UTF-8 whatever the terminal.
+bool IsCp437Format(ListFormat format);
 
 }  // namespace brelk::admin

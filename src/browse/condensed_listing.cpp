@@ -12,6 +12,7 @@
 #include "database/index_files.h"
 #include "screens/form_engine.h"
 #include "terminal/display_helpers.h"
+#include "terminal/redraw_input.h"
 #include "terminal/rip_graphics.h"
 
 namespace brelk {
@@ -44,9 +45,9 @@ void DrawPage(ScreenContext& ctx, const std::vector<std::int16_t>& order, std::i
 }
 
 // The zoom prompt until a record is shown (answers true: the page is to be drawn again) or the
-// answer is 0 (false).
-bool Zoom(ScreenContext& ctx) {
-  if (ViewRecordByNumber(ctx, RecordPromptPlace{1, kPromptRow, kZoomCounterAt, true})) return true;
+// answer is 0 (false). drawPage draws the page under the prompt again.
+bool Zoom(ScreenContext& ctx, const ScreenRedraw& drawPage) {
+  if (ViewRecordByNumber(ctx, RecordPromptPlace{1, kPromptRow, kZoomCounterAt, true}, drawPage)) return true;
   // The page stays as it is (no clear, no reads), but the prompt gives way to the key line again:
   // without it the caller is left at a dead prompt with no keys shown.
   EraseRow(ctx.terminal, kPromptRow);
@@ -81,15 +82,17 @@ void CondensedListing(ScreenContext& ctx) {
     if (ctx.state.caller.rip) SendRipScene(ctx.keys, "COND", ctx.clearer);
     const std::vector<std::int16_t> order = LoadIndex(ctx.data.files(), indexFile, ctx.data.CountEntries());
     if (order.empty()) {
-      ctx.clearer.ClearScreenWithHeader(false);
-      ColourPrintAt(ctx.terminal, "There are no entries in the database.", Pos{0, 13}, PcColour::kLightRed,
-                    PcColour::kBlack);
-      PausePrompt(ctx.keys);
+      MessageUntilEnter(ctx.keys, ctx.clearer, "There are no entries in the database.");
       return;
     }
     const auto count = static_cast<std::int32_t>(order.size());
     // The list may have shrunk since the last pass.
     top = ListingTop(top, 0, count);
+    // The page as it stands, whole: a RIP caller's scene was sent at the start of the pass.
+    const ScreenRedraw drawAgain = [&] {
+      if (ctx.state.caller.rip) SendRipScene(ctx.keys, "COND", ctx.clearer);
+      DrawPage(ctx, order, top);
+    };
     for (;;) {  // pages
       if (top != drawnTop || redraw) {
         redraw = false;
@@ -99,9 +102,12 @@ void CondensedListing(ScreenContext& ctx) {
       const int k = ctx.keys.GetKey(KeyCase::kUpper);
       if (k == 'Q') return;
       if (k == 'Z') break;
+      // A redraw request (Ctrl-R, or the key reader after a sysop chat over the page): the page
+      // is drawn again where it stands, as it would be only after a move.
+      if (k == key::kCtrlR) drawAgain();
       top = ListingTop(top, k, count);
     }
-    if (Zoom(ctx)) redraw = true;
+    if (Zoom(ctx, drawAgain)) redraw = true;
   }
 }
 

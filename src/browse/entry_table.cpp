@@ -67,16 +67,23 @@ int RecordNumberLength(std::int32_t count) {
   return std::max(3, static_cast<int>(std::to_string(std::max<std::int32_t>(count, 0)).size()));
 }
 
-bool ViewRecordByNumber(ScreenContext& ctx, const RecordPromptPlace& place) {
+bool ViewRecordByNumber(ScreenContext& ctx, const RecordPromptPlace& place, const ScreenRedraw& drawPage) {
   Terminal& t = ctx.terminal;
-  for (;;) {
+  auto drawPrompt = [&] {
     EraseRow(t, place.row);
     ColourPrintAt(t, "Enter The Record Number To View:", Pos{place.promptCol, place.row}, PcColour::kYellow,
                   PcColour::kBlack);
+  };
+  for (;;) {
+    drawPrompt();
     const std::int32_t count = ctx.data.CountEntries();
     std::string answer;
     FieldExit exit{};
-    ctx.keys.EditField("", answer, RecordNumberLength(count), Pos{34, place.row}, PcColour::kBrightWhite, exit);
+    EditFieldRedrawing(ctx.keys, "", answer, RecordNumberLength(count), Pos{34, place.row}, PcColour::kBrightWhite,
+                       exit, [&] {
+                         drawPage();
+                         drawPrompt();
+                       });
     const std::int32_t r = NumericValue(answer);
     if (r == 0) return false;
     const std::optional<BbsEntry> entry = r > 0 ? LoadEntryIfPresent(ctx.data, r) : std::nullopt;
@@ -86,10 +93,13 @@ bool ViewRecordByNumber(ScreenContext& ctx, const RecordPromptPlace& place) {
       t.Pause(TicksForSeconds(3));
       continue;
     }
-    ShowForm(ctx, FormMode::kShow);
-    PrintCounter(t, r, std::max(count, r), place.counterAt);
-    FillForm(ctx, *entry);
-    PausePrompt(ctx.keys);
+    const ScreenRedraw drawForm = [&] {
+      ShowForm(ctx, FormMode::kShow);
+      PrintCounter(t, r, std::max(count, r), place.counterAt);
+      FillForm(ctx, *entry);
+    };
+    drawForm();
+    PausePrompt(ctx.keys, drawForm);
     return true;
   }
 }

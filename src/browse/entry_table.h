@@ -9,6 +9,7 @@
 
 #include "database/bbs_entry.h"
 #include "screens/screen_context.h"
+#include "terminal/redraw_input.h"
 
 namespace brelk {
 
@@ -50,7 +51,9 @@ struct RecordPromptPlace {
 // Asks for a record number of BRELK.DAT until one names a record, which is then shown on the
 // single-entry form with its counter until the caller presses Enter (answers true); an answer of
 // 0 (or none) answers false at once. Another number gives "No Such Record!" for 3 seconds.
-bool ViewRecordByNumber(ScreenContext& ctx, const RecordPromptPlace& place);
+// drawPage draws the table page the prompt stands on again, for a redraw request at the prompt;
+// the form redraws itself.
+bool ViewRecordByNumber(ScreenContext& ctx, const RecordPromptPlace& place, const ScreenRedraw& drawPage);
 
 // Characters a record-number prompt takes: 3, or enough for the largest number of a list of
 // count entries, so every record number shown can be typed.

@@ -12,6 +12,7 @@
 #include "database/index_files.h"
 #include "screens/form_engine.h"
 #include "terminal/display_helpers.h"
+#include "terminal/redraw_input.h"
 
 namespace brelk {
 
@@ -27,13 +28,14 @@ void NoEntries(ScreenContext& ctx) {
   ctx.terminal.Pause(TicksForSeconds(3));
 }
 
-// The jump prompt: a position 1 .. count, or the old one for anything else.
-std::int32_t Jump(ScreenContext& ctx, std::int32_t position, std::int32_t count) {
+// The jump prompt: a position 1 .. count, or the old one for anything else. drawForm draws the
+// viewer's screen under the prompt again.
+std::int32_t Jump(ScreenContext& ctx, std::int32_t position, std::int32_t count, const ScreenRedraw& drawForm) {
   ctx.state.procedureLabel = "Goto BBS";
   std::string answer;
   FieldExit exit{};
-  ctx.keys.EditField("Jump To Which Entry (1-" + std::to_string(count) + ") :", answer, RecordNumberLength(count),
-                     Pos{1, kJumpRow}, PcColour::kLightRed, exit);
+  EditFieldRedrawing(ctx.keys, "Jump To Which Entry (1-" + std::to_string(count) + ") :", answer,
+                     RecordNumberLength(count), Pos{1, kJumpRow}, PcColour::kLightRed, exit, drawForm);
   const std::int32_t number = NumericValue(answer);
   EraseRow(ctx.terminal, kJumpRow);
   return number >= 1 && number <= count ? number : position;
@@ -89,11 +91,22 @@ void ViewEntries(ScreenContext& ctx) {
     FillForm(ctx, *entry);
 
     int k = ctx.keys.GetKey(KeyCase::kUpper);
-    if (k < 0) k = -k;  // an extended key acts as the character of its scan code
+    // 18, a redraw request (Ctrl-R, or the key reader after a sysop chat over the viewer), is R:
+    // the chat leaves only the header, and the labels must come back with the values.
+    if (k == key::kCtrlR) k = 'R';
+    else if (k < 0) k = -k;  // an extended key acts as the character of its scan code
     if (k == 'Q') return;
-    if (k == 'R') drawForm = true;
-    else if (k == 'J') position = Jump(ctx, position, count);
-    else position = ViewerPosition(position, k, count);
+    if (k == 'R') {
+      drawForm = true;
+    } else if (k == 'J') {
+      position = Jump(ctx, position, count, [&] {
+        ShowForm(ctx, FormMode::kFull);
+        PrintCounter(ctx.terminal, position, count, kCounterAt);
+        FillForm(ctx, *entry);
+      });
+    } else {
+      position = ViewerPosition(position, k, count);
+    }
   }
 }
 

@@ -12,10 +12,7 @@ namespace brelk {
 namespace {
 
 void InvalidPath(ScreenContext& ctx, const std::string& name) {
-  ctx.clearer.ClearScreenWithHeader(false);
-  ColourPrintAt(ctx.terminal, UpperAscii(name) + " is an Invalid Path!", Pos{0, 13}, PcColour::kLightRed,
-                PcColour::kBlack);
-  PausePrompt(ctx.keys);
+  MessageUntilEnter(ctx.keys, ctx.clearer, UpperAscii(name) + " is an Invalid Path!");
 }
 
 }  // namespace

@@ -7,14 +7,16 @@
 
 #include "database/index_files.h"
 #include "screens/menu_engine.h"
+#include "terminal/redraw_input.h"
 #include "terminal/rip_graphics.h"
 
 namespace brelk {
 
 SortChoice SortOptionsMenu(ScreenContext& ctx) {
   if (ctx.state.caller.rip) {
-    SendRipScene(ctx.keys, "SORT", ctx.clearer);
-    switch (ctx.keys.GetKey(KeyCase::kUpper)) {
+    const ScreenRedraw sendScene = [&ctx] { SendRipScene(ctx.keys, "SORT", ctx.clearer); };
+    sendScene();
+    switch (GetKeyRedrawing(ctx.keys, KeyCase::kUpper, sendScene)) {
       case 'B': return SortChoice::kName;
       case 'N': return SortChoice::kPhone;
       case 'M': return SortChoice::kBaud;
@@ -23,7 +25,13 @@ SortChoice SortOptionsMenu(ScreenContext& ctx) {
   }
   static constexpr std::array<std::string_view, 5> kItems{"&BBS Name", "&Node1 Phone Number", "&Maximum Baud Rate", "",
                                                          "&Return to Main Menu"};
-  const int choice = DoMenu(ctx, MenuDescription{.at = Pos{42, 11}, .title = "Sort Options", .items = kItems, .style = MenuStyle::kBoxOnly, .startItem = 1});
+  // The box stands on the main menu, which a redraw brings back under it.
+  const int choice = DoMenu(ctx, MenuDescription{.at = Pos{42, 11},
+                                                 .title = "Sort Options",
+                                                 .items = kItems,
+                                                 .style = MenuStyle::kBoxOnly,
+                                                 .startItem = 1,
+                                                 .drawUnder = ctx.drawScreenUnder});
   switch (choice) {
     case 1: return SortChoice::kName;
     case 2: return SortChoice::kPhone;

@@ -13,6 +13,7 @@
 #include "database/bbs_entry.h"
 #include "screens/form_engine.h"
 #include "terminal/display_helpers.h"
+#include "terminal/redraw_input.h"
 #include "terminal/rip_graphics.h"
 
 namespace brelk {
@@ -35,14 +36,11 @@ constexpr std::array<SearchedField, 10> kSearchedFields{{
     {entry::kComment3Offset, entry::kCommentWidth},
 }};
 
-// Byte as the comparison sees it: zero as a blank, a to z as capitals, the rest unchanged.
+// Byte as the comparison sees it: zero as a blank, letters as the searches' capitals
+// (UpperForSearch), the rest unchanged.
 constexpr std::array<char, 256> kFold = [] {
-  std::array<char, 256> fold{};
-  for (int b = 0; b < 256; ++b) {
-    int c = b == 0 ? ' ' : b;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    fold[static_cast<std::size_t>(b)] = static_cast<char>(static_cast<unsigned char>(c));
-  }
+  std::array<char, 256> fold = kUpperForSearch;
+  fold[0] = ' ';
   return fold;
 }();
 
@@ -72,8 +70,8 @@ bool DrawResults(ScreenContext& ctx, const std::vector<std::int16_t>& matches, s
 }
 
 // The view prompt: shows the record typed and answers true, or answers false for 0.
-bool ViewPrompt(ScreenContext& ctx) {
-  return ViewRecordByNumber(ctx, RecordPromptPlace{2, kPromptRow, kViewCounterAt, false});
+bool ViewPrompt(ScreenContext& ctx, const ScreenRedraw& drawPage) {
+  return ViewRecordByNumber(ctx, RecordPromptPlace{2, kPromptRow, kViewCounterAt, false}, drawPage);
 }
 
 }  // namespace
@@ -104,10 +102,11 @@ bool MatchesTrimmed(codec::Bytes record, std::string_view key) {
 
 // The same answer for a key that neither starts nor ends with a blank: such a match cannot reach
 // into a field's leading or trailing blanks, so each field is searched as stored, folding only
-// the bytes that are compared. The first byte is found with memchr in both letter cases.
+// the bytes that are compared. The first byte is found with memchr in both letter cases (a
+// capital of kFold has one small letter, and zero, folded to a blank, never starts such a key).
 bool MatchesAsStored(codec::Bytes record, std::string_view key) {
   const char first = key.front();
-  const char other = LowerAscii(first) != first ? LowerAscii(first) : first;
+  const char other = LowerForSearch(first);
   const std::size_t rest = key.size() - 1;
   for (const SearchedField& f : kSearchedFields) {
     if (f.width < key.size()) continue;
@@ -147,11 +146,15 @@ std::vector<std::int16_t> FindMatches(BbsDataFile& data, std::string_view typed)
 }
 
 void TextSearch(ScreenContext& ctx) {
-  if (ctx.state.caller.rip) SendRipScene(ctx.keys, "PRE", ctx.clearer);
-  ctx.clearer.ClearScreenWithHeader(true);
+  const ScreenRedraw drawPrompt = [&ctx] {
+    if (ctx.state.caller.rip) SendRipScene(ctx.keys, "PRE", ctx.clearer);
+    ctx.clearer.ClearScreenWithHeader(true);
+  };
+  drawPrompt();
   std::string text;
   FieldExit exit{};
-  ctx.keys.EditField("Enter the text you wish to search for:", text, 30, Pos{1, 2}, PcColour::kBrightWhite, exit);
+  EditFieldRedrawing(ctx.keys, "Enter the text you wish to search for:", text, 30, Pos{1, 2}, PcColour::kBrightWhite,
+                     exit, drawPrompt);
 
   Message(ctx, "Searching...", PcColour::kLightGreen);
   ctx.terminal.Flush();
@@ -163,14 +166,33 @@ void TextSearch(ScreenContext& ctx) {
   }
 
   std::int32_t start = 1;
+  // The page from start as it stands, whole: a RIP caller's scene was sent at the start of the
+  // pass.
+  const ScreenRedraw drawPage = [&] {
+    if (ctx.state.caller.rip) SendRipScene(ctx.keys, "LIST", ctx.clearer);
+    DrawResults(ctx, matches, start);
+  };
+  const auto pageFullPrompt = [&ctx] {
+    if (!ctx.state.caller.rip)
+      ColourPrintAt(ctx.terminal, "(^V^)iew Entry, (^N^)ext Page, or (^E^)xit", Pos{0, kPromptRow},
+                    PcColour::kYellow, PcColour::kBlack);
+  };
+  const auto endOfListPrompt = [&ctx] {
+    if (!ctx.state.caller.rip)
+      ColourPrintAt(ctx.terminal, "(^V^)iew Entry in Detail or (^E^)xit to Main Menu", Pos{0, kPromptRow},
+                    PcColour::kBrightWhite, PcColour::kBlack);
+  };
+  // A redraw request at either prompt (Ctrl-R, or the key reader after a sysop chat over the
+  // page) draws the same page and prompt again: it is no key for the next page or the view.
   for (;;) {  // a pass: the scene, then pages from start
     if (ctx.state.caller.rip) SendRipScene(ctx.keys, "LIST", ctx.clearer);
     bool view = false;
     while (DrawResults(ctx, matches, start)) {
-      if (!ctx.state.caller.rip)
-        ColourPrintAt(ctx.terminal, "(^V^)iew Entry, (^N^)ext Page, or (^E^)xit", Pos{0, kPromptRow},
-                      PcColour::kYellow, PcColour::kBlack);
-      const int k = ctx.keys.GetKey(KeyCase::kUpper);
+      pageFullPrompt();
+      const int k = GetKeyRedrawing(ctx.keys, KeyCase::kUpper, [&] {
+        drawPage();
+        pageFullPrompt();
+      });
       if (k == 'E') return;
       if (k == 'V') {
         view = true;
@@ -179,12 +201,14 @@ void TextSearch(ScreenContext& ctx) {
       start += kPageSize;
     }
     if (!view) {
-      if (!ctx.state.caller.rip)
-        ColourPrintAt(ctx.terminal, "(^V^)iew Entry in Detail or (^E^)xit to Main Menu", Pos{0, kPromptRow},
-                      PcColour::kBrightWhite, PcColour::kBlack);
-      if (ctx.keys.GetKey(KeyCase::kUpper) == 'E') return;
+      endOfListPrompt();
+      const int k = GetKeyRedrawing(ctx.keys, KeyCase::kUpper, [&] {
+        drawPage();
+        endOfListPrompt();
+      });
+      if (k == 'E') return;
     }
-    if (!ViewPrompt(ctx)) return;
+    if (!ViewPrompt(ctx, drawPage)) return;
   }
 }
 

@@ -14,7 +14,7 @@ namespace brelk {
 
 namespace {
 
-enum class Kind { kText, kUpperText, kInt16, kInt32, kSortOrder };
+enum class Kind { kText, kUpperText, kInt16, kInt32, kSortOrder, kYesNo };
 
 struct Field {
   char key;
@@ -22,8 +22,8 @@ struct Field {
   const char* label;
   Kind kind;
   int editLength;
-  // The one member the field edits, by its kind: text for kText and kUpperText, int16 for kInt16
-  // and kSortOrder, int32 for kInt32.
+  // The one member the field edits, by its kind: text for kText and kUpperText, int16 for kInt16,
+  // kSortOrder and kYesNo, int32 for kInt32.
   std::string ProgramSettings::*text = nullptr;
   std::int16_t ProgramSettings::*int16 = nullptr;
   std::int32_t ProgramSettings::*int32 = nullptr;
@@ -37,14 +37,19 @@ struct Field {
 
 constexpr int kValueCol = 26;
 constexpr int kHelpRow = 20;
+constexpr int kQuitRow = 18;
 
-const std::array<Field, 12> kFields{{
+// D fills the one row the letters skipped; N follows M, and "(Q)uit" moves down a row for it.
+const std::array<Field, 14> kFields{{
     {.key = 'A', .row = 4, .label = "(A) BBS Name            :", .kind = Kind::kText, .editLength = 40,
      .text = &ProgramSettings::boardName, .help = "This is the name of your BBS."},
     {.key = 'B', .row = 5, .label = "(B) SysOp Real Name     :", .kind = Kind::kText, .editLength = 30,
      .text = &ProgramSettings::sysopRealName, .help = "This *MUST* be your REAL Fist and Last Name!"},
     {.key = 'C', .row = 6, .label = "(C) SysOp's Alias       :", .kind = Kind::kText, .editLength = 30,
      .text = &ProgramSettings::sysopAlias, .help = "This is the name you got by on the board."},
+    {.key = 'D', .row = 7, .label = "(D) Dialing Directory   :", .kind = Kind::kText, .editLength = 50,
+     .text = &ProgramSettings::dialingDirectory,
+     .help = "The Path/Filename of the SyncTERM list; blank: SYNCTERM.LST by the ASCII list."},
     {.key = 'E', .row = 8, .label = "(E) Number of Nodes     :", .kind = Kind::kInt16, .editLength = 2,
      .int16 = &ProgramSettings::nodeCount, .help = "This is the number of nodes your BBS has."},
     // DOOR32.SYS is read too, so the help names it.
@@ -70,9 +75,12 @@ const std::array<Field, 12> kFields{{
      .clearCol = 22, .clearWidth = 37},
     {.key = 'M', .row = 16, .label = "(M) List Pause Code     :", .kind = Kind::kText, .editLength = 10,
      .text = &ProgramSettings::listPauseCode, .help = "For Wildcat it's @PAUSE@, for Renegade it's %PA, what's yours?"},
+    {.key = 'N', .row = 17, .label = "(N) Internet Addresses  :", .kind = Kind::kYesNo, .editLength = 1,
+     .int16 = &ProgramSettings::internetAddresses,
+     .help = "Hit Y to let callers give each BBS an internet address, N to keep them off"},
 }};
 
-constexpr const char* kValidKeys = "ABCEFGHIJKLMQ";
+constexpr const char* kValidKeys = "ABCDEFGHIJKLMNQ";
 
 template <class T>
 T Clamped(std::int32_t v) {
@@ -93,6 +101,7 @@ std::string ValueText(const Field& f, const ProgramSettings& s) {
       const std::int16_t order = s.*f.int16;
       return order == 1 ? "BBS Name " : order == 2 ? "BBS Phone" : "";
     }
+    case Kind::kYesNo: return s.*f.int16 != 0 ? "Yes" : "No ";
   }
   return "";
 }
@@ -103,8 +112,8 @@ void DrawLabels(ConfigConsole& console) {
     console.PrintAt(f.label, Pos{1, f.row}, PcColour::kLightBlue, PcColour::kBlack);
     console.PrintAt(std::string(1, f.key), Pos{2, f.row}, PcColour::kLightCyan, PcColour::kBlack);
   }
-  console.PrintAt("(Q)uit                   ", Pos{1, 17}, PcColour::kYellow, PcColour::kBlack);
-  console.PrintAt("Q", Pos{2, 17}, PcColour::kLightRed, PcColour::kBlack);
+  console.PrintAt("(Q)uit                   ", Pos{1, kQuitRow}, PcColour::kYellow, PcColour::kBlack);
+  console.PrintAt("Q", Pos{2, kQuitRow}, PcColour::kLightRed, PcColour::kBlack);
 }
 
 void EditField(ConfigConsole& console, const Field& f, ProgramSettings& s) {
@@ -116,6 +125,10 @@ void EditField(ConfigConsole& console, const Field& f, ProgramSettings& s) {
   switch (f.kind) {
     case Kind::kSortOrder:
       s.*f.int16 = static_cast<std::int16_t>(console.KeyChooser("12") - '0');
+      break;
+    case Kind::kYesNo:
+      // Stored as the records' truth values: -1 true, 0 false.
+      s.*f.int16 = console.KeyChooser("YN") == 'Y' ? std::int16_t{-1} : std::int16_t{0};
       break;
     case Kind::kInt16:
       s.*f.int16 = Clamped<std::int16_t>(

@@ -42,7 +42,9 @@ ProgramSettings DecodeProgramSettings(std::span<const std::uint8_t> bytes) {
   s.bootUserMessage = codec::GetText(r, kBootUserMessage, kBootUserMessageWidth);
   s.hangUpMessage = codec::GetText(r, kHangUpMessage, kHangUpMessageWidth);
   GetBytes(r, kReserved214, s.reserved214);
-  GetBytes(r, kReserved224, s.reserved224);
+  s.internetAddresses = codec::GetInt16(r, kInternetAddresses);
+  s.dialingDirectory = codec::GetText(r, kDialingDirectory, kDialingDirectoryWidth);
+  GetBytes(r, kReserved276, s.reserved276);
   s.sysopSecLevel = codec::GetInt32(r, kSysopSecLevel);
   s.listSortOrder = codec::GetInt16(r, kListSortOrder);
   s.ansiListFile = codec::GetText(r, kAnsiListFile, kAnsiListFileWidth);
@@ -64,7 +66,9 @@ ProgramSettingsBytes EncodeProgramSettings(const ProgramSettings& s) {
   codec::PutText(r, kBootUserMessage, kBootUserMessageWidth, s.bootUserMessage);
   codec::PutText(r, kHangUpMessage, kHangUpMessageWidth, s.hangUpMessage);
   PutBytes(r, kReserved214, s.reserved214);
-  PutBytes(r, kReserved224, s.reserved224);
+  codec::PutInt16(r, kInternetAddresses, s.internetAddresses);
+  codec::PutText(r, kDialingDirectory, kDialingDirectoryWidth, s.dialingDirectory);
+  PutBytes(r, kReserved276, s.reserved276);
   codec::PutInt32(r, kSysopSecLevel, s.sysopSecLevel);
   codec::PutInt16(r, kListSortOrder, s.listSortOrder);
   codec::PutText(r, kAnsiListFile, kAnsiListFileWidth, s.ansiListFile);

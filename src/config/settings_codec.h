@@ -24,13 +24,16 @@ inline constexpr std::size_t kDropFileName = 102, kDropFileNameWidth = 12;
 inline constexpr std::size_t kBootUserMessage = 114, kBootUserMessageWidth = 50;
 inline constexpr std::size_t kHangUpMessage = 164, kHangUpMessageWidth = 50;
 inline constexpr std::size_t kReserved214 = 214;
-inline constexpr std::size_t kReserved224 = 224;
+inline constexpr std::size_t kInternetAddresses = 224;  // int16 in what was reserved at 224
+inline constexpr std::size_t kDialingDirectory = 226, kDialingDirectoryWidth = 50;
+inline constexpr std::size_t kReserved276 = 276;
 inline constexpr std::size_t kSysopSecLevel = 324;
 inline constexpr std::size_t kListSortOrder = 328;
 inline constexpr std::size_t kAnsiListFile = 330, kAnsiListFileWidth = 50;
 inline constexpr std::size_t kAsciiListFile = 380, kAsciiListFileWidth = 50;
 inline constexpr std::size_t kListPauseCode = 430, kListPauseCodeWidth = 10;
 inline constexpr std::size_t kReserved440 = 440;
+static_assert(kReserved276 + 48 == kSysopSecLevel);
 }  // namespace program_layout
 
 namespace node_layout {

@@ -1,4 +1,5 @@
-// Code page 437 glyph table (IBM PC character set) and its UTF-8 encoding.
+// Code page 437 glyph table (IBM PC character set), its UTF-8 encoding, and the typewriter forms
+// of the Unicode punctuation it lacks (General Punctuation block, U+2000-U+206F, and its kin).
 #include "core/cp437.h"
 
 #include <array>
@@ -35,6 +36,28 @@ constexpr std::array<char16_t, 128> kHighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+struct NearForm {
+  char32_t cp;
+  std::string_view text;
+};
+constexpr NearForm kNearForms[] = {
+    {0x00A0, " "},  // no-break space
+    {0x2000, " "}, {0x2001, " "}, {0x2002, " "}, {0x2003, " "}, {0x2004, " "}, {0x2005, " "},
+    {0x2006, " "}, {0x2007, " "}, {0x2008, " "}, {0x2009, " "}, {0x200A, " "},  // en quad .. hair space
+    {0x202F, " "},  // narrow no-break space
+    {0x205F, " "},  // medium mathematical space
+    {0x3000, " "},  // ideographic space
+    {0x2010, "-"}, {0x2011, "-"},  // hyphen, non-breaking hyphen
+    {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"}, {0x2015, "-"},  // figure, en, em dash, horizontal bar
+    {0x2212, "-"},  // minus sign
+    {0x2018, "'"}, {0x2019, "'"}, {0x201A, "'"}, {0x201B, "'"},  // curly, low and reversed single quotes
+    {0x2032, "'"},  // prime
+    {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""},  // their double forms
+    {0x2033, "\""},  // double prime
+    {0x2039, "<"}, {0x203A, ">"},  // single angle quotes (CP437 has the double ones, 174 and 175)
+    {0x2026, "..."},  // horizontal ellipsis
+};
+
 }  // namespace
 
 char32_t ToUnicode(std::uint8_t b) {
@@ -49,6 +72,20 @@ std::optional<std::uint8_t> FromUnicode(char32_t cp) {
   for (std::size_t i = 0; i < kHighGlyphs.size(); ++i)
     if (kHighGlyphs[i] == cp) return static_cast<std::uint8_t>(128 + i);
   return std::nullopt;
+}
+
+Spelling SpellingOf(char32_t cp) {
+  Spelling s;
+  for (const NearForm& f : kNearForms) {
+    if (f.cp != cp) continue;
+    for (const char c : f.text) s.bytes[s.length++] = c;
+    return s;
+  }
+  if (const std::optional<std::uint8_t> b = FromUnicode(cp)) {
+    s.bytes[0] = static_cast<char>(*b);
+    s.length = 1;
+  }
+  return s;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

@@ -2,6 +2,7 @@
 // offsets. Every record of every file goes through these; nothing is read into a struct.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,6 +37,9 @@ inline void PutInt32(MutableBytes rec, std::size_t off, std::int32_t v) {
 
 // The field's bytes exactly as stored (zero bytes and trailing blanks included).
 inline std::string GetText(Bytes rec, std::size_t off, std::size_t width) {
+  // Offsets and widths are the record's named constants, and callers hand over whole records: a
+  // field past the end is a wrong table.
+  assert(off + width <= rec.size());
   return std::string(reinterpret_cast<const char*>(rec.data() + off), width);
 }
 

@@ -1,6 +1,7 @@
 // The two settings records: QOVCFG.DAT (one 540-byte program settings record) and QOVNODE.DAT
 // (one 158-byte node settings record per node). Text fields hold their stored bytes, full width;
-// a record made from nothing is all zero bytes, text fields included.
+// a record made from nothing is all zero bytes, text fields included, so a setting kept where the
+// record was reserved and zero reads as off or empty in a record from before it existed.
 #pragma once
 
 #include <array>
@@ -19,7 +20,10 @@ struct ProgramSettings {
   std::string bootUserMessage = std::string(50, '\0');  // 114, 50
   std::string hangUpMessage = std::string(50, '\0');    // 164, 50
   std::array<std::uint8_t, 10> reserved214{};
-  std::array<std::uint8_t, 100> reserved224{};
+  // In the area that was reserved and zero at 224: a record from before them has both off.
+  std::int16_t internetAddresses = 0;                   // 224, -1 on
+  std::string dialingDirectory = std::string(50, '\0'); // 226, 50; blank: see DialingDirectoryPath
+  std::array<std::uint8_t, 48> reserved276{};
   std::int32_t sysopSecLevel = 0;                       // 324
   std::int16_t listSortOrder = 0;                       // 328
   std::string ansiListFile = std::string(50, '\0');     // 330, 50
@@ -27,6 +31,10 @@ struct ProgramSettings {
   std::string listPauseCode = std::string(10, '\0');    // 430, 10
   std::array<std::uint8_t, 100> reserved440{};
 };
+
+// Entries carry an internet address on the form and in the viewer, and the call exit writes the
+// SyncTERM dialing directory. Any value but 0 is on, as the node record's booleans are read.
+inline bool InternetAddressesOn(const ProgramSettings& s) { return s.internetAddresses != 0; }
 
 struct NodeSettings {
   static constexpr std::size_t kSize = 158;

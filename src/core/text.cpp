@@ -1,5 +1,5 @@
 // The stored-text helpers: how every reader of a fixed-width text field cleans it, how a screen
-// shows it, and the letter case rules the door has always used (a to z only).
+// shows it, and the letter case rules: a to z only, and the searches' wider one.
 #include "core/text.h"
 
 namespace brelk {
@@ -10,6 +10,12 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = UpperAscii(c);
+  return out;
+}
+
+std::string UpperForSearch(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperForSearch(c);
   return out;
 }
 

@@ -1,8 +1,6 @@
-// The well-formed UTF-8 byte sequences (Unicode 15, table 3-7) and the caller's byte-at-a-time
-// decoder built on them.
+// The well-formed UTF-8 byte sequences (Unicode 15, table 3-7), the caller's byte-at-a-time
+// decoder built on them, and whole texts read the same way.
 #include "core/utf8.h"
-
-#include "core/cp437.h"
 
 namespace brelk::utf8 {
 
@@ -41,21 +39,41 @@ Decoded DecodeOne(std::string_view bytes) {
   return {Step::kChar, l.length, cp};
 }
 
-std::optional<std::uint8_t> Cp437Decoder::Feed(std::uint8_t b) {
-  if (held_ == 0 && b < 0x80) return b;
+cp437::Spelling Cp437Decoder::Feed(std::uint8_t b) {
+  if (held_ == 0 && b < 0x80) return cp437::Spelling{{static_cast<char>(b)}, 1};
   bytes_[held_++] = static_cast<char>(b);
   const Decoded d = DecodeOne(std::string_view(bytes_, held_));
-  if (d.step == Step::kNeedMore) return std::nullopt;
+  if (d.step == Step::kNeedMore) return {};
   if (d.step == Step::kChar) {
     held_ = 0;
-    return cp437::FromUnicode(d.cp);
+    return cp437::SpellingOf(d.cp);
   }
   // Everything held before b was a well-formed start, so only b can have broken it: the start
   // is dropped and b read again on its own.
   const bool alone = held_ == 1;
   held_ = 0;
-  if (alone) return std::nullopt;  // b itself starts no character
+  if (alone) return {};  // b itself starts no character
   return Feed(b);
+}
+
+std::optional<std::string> Cp437FromUtf8(std::string_view text, char missing) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const Decoded d = DecodeOne(text);
+    if (d.step != Step::kChar) return std::nullopt;
+    if (d.used == 1) {
+      out += text.front();
+    } else {
+      const cp437::Spelling s = cp437::SpellingOf(d.cp);
+      if (s.length == 0)
+        out += missing;
+      else
+        out += s.View();
+    }
+    text.remove_prefix(d.used);
+  }
+  return out;
 }
 
 }  // namespace brelk::utf8

@@ -3,6 +3,7 @@
 #include "database/bbs_entry.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace brelk {
 
@@ -12,6 +13,8 @@ bool IsPadding(char c) { return c == ' ' || c == '\0'; }
 
 void DecodeEntryInto(codec::Bytes rec, BbsEntry& e) {
   using namespace entry;
+  // A whole record: the file readers cut BRELK.DAT into 481-byte records before any is decoded.
+  assert(rec.size() >= kEntrySize);
   auto text = [&](std::string& field, std::size_t offset, std::size_t width) {
     field.assign(reinterpret_cast<const char*>(rec.data() + offset), width);
   };

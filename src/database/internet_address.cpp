@@ -58,7 +58,7 @@ std::uint16_t GetPort(const BbsEntry& e, std::size_t offset) {
 }
 
 bool KnownOutcome(CheckOutcome o) {
-  return static_cast<std::uint8_t>(o) <= static_cast<std::uint8_t>(CheckOutcome::kNoSuchHost);
+  return static_cast<std::uint8_t>(o) <= static_cast<std::uint8_t>(CheckOutcome::kLookupFailed);
 }
 
 bool Storable(const InternetAddress& a) {

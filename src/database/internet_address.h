@@ -43,6 +43,10 @@ enum class CheckOutcome : std::uint8_t {
   kRefused = 3,     // the connection was refused
   kTimedOut = 4,    // no answer to the connection at all
   kNoSuchHost = 5,  // the name does not resolve
+  // Added after the first five, so older records read the same; a door built before them
+  // takes a record holding one for a record without an address, and leaves its bytes alone.
+  kUnreachable = 6,   // no route to the host, or a firewall here refused the attempt
+  kLookupFailed = 7,  // the name could not be looked up (no name server answered in time)
 };
 
 struct InternetAddress {

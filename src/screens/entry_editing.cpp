@@ -12,9 +12,11 @@
 
 #include "core/clock_time.h"
 #include "core/text.h"
+#include "database/address_text.h"
 #include "database/index_files.h"
 #include "screens/form_engine.h"
 #include "terminal/display_helpers.h"
+#include "terminal/redraw_input.h"
 #include "terminal/rip_graphics.h"
 
 namespace brelk {
@@ -22,6 +24,10 @@ namespace brelk {
 namespace {
 
 constexpr PcColour kBg = PcColour::kBlack;
+// The lookup prompt and its field.
+constexpr Pos kLookupPromptAt{1, 5};
+constexpr Pos kLookupFieldAt{31, 5};
+constexpr int kLookupLength = 40;
 
 // Two 20-byte phone fields byte for byte, in three loads each rather than a call.
 bool SamePhone(const std::uint8_t* a, const std::uint8_t* b) {
@@ -41,14 +47,41 @@ bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
   return HasText(std::string_view(reinterpret_cast<const char*>(rec.data() + offset), width));
 }
 
+// False for a record AddressForChecks finds no address in, told from its bytes alone: no marker
+// of an address of its own, and no phone field holding the dot or colon every host it takes from
+// a phone has. A list of phone numbers is scanned without decoding a record.
+bool MayHoldAddress(codec::Bytes rec) {
+  if (rec[entry::kAddressMarkerOffset] == entry::kAddressMarker) return true;
+  const auto phones = rec.subspan(entry::kNode1PhoneOffset, entry::kNode1PhoneWidth + entry::kNode2PhoneWidth);
+  static_assert(entry::kNode1PhoneOffset + entry::kNode1PhoneWidth == entry::kNode2PhoneOffset);
+  return std::any_of(phones.begin(), phones.end(), [](std::uint8_t b) { return b == '.' || b == ':'; });
+}
+
 // Why a new entry cannot be appended to the list as it stands, kSaved when it can; run under the
-// lock.
+// lock. Both duplicate rules in one scan; an entry that has the same address is refused as that,
+// since a primary phone the door filled from the address would also match its phone.
 SaveOutcome NewEntryRefusal(BbsDataFile& data, const BbsEntry& entry) {
   if (data.RecordCount() >= kMaxEntries) return SaveOutcome::kFull;
   const EntryBytes candidate = EncodeEntry(entry);
-  bool duplicate = false;
-  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
-  return duplicate ? SaveOutcome::kDuplicate : SaveOutcome::kSaved;
+  const std::optional<InternetAddress> address = ReadInternetAddress(entry);
+  // A primary phone filled from a host too long for it is a cut host, and another long host can
+  // cut to the same 20 bytes: it stands for the address, which is compared whole.
+  const bool phoneIsCutHost =
+      address && PhoneTextForAddress(*address).size() > entry::kNode1PhoneWidth &&
+      VisibleText(entry.node1Phone) == PhoneTextForAddress(*address).substr(0, entry::kNode1PhoneWidth);
+  bool duplicatePhone = false, duplicateAddress = false;
+  BbsEntry stored;
+  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
+    if (!duplicatePhone)
+      duplicatePhone = phoneIsCutHost ? IsDuplicateSecondPhone(rec, candidate) : IsDuplicatePhone(rec, candidate);
+    if (address && !duplicateAddress && MayHoldAddress(rec)) {
+      DecodeEntryInto(rec, stored);
+      const std::optional<InternetAddress> other = AddressForChecks(stored);
+      duplicateAddress = other && SameService(*address, *other);
+    }
+  });
+  if (duplicateAddress) return SaveOutcome::kDuplicateAddress;
+  return duplicatePhone ? SaveOutcome::kDuplicate : SaveOutcome::kSaved;
 }
 
 // "Updating Index Files" is drawn before the save takes the lock, never under it. The caller has
@@ -78,15 +111,28 @@ bool IsDuplicatePhone(codec::Bytes stored, codec::Bytes candidate) {
   const std::uint8_t* const stored1 = stored.data() + kNode1PhoneOffset;
   const std::uint8_t* const stored2 = stored.data() + kNode2PhoneOffset;
   const std::uint8_t* const candidate1 = candidate.data() + kNode1PhoneOffset;
-  const std::uint8_t* const candidate2 = candidate.data() + kNode2PhoneOffset;
   // The add compares the new entry with every stored one, so each rule looks first at the two
   // fields being equal, which they almost never are, and only then at whether one is blank.
   // The candidate's primary phone against the stored primary, and against a stored second one.
   if (SamePhone(stored1, candidate1)) return true;
   if (SamePhone(stored2, candidate1) && FieldHasText(stored, kNode2PhoneOffset, w)) return true;
+  return IsDuplicateSecondPhone(stored, candidate);
+}
+
+bool IsDuplicateSecondPhone(codec::Bytes stored, codec::Bytes candidate) {
+  using namespace entry;
+  const std::uint8_t* const candidate2 = candidate.data() + kNode2PhoneOffset;
   // The candidate's second phone, when it has one, against both stored phones.
-  return (SamePhone(stored1, candidate2) || SamePhone(stored2, candidate2)) &&
-         FieldHasText(candidate, kNode2PhoneOffset, w);
+  return (SamePhone(stored.data() + kNode1PhoneOffset, candidate2) ||
+          SamePhone(stored.data() + kNode2PhoneOffset, candidate2)) &&
+         FieldHasText(candidate, kNode2PhoneOffset, kNode2PhoneWidth);
+}
+
+bool SameService(const InternetAddress& a, const InternetAddress& b) {
+  if (a.host != b.host) return false;
+  for (std::uint16_t p : {a.telnetPort, a.sshPort, a.rloginPort})
+    if (p != 0 && (p == b.telnetPort || p == b.sshPort || p == b.rloginPort)) return true;
+  return false;
 }
 
 bool MayChangeEntry(const CallState& state, const ProgramSettings& settings, std::string_view enteredBy) {
@@ -196,8 +242,12 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   switch (outcome) {
     case SaveOutcome::kSaved: break;
     case SaveOutcome::kDuplicate:
+    case SaveOutcome::kDuplicateAddress:
       ctx_.clearer.ClearScreenWithHeader(true);
-      ColourPrintAt(t, "Found Entry With Duplicate Phone Number!", Pos{0, 13}, PcColour::kLightRed, kBg);
+      ColourPrintAt(t,
+                    outcome == SaveOutcome::kDuplicate ? "Found Entry With Duplicate Phone Number!"
+                                                       : "Found Entry With Duplicate Internet Address!",
+                    Pos{0, 13}, PcColour::kLightRed, kBg);
       ColourPrintAt(t, "This Entry Was Not Added!", Pos{0, 14}, PcColour::kLightRed, kBg);
       t.Pause(TicksForSeconds(4));
       break;
@@ -206,34 +256,57 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   }
 }
 
+void EntryEditing::DrawLookupPrompt() {
+  if (ctx_.state.caller.rip) SendRipScene(ctx_.keys, "PRE", ctx_.clearer);
+  ctx_.clearer.ClearScreenWithHeader(true);
+  ColourPrintAt(ctx_.terminal, "Enter BBS Name or Search Text:", kLookupPromptAt, PcColour::kYellow, kBg);
+}
+
+void EntryEditing::DrawOffer(const BbsEntry& entry) {
+  Terminal& t = ctx_.terminal;
+  ColourPrintAt(t,
+                t.Ansi().ansiClearEol + "Do you mean |" + ShownText(CleanField(entry.bbsName)) +
+                    "|? (^Y^es, ^N^o, ^A^bort)",
+                Pos{1, 7}, PcColour::kBrightWhite, kBg);
+}
+
+void EntryEditing::DrawLookupAnswered(const BbsEntry& offered) {
+  DrawLookupPrompt();
+  // The answer as the field editor leaves a field: in its own colour, padded to its width.
+  Terminal& t = ctx_.terminal;
+  t.TerminalGotoXY(kLookupFieldAt);
+  t.TerminalWrite(t.ColourSequence(PcColour::kBrightWhite, kBg) + PadField(ShownText(search_), kLookupLength));
+  DrawOffer(offered);
+}
+
 std::int16_t EntryEditing::FindEntryByName() {
   Terminal& t = ctx_.terminal;
   lookupDenied_ = 0;
   for (;;) {
-    if (ctx_.state.caller.rip) SendRipScene(ctx_.keys, "PRE", ctx_.clearer);
-    ctx_.clearer.ClearScreenWithHeader(true);
-    ColourPrintAt(t, "Enter BBS Name or Search Text:", Pos{1, 5}, PcColour::kYellow, kBg);
-    std::string search;
+    DrawLookupPrompt();
+    search_.clear();
     FieldExit exit = FieldExit::kEnter;
-    ctx_.keys.EditField("", search, 40, Pos{31, 5}, PcColour::kBrightWhite, exit);
-    if (CleanField(search).empty()) return 0;
+    EditFieldRedrawing(ctx_.keys, "", search_, kLookupLength, kLookupFieldAt, PcColour::kBrightWhite, exit,
+                       [this] { DrawLookupPrompt(); });
+    if (CleanField(search_).empty()) return 0;
 
     // The matches in file order, read in one pass; the offers are made from these copies.
     ctx_.state.procedureLabel = "Get BBS";
-    const std::string wanted = UpperAscii(search);
+    const std::string wanted = UpperForSearch(search_);
     std::vector<std::pair<std::int32_t, BbsEntry>> matches;
     ctx_.data.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
       const std::string_view name(reinterpret_cast<const char*>(rec.data() + entry::kBbsNameOffset), entry::kBbsNameWidth);
-      if (UpperAscii(name).find(wanted) != std::string::npos) matches.emplace_back(r, DecodeEntry(rec));
+      if (UpperForSearch(name).find(wanted) != std::string::npos) matches.emplace_back(r, DecodeEntry(rec));
     });
 
     bool again = false;
-    for (auto& [r, entry] : matches) {
-      ColourPrintAt(t,
-                    t.Ansi().ansiClearEol + "Do you mean |" + ShownText(CleanField(entry.bbsName)) +
-                        "|? (^Y^es, ^N^o, ^A^bort)",
-                    Pos{1, 7}, PcColour::kBrightWhite, kBg);
-      const int k = ctx_.keys.GetKey(KeyCase::kUpper);
+    for (auto& match : matches) {
+      // Not a structured binding: clang 14 cannot capture one in the lambda below.
+      BbsEntry& entry = match.second;
+      const std::int32_t r = match.first;
+      DrawOffer(entry);
+      // A redraw request is no answer: it must not pass over the entry offered.
+      const int k = GetKeyRedrawing(ctx_.keys, KeyCase::kUpper, [&] { DrawLookupAnswered(entry); });
       if (k == 'A') {
         again = true;
         break;
@@ -241,9 +314,15 @@ std::int16_t EntryEditing::FindEntryByName() {
       if (k != 'Y') continue;
       working_ = std::move(entry);
       if (!MayChangeEntry(ctx_.state, ctx_.settings, working_.enteredBy)) {
-        ColourPrintAt(t, "Sorry, you did not enter this BBS.", Pos{1, 9}, PcColour::kLightRed, kBg);
+        const auto sorry = [&t] {
+          ColourPrintAt(t, "Sorry, you did not enter this BBS.", Pos{1, 9}, PcColour::kLightRed, kBg);
+        };
+        sorry();
         lookupDenied_ = -1;
-        PausePrompt(ctx_.keys);
+        PausePrompt(ctx_.keys, [&] {
+          DrawLookupAnswered(working_);
+          sorry();
+        });
         return 0;
       }
       return static_cast<std::int16_t>(r);
@@ -266,8 +345,16 @@ void EntryEditing::KillEntry() {
   Terminal& t = ctx_.terminal;
   const std::int16_t r = FindEntryByName();
   if (r == 0) return;
-  ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
-  if (ctx_.keys.GetKey(KeyCase::kUpper) != 'Y') return;
+  const auto ask = [&t] {
+    ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
+  };
+  ask();
+  // A redraw request is no answer: read as "not Y", it would call the deletion off unasked.
+  const int answer = GetKeyRedrawing(ctx_.keys, KeyCase::kUpper, [&] {
+    DrawLookupAnswered(working_);
+    ask();
+  });
+  if (answer != 'Y') return;
 
   SaveOutcome outcome = CheckStoredEntry(ctx_.data, working_.entryId);
   if (outcome == SaveOutcome::kSaved) {

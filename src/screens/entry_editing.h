@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/bbs_entry.h"
+#include "database/internet_address.h"
 #include "screens/screen_context.h"
 
 namespace brelk {
@@ -35,27 +36,34 @@ class EntryEditing {
 
  private:
   void ShowFor3Seconds(std::string_view text);
+  // The lookup's screen, as a redraw brings it back: the prompt alone; the offer line; and the
+  // prompt with the answer typed and an entry offered.
+  void DrawLookupPrompt();
+  void DrawOffer(const BbsEntry& entry);
+  void DrawLookupAnswered(const BbsEntry& offered);
 
   ScreenContext& ctx_;
   BbsEntry working_;
   std::int16_t lookupDenied_ = 0;
+  std::string search_;  // what the caller typed at the lookup prompt
 };
 
 // The writes of the three flows, each made whole under the data lock against BRELK.DAT as it
 // stands, ending with the index rebuild. Nothing is drawn while the lock is held: a write to the
 // caller runs the time check, which may end the call, and then the lock and a half-made change
 // would go with it.
-enum class SaveOutcome { kSaved, kDuplicate, kFull, kGone };
+enum class SaveOutcome { kSaved, kDuplicate, kDuplicateAddress, kFull, kGone };
 // What a look before a save found nothing against: the list as it stood (its image) and the entry
 // it was asked about.
 struct PassedLook {
   std::shared_ptr<const DataImage> list;
   EntryBytes entry{};
 };
-// Appends entry behind the last record unless a stored entry shares a phone number or the list
-// is full; entry receives its new entryId and recordNumber the record it went to. Given the
-// look CheckNewEntry passed, the refusal check is not made again while the list under the lock
-// is still that image (so provably unchanged) and entry the one looked at.
+// Appends entry behind the last record unless a stored entry shares a phone number or, when entry
+// carries an internet address, a host and port with it (kDuplicateAddress), or the list is full;
+// entry receives its new entryId and recordNumber the record it went to. Given the look
+// CheckNewEntry passed, the refusal check is not made again while the list under the lock is
+// still that image (so provably unchanged) and entry the one looked at.
 SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber,
                          const PassedLook* look = nullptr);
 // Rewrites the record now holding entry.entryId (recordNumber first, where it was read; then a
@@ -76,6 +84,13 @@ SaveOutcome CheckStoredEntry(BbsDataFile& data, std::int16_t entryId);
 // The duplicate rule of a new entry against one stored record, both as 481-byte records: the
 // phone fields compared exactly as stored (all 20 bytes), a blank second phone never matching.
 bool IsDuplicatePhone(codec::Bytes stored, codec::Bytes candidate);
+// The part of that rule for the candidate's second phone alone.
+bool IsDuplicateSecondPhone(codec::Bytes stored, codec::Bytes candidate);
+
+// The duplicate rule of a new entry's address against a stored entry's (its own, or a host typed
+// as its phone, as AddressForChecks reads it): the same host with a port in common, whatever
+// service either names on it, since one port of one host is one system.
+bool SameService(const InternetAddress& candidate, const InternetAddress& stored);
 
 // May this caller change an entry owned by enteredBy?
 bool MayChangeEntry(const CallState& state, const ProgramSettings& settings, std::string_view enteredBy);

@@ -3,12 +3,14 @@
 #include "screens/form_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "core/clock_time.h"
 #include "core/text.h"
+#include "database/address_text.h"
 #include "database/day_number.h"
 #include "terminal/display_helpers.h"
 #include "terminal/rip_graphics.h"
@@ -47,6 +49,9 @@ constexpr std::array<Label, 15> kLabels{{
     {"CallBack   :       FREE Access:       VSysOp Access:       RIP Graphics:", {1, 18}},
     {"V.32 Modems:       HST Modems :       Zyxel Modems :       V.34 Modems :", {1, 19}},
 }};
+
+// The address's label, as wide as the others.
+constexpr const char* kAddressLabel = "Internet Addr:";
 
 const char* SceneName(FormMode mode) {
   switch (mode) {
@@ -108,6 +113,30 @@ const std::array<FormField, kFormFieldCount> kFormFields{{
      .featureBit = feature::kV34, .help = "V.34 Modems Supported?"},
 }};
 
+// 64 columns end at column 78 with the rules above. The grammar's longest text (a 39-character
+// host with three services on five-digit ports) is longer: a stored one is shown cut, and edited
+// whole, since the field editor keeps a longer starting text and only refuses to lengthen it.
+const FormField kAddressFormField{
+    .at = {15, 22}, .shownWidth = 64, .editLength = 64, .kind = K::kAddress,
+    .help = "host  host:port  telnet:// ssh:// rlogin://host:port  host telnet:23 ssh:2222"};
+
+namespace {
+const FormField& Field(int n) {
+  return n == form_field::kInternetAddress ? kAddressFormField : kFormFields[static_cast<std::size_t>(n - 1)];
+}
+}  // namespace
+
+int FormFieldCount(const ProgramSettings& settings) {
+  return InternetAddressesOn(settings) ? form_field::kInternetAddress : kFormFieldCount;
+}
+
+std::string PhoneTextForAddress(const InternetAddress& a) {
+  const std::string host = a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host;
+  const std::uint16_t port = a.telnetPort != 0 ? a.telnetPort : a.sshPort != 0 ? a.sshPort : a.rloginPort;
+  if (a.telnetPort == kTelnetDefaultPort) return host;
+  return host + ":" + std::to_string(port);
+}
+
 std::int32_t FormNumber(const BbsEntry& entry, int fieldNumber) {
   switch (fieldNumber) {
     case form_field::kMaxBaud: return entry.maxBaud;
@@ -137,38 +166,82 @@ void ShowForm(ScreenContext& ctx, FormMode mode) {
   ColourPrintAt(t, std::string(77, kDoubleHorizontal), Pos{1, 17}, PcColour::kDarkGrey, bg);
   ColourPrintAt(t, "Flags", Pos{0, 17}, PcColour::kLightCyan, bg);
   ColourPrintAt(t, std::string(77, kDoubleHorizontal), Pos{1, 20}, PcColour::kDarkGrey, bg);
+  if (InternetAddressesOn(ctx.settings)) ColourPrintAt(t, kAddressLabel, kFormAddressLabelAt, PcColour::kYellow, bg);
 }
+
+namespace {
+
+// How a last check that got no answer ended, in a word or two.
+const char* OutcomeText(CheckOutcome outcome) {
+  switch (outcome) {
+    case CheckOutcome::kSilent: return "Silent";
+    case CheckOutcome::kRefused: return "Refused";
+    case CheckOutcome::kTimedOut: return "No Answer";
+    case CheckOutcome::kNoSuchHost: return "No Such Host";
+    case CheckOutcome::kUnreachable: return "Unreachable";
+    case CheckOutcome::kLookupFailed: return "Lookup Failed";
+    case CheckOutcome::kNone:
+    case CheckOutcome::kAnswered: break;
+  }
+  return "";
+}
+
+// One line of the check results: a yellow label and a white value, or blanks over both.
+void CheckLine(Terminal& t, Pos at, std::string_view label, const std::string& value) {
+  if (value.empty()) {
+    ColourPrintAt(t, std::string(kFormCheckWidth, ' '), at, PcColour::kBrightWhite, PcColour::kBlack);
+    return;
+  }
+  ColourPrintAt(t, label, at, PcColour::kYellow, PcColour::kBlack);
+  const int valueWidth = kFormCheckWidth - static_cast<int>(label.size()) - 1;
+  ColourPrintAt(t, " " + PadField(value, valueWidth), Pos{at.col + static_cast<int>(label.size()), at.row},
+                PcColour::kBrightWhite, PcColour::kBlack);
+}
+
+void FillCheckResults(Terminal& t, const std::optional<InternetAddress>& a) {
+  // A date is shown once a check has been made and found the system answering; the outcome of
+  // the last check when that one did not answer.
+  const bool checked = a && a->lastChecked != 0;
+  CheckLine(t, kFormLastAnsweredAt, "Last Answered:", checked && a->lastAnswered != 0 ? FormatDayNumber(a->lastAnswered) : "");
+  CheckLine(t, kFormLastCheckAt, "Last Check   :", checked ? OutcomeText(a->lastOutcome) : "");
+}
+
+}  // namespace
 
 void FillForm(ScreenContext& ctx, const BbsEntry& entry) {
   ctx.state.procedureLabel = "Fill Form";
   Terminal& t = ctx.terminal;
   constexpr PcColour fg = PcColour::kBrightWhite, bg = PcColour::kBlack;
-  for (int n = 1; n <= kFormFieldCount; ++n) {
-    const FormField& f = kFormFields[static_cast<std::size_t>(n - 1)];
+  const std::optional<InternetAddress> address =
+      InternetAddressesOn(ctx.settings) ? ReadInternetAddress(entry) : std::nullopt;
+  for (int n = 1; n <= FormFieldCount(ctx.settings); ++n) {
+    const FormField& f = Field(n);
     std::string value;
     switch (f.kind) {
       case FormFieldKind::kText: value = Shown(entry.*f.text, f.shownWidth); break;
       case FormFieldKind::kNumber: value = PadField(std::to_string(FormNumber(entry, n)), f.shownWidth); break;
       case FormFieldKind::kFeature: value = (entry.flags & f.featureBit) != 0 ? "Y" : " "; break;
+      case FormFieldKind::kAddress: value = PadField(address ? AddressText(*address) : "", f.shownWidth); break;
     }
     ColourPrintAt(t, value, f.at, fg, bg);
   }
   ColourPrintAt(t, FormatDayNumber(entry.updated), kFormUpdatedAt, fg, bg);
   ColourPrintAt(t, Shown(entry.enteredBy, kFormEnteredByWidth), kFormEnteredByAt, fg, bg);
+  if (InternetAddressesOn(ctx.settings)) FillCheckResults(t, address);
 }
 
 // ---- The field editor -------------------------------------------------------------------
 
 namespace {
 
-using EditTexts = std::array<std::string, kFormFieldCount>;
+// One text per field; the address's stays empty while addresses are off.
+using EditTexts = std::array<std::string, form_field::kInternetAddress>;
 
-const FormField& Field(int n) { return kFormFields[static_cast<std::size_t>(n - 1)]; }
 std::string& Text(EditTexts& texts, int n) { return texts[static_cast<std::size_t>(n - 1)]; }
 
-EditTexts LoadEditTexts(const BbsEntry& entry) {
+EditTexts LoadEditTexts(const BbsEntry& entry, int fieldCount) {
   EditTexts texts;
-  for (int n = 1; n <= kFormFieldCount; ++n) {
+  for (int n = 1; n <= fieldCount; ++n) {
     const FormField& f = Field(n);
     std::string& text = Text(texts, n);
     switch (f.kind) {
@@ -183,6 +256,9 @@ EditTexts LoadEditTexts(const BbsEntry& entry) {
       }
       case FormFieldKind::kFeature:
         if ((entry.flags & f.featureBit) != 0) text = "Y";
+        break;
+      case FormFieldKind::kAddress:
+        if (const std::optional<InternetAddress> a = ReadInternetAddress(entry)) text = AddressText(*a);
         break;
     }
   }
@@ -207,14 +283,59 @@ void DrawEditForm(ScreenContext& ctx, const EditTexts& texts) {
   // both are drawn as the viewer draws them, and kept as they are.
   ColourPrintAt(t, Shown(ctx.state.caller.userName, kFormEnteredByWidth), kFormEnteredByAt, fg, bg);
   ColourPrintAt(t, SystemDateText(t.platform().clock.Today()), kFormUpdatedAt, fg, bg);
-  for (int n = 1; n <= kFormFieldCount; ++n)
+  for (int n = 1; n <= FormFieldCount(ctx.settings); ++n)
     ColourPrintAt(t, ShownText(texts[static_cast<std::size_t>(n - 1)]), Field(n).at, fg, bg);
 }
 
-void ShowOnHelpRow(Terminal& t, std::string_view text, PcColour fg) {
-  t.TerminalGotoXY(Pos{1, kFormHelpRow});
+void ClearRow(Terminal& t, int row) {
+  t.TerminalGotoXY(Pos{1, row});
   t.TerminalWrite(t.ColourSequence(PcColour::kBrightWhite, PcColour::kBlack) + t.Ansi().ansiClearEol);
+}
+
+void ShowOnHelpRow(Terminal& t, std::string_view text, PcColour fg) {
+  ClearRow(t, kFormHelpRow);
   ColourPrintAt(t, text, Pos{0, kFormHelpRow}, fg, PcColour::kBlack);
+}
+
+// Where a refusal longer than the help row goes on: the row under the address field, the one
+// free row left. The grammar's reasons quote what was typed and may run past 150 characters.
+constexpr int kRefusalRow2 = 23;
+constexpr std::size_t kRefusalWidth = 79;
+
+// The reason, split at a blank into lines of at most 79 columns (column 80 is left alone, as
+// everywhere on the form), two at most; what the second cannot hold ends in "...".
+std::array<std::string, 2> RefusalLines(std::string_view text) {
+  std::array<std::string, 2> lines;
+  for (std::string& line : lines) {
+    if (text.size() <= kRefusalWidth) {
+      line = text;
+      return lines;
+    }
+    std::size_t cut = text.rfind(' ', kRefusalWidth);
+    if (cut == std::string_view::npos || cut == 0) cut = kRefusalWidth;
+    line = text.substr(0, cut);
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  if (!text.empty()) lines[1] = lines[1].substr(0, kRefusalWidth - 3) + "...";
+  return lines;
+}
+
+// The refusal on the help row and, when it needs one, the row under the field, cleared of an
+// earlier one's end; true when it used that second row, which the next help line does not clear.
+bool ShowRefusal(Terminal& t, std::string_view text) {
+  const std::array<std::string, 2> lines = RefusalLines(text);
+  // Plain text: a "|" or "^" in what was typed is no colour code here.
+  ClearRow(t, kFormHelpRow);
+  ClearRow(t, kRefusalRow2);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    const int row = i == 0 ? kFormHelpRow : kRefusalRow2;
+    const int col = 40 - static_cast<int>(lines[i].size()) / 2;
+    t.TerminalGotoXY(Pos{col, row});
+    t.TerminalWrite(t.ColourSequence(PcColour::kLightRed, PcColour::kBlack) + lines[i]);
+  }
+  return !lines[1].empty();
 }
 
 bool AllDigits(std::string_view text) {
@@ -234,15 +355,51 @@ bool AfterEdit(int n, std::string& text) {
   } else if (n == form_field::kHdMegs) {
     if (!AllDigits(text)) return false;
     if (!text.empty() && std::stol(text) > 32767) return false;
-  } else if (n >= form_field::kFirstFeature) {
+  } else if (n >= form_field::kFirstFeature && n <= form_field::kLastFeature) {
     text = UpperAscii(text);
   }
   return true;
 }
 
-// The required fields in the order the cursor is sent to them.
+// The grammar's reason for refusing the address field's text; empty when it is taken, as an
+// empty field (no address) is.
+std::string AddressRefusal(int n, const std::string& text) {
+  if (n != form_field::kInternetAddress || CleanField(text).empty()) return "";
+  return ParseAddressText(text).problem;
+}
+
+// The required fields in the order the cursor is sent to them. An address stands in for the
+// primary phone (StoreAddress gives the phone its host).
 constexpr std::array<int, 6> kRequiredFields{form_field::kBbsName, form_field::kLocation, form_field::kSysop,
                                              form_field::kSoftware, form_field::kNode1Phone, form_field::kMaxBaud};
+
+bool LeftBlank(const EditTexts& texts, int n) {
+  const auto blank = [&](int field) { return CleanField(texts[static_cast<std::size_t>(field - 1)]).empty(); };
+  if (n == form_field::kNode1Phone) return blank(n) && blank(form_field::kInternetAddress);
+  return blank(n);
+}
+
+bool SamePorts(const InternetAddress& a, const InternetAddress& b) {
+  return a.host == b.host && a.telnetPort == b.telnetPort && a.sshPort == b.sshPort && a.rloginPort == b.rloginPort;
+}
+
+// Field 22 into the reserved bytes: only an address read from them is ever removed, so bytes
+// another program keeps there stay unless the caller gives an address.
+void StoreAddress(const std::string& typed, BbsEntry& e) {
+  const std::optional<InternetAddress> old = ReadInternetAddress(e);
+  const std::string text = CleanField(typed);
+  if (text.empty()) {
+    if (old) ClearInternetAddress(e);
+    return;
+  }
+  // Taken when the field was left, or loaded from the entry: the grammar reads its own text back.
+  std::optional<InternetAddress> address = ParseAddressText(text).address;
+  if (!address) return;
+  // The last check's results belong to the host and ports that were checked.
+  if (old && SamePorts(*old, *address)) address = old;
+  if (!SetInternetAddress(e, *address)) return;
+  if (!HasText(e.node1Phone)) e.node1Phone = StoredText(PhoneTextForAddress(*address), entry::kNode1PhoneWidth);
+}
 
 std::int16_t ToInt16(std::int32_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(),
@@ -251,7 +408,7 @@ std::int16_t ToInt16(std::int32_t v) {
 
 void StoreEditTexts(ScreenContext& ctx, const EditTexts& texts, BbsEntry& working) {
   BbsEntry e = working;
-  for (int n = 1; n <= kFormFieldCount; ++n) {
+  for (int n = 1; n <= FormFieldCount(ctx.settings); ++n) {
     const FormField& f = Field(n);
     const std::string& text = texts[static_cast<std::size_t>(n - 1)];
     switch (f.kind) {
@@ -266,6 +423,8 @@ void StoreEditTexts(ScreenContext& ctx, const EditTexts& texts, BbsEntry& workin
         else
           e.flags = static_cast<std::int16_t>(e.flags & ~f.featureBit);
         break;
+      // After the phone fields, whose primary it may fill.
+      case FormFieldKind::kAddress: StoreAddress(text, e); break;
     }
   }
   e.maxBaud = NumericValue(texts[form_field::kMaxBaud - 1]);
@@ -280,28 +439,47 @@ void StoreEditTexts(ScreenContext& ctx, const EditTexts& texts, BbsEntry& workin
 
 bool EditEntry(ScreenContext& ctx, BbsEntry& working) {
   Terminal& t = ctx.terminal;
-  EditTexts texts = LoadEditTexts(working);
+  const int fieldCount = FormFieldCount(ctx.settings);
+  EditTexts texts = LoadEditTexts(working, fieldCount);
   DrawEditForm(ctx, texts);
   int current = 1;
+  // The reason an address was refused, shown in place of its help as the field opens again.
+  std::string refusal;
+  bool refusalOnSecondRow = false;
   for (;;) {
+    // Field numbers run 1..21, the order of kFormFields, and 22 with addresses on; every move
+    // below wraps inside them.
+    assert(current >= 1 && current <= fieldCount);
     const FormField& f = Field(current);
-    ShowOnHelpRow(t, f.help, PcColour::kLightRed);
+    if (refusal.empty()) {
+      ShowOnHelpRow(t, f.help, PcColour::kLightRed);
+    } else {
+      refusalOnSecondRow = ShowRefusal(t, refusal);
+      refusal.clear();
+    }
     FieldExit exit = FieldExit::kEnter;
     std::string& text = Text(texts, current);
     ctx.keys.EditField("", text, f.editLength, f.at, PcColour::kBrightWhite, exit);
     if (!AfterEdit(current, text)) continue;
+    // Refused as a megabytes text is: the field again at once, however it was left.
+    refusal = AddressRefusal(current, text);
+    if (!refusal.empty()) continue;
+    if (refusalOnSecondRow) {
+      ClearRow(t, kRefusalRow2);
+      refusalOnSecondRow = false;
+    }
 
     switch (exit) {
-      case FieldExit::kUp: current = current == 1 ? kFormFieldCount : current - 1; break;
+      case FieldExit::kUp: current = current == 1 ? fieldCount : current - 1; break;
       case FieldExit::kDown:
-      case FieldExit::kEnter: current = current == kFormFieldCount ? 1 : current + 1; break;
+      case FieldExit::kEnter: current = current == fieldCount ? 1 : current + 1; break;
       case FieldExit::kCtrlR: DrawEditForm(ctx, texts); break;
       case FieldExit::kCtrlC: return false;
       case FieldExit::kCtrlZ: {
         // A text of blanks only counts as blank: such a name could never be found again by the
         // name lookup, so the entry could be neither changed nor deleted.
         const auto blank = std::find_if(kRequiredFields.begin(), kRequiredFields.end(),
-                                        [&](int n) { return CleanField(Text(texts, n)).empty(); });
+                                        [&](int n) { return LeftBlank(texts, n); });
         if (blank != kRequiredFields.end()) {
           ShowOnHelpRow(t, "!!! Required Field Left Blank !!!", PcColour::kLightRed);
           t.Pause(TicksForSeconds(2));

@@ -2,6 +2,7 @@
 // loop until Enter, a hot key or "~". Box characters are PC character-set codes (CP437).
 #include "screens/menu_engine.h"
 
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -136,7 +137,8 @@ void OpenMenu::DrawPointer() {
   terminal.TerminalWrite(ansi().ansiFg[kAnsiRed] + static_cast<char>(pointer));
 }
 
-// One separator at most is skipped per step: menus never have two in a row.
+// One separator at most is skipped per step: menus never have two in a row, nor one at both
+// ends, so a step always lands on an item. (Only the starting choice may lie past the list.)
 void OpenMenu::MoveDown() {
   previous = current;
   if (current < n) {
@@ -145,6 +147,7 @@ void OpenMenu::MoveDown() {
   } else {
     current = IsSeparator(1) ? 2 : 1;
   }
+  assert(n <= 0 || (current >= 1 && current <= n && !IsSeparator(current)));
 }
 
 void OpenMenu::MoveUp() {
@@ -155,6 +158,7 @@ void OpenMenu::MoveUp() {
   } else {
     current = IsSeparator(n) ? n - 1 : n;
   }
+  assert(n <= 0 || (current >= 1 && current <= n && !IsSeparator(current)));
 }
 
 // The key is upper-cased by the key reader; hot keys are compared upper-cased as well, so an
@@ -189,6 +193,11 @@ void OpenMenu::Erase() {
 }  // namespace
 
 int DoMenu(ScreenContext& ctx, const MenuDescription& description) {
+  MenuPointer left;
+  return DoMenu(ctx, description, left);
+}
+
+int DoMenu(ScreenContext& ctx, const MenuDescription& description, MenuPointer& left) {
   CallState& state = ctx.state;
   const std::string savedLabel = state.procedureLabel;
   state.procedureLabel = "Do Menu " + std::to_string(description.items.size()) + " " + std::string(description.title);
@@ -203,6 +212,7 @@ int DoMenu(ScreenContext& ctx, const MenuDescription& description) {
     int k = ctx.keys.GetKey(KeyCase::kUpper);
     if (k == kMenuRedrawAlias) k = 'R';
     if (k == key::kCtrlR) {
+      if (description.drawUnder) description.drawUnder();
       menu.Draw();
     } else if (k == key::kCtrlC) {
       menu.pointer = NextPointer(menu.pointer);
@@ -219,8 +229,18 @@ int DoMenu(ScreenContext& ctx, const MenuDescription& description) {
   }
 
   state.procedureLabel = savedLabel;
+  left = MenuPointer{menu.current, menu.pointer};
   if (description.style == MenuStyle::kEraseAfter) menu.Erase();
   return result;
+}
+
+void DrawMenu(ScreenContext& ctx, const MenuDescription& description, const MenuPointer& pointer) {
+  OpenMenu menu(ctx.terminal, description);
+  menu.Prepare();
+  menu.Draw();
+  menu.current = menu.previous = pointer.item;
+  menu.pointer = pointer.shape;
+  menu.DrawPointer();
 }
 
 std::string CenterText(std::string_view text, int w) {

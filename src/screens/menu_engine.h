@@ -3,6 +3,8 @@
 // keys; and the two small text helpers it shares with other screens, CenterText and ZeroPad.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +39,17 @@ struct MenuDescription {
   MenuStyle style = MenuStyle::kBoxOnly;
   // The item the pointer starts on; a value not above 0 means item 1.
   int startItem = 0;
+  // What the box stands on, drawn again before the box at every redraw (Ctrl-R, or the end of a
+  // sysop chat over the menu), so the whole screen comes back: the main menu's cleared screen
+  // with its title, the main menu under the sort options. Empty: the box is drawn again alone.
+  std::function<void()> drawUnder = {};
+};
+
+// Where a menu's pointer stood when DoMenu returned, and its shape (Ctrl-C changes it): a screen
+// opened over the menu draws it again as the caller last saw it.
+struct MenuPointer {
+  int item = 1;
+  std::uint8_t shape = 16;  // the triangle
 };
 
 // Draws the menu and runs it until a choice is made; returns the chosen item's number, or
@@ -44,6 +57,12 @@ struct MenuDescription {
 // "Do Menu <n> <title>"; the earlier label is put back when the menu returns normally (a failure
 // keeps the menu's label for the error log).
 int DoMenu(ScreenContext& ctx, const MenuDescription& menu);
+// The same, telling where the pointer was left.
+int DoMenu(ScreenContext& ctx, const MenuDescription& menu, MenuPointer& left);
+
+// The box drawn again as DoMenu left it, pointer included (not what lies under it, nor the
+// erasing of a kEraseAfter menu).
+void DrawMenu(ScreenContext& ctx, const MenuDescription& menu, const MenuPointer& pointer);
 
 // text centred in w columns: (w - length) / 2 blanks either side, then PadField to exactly w
 // when the difference is odd; a text longer than w is cut to w.

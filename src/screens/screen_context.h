@@ -4,6 +4,8 @@
 // screen's test builds only what is listed here.
 #pragma once
 
+#include <functional>
+
 #include "core/call_state.h"
 #include "core/settings_records.h"
 #include "database/data_file.h"
@@ -20,6 +22,9 @@ struct ScreenContext {
   BbsDataFile& data;
   const ProgramSettings& settings;
   CallState& state;
+  // The screen the running one was opened over without clearing it, drawn again whole: the main
+  // menu under the sort options. The main menu sets it while a choice runs; empty otherwise.
+  std::function<void()> drawScreenUnder = {};
 };
 
 }  // namespace brelk

@@ -4,9 +4,12 @@
 #include "startup/call_flow.h"
 
 #include <array>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "browse/condensed_listing.h"
+#include "browse/dialing_directory_file.h"
 #include "core/error_line.h"
 #include "core/program_title.h"
 #include "core/text.h"
@@ -17,6 +20,7 @@
 #include "screens/menu_engine.h"
 #include "startup/door.h"
 #include "terminal/display_helpers.h"
+#include "terminal/redraw_input.h"
 #include "terminal/rip_graphics.h"
 
 namespace brelk {
@@ -109,13 +113,22 @@ void StartCall(Door& door) {
 
   if (!caller.WantsAnsi()) {
     Terminal& t = door.terminal;
-    t.TerminalWriteLine("");
-    t.TerminalWriteLine("This door *REQUIRES* ANSI graphics compatability!");
-    t.TerminalWriteLine("The information passed from the BBS indicates you");
-    t.TerminalWriteLine("do not have ANSI, are you sure you want to continue?");
-    t.TerminalWriteLine("");
-    t.TerminalWriteLine("(Y)es  or  (N)o");
-    if (door.keys.GetKey(KeyCase::kUpper) != 'Y') door.comm.ExitToBbs();
+    auto ask = [&t] {
+      t.TerminalWriteLine("");
+      t.TerminalWriteLine("This door *REQUIRES* ANSI graphics compatability!");
+      t.TerminalWriteLine("The information passed from the BBS indicates you");
+      t.TerminalWriteLine("do not have ANSI, are you sure you want to continue?");
+      t.TerminalWriteLine("");
+      t.TerminalWriteLine("(Y)es  or  (N)o");
+    };
+    ask();
+    // A redraw (a sysop chat over the question, or Ctrl-R) asks again on a screen cleared as
+    // communications start-up left it: it is no answer, and must not send the caller away.
+    const int answer = GetKeyRedrawing(door.keys, KeyCase::kUpper, [&] {
+      t.TerminalClear();
+      ask();
+    });
+    if (answer != 'Y') door.comm.ExitToBbs();
   }
 
   // The UTF-8 probe reads ANSI cursor reports, so it is made for ANSI callers only; a caller the
@@ -131,22 +144,41 @@ void MainMenuLoop(Door& door, const MainMenuActions& actions) {
   int choice = 0;  // kept between passes: the menu starts on the item last chosen
   for (;;) {
     door.state.procedureLabel = "Main";
-    door.supervisor.ClearScreenWithHeader(true);
+    const auto clear = [&door] { door.supervisor.ClearScreenWithHeader(true); };
+    clear();
 
+    // A screen a choice opens over the menu (the sort options) brings the menu back under it
+    // when it is redrawn; a RIP caller's scene is redrawn by the loop itself.
+    std::function<void()> menuUnder;
     if (door.state.caller.rip) {
       if (!RipMenuChoice(door, choice)) continue;
     } else {
-      choice = DoMenu(door.context, MenuDescription{.at = kMainMenuAt,
-                                                    .title = "Main Menu",
-                                                    .items = kMainMenuItems,
-                                                    .style = MenuStyle::kClearAround,
-                                                    .startItem = choice});
+      const MenuDescription menu{.at = kMainMenuAt,
+                                 .title = "Main Menu",
+                                 .items = kMainMenuItems,
+                                 .style = MenuStyle::kClearAround,
+                                 .startItem = choice,
+                                 .drawUnder = clear};
+      MenuPointer left;
+      choice = DoMenu(door.context, menu, left);
+      menuUnder = [&door, menu, left, clear] {
+        clear();
+        DrawMenu(door.context, menu, left);
+      };
     }
 
     const int code = choice;
     if (code == kQuitChoice) return;
     if (code >= 1 && code < static_cast<std::int32_t>(actions.byCode.size())) {
-      if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) action(door.context);
+      if (const auto& action = actions.byCode[static_cast<std::size_t>(code)]) {
+        door.context.drawScreenUnder = std::move(menuUnder);
+        // Cleared on every way back; an end of the call leaves nothing to draw anyway.
+        struct Forget {
+          ScreenContext& ctx;
+          ~Forget() { ctx.drawScreenUnder = nullptr; }
+        } forget{door.context};
+        action(door.context);
+      }
     }
   }
 }
@@ -158,6 +190,8 @@ void CallExit(Door& door) {
   // A list that cannot be written is left out and the good-bye follows all the same; the sysop
   // finds why on standard error (the BBS's log, or the terminal once the door lets go of it).
   for (const std::string& failure : WriteListFilesAtCallExit(door.context)) WriteErrorLine(door.errors, failure);
+  if (const std::optional<std::string> failure = WriteDialingDirectoryAtCallExit(door.context))
+    WriteErrorLine(door.errors, *failure);
 
   door.supervisor.ClearScreenWithHeader(false);
   Terminal& t = door.terminal;

@@ -17,9 +17,7 @@ void CheckVersion(Door& door) {
   const std::int64_t length = RetryOnLock(
       door.trap, [&] { return door.platform.files.Open(kDataFileName, OpenMode::kReadWrite)->Size(); });
   if (length % static_cast<std::int64_t>(kEntrySize) == 0) return;
-  door.supervisor.ClearScreenWithHeader(false);
-  ColourPrintAt(door.terminal, "ERROR: Version Mismatch.  Please run UPGRADE.EXE", Pos{0, 13}, PcColour::kLightRed, PcColour::kBlack);
-  PausePrompt(door.keys);
+  MessageUntilEnter(door.keys, door.supervisor, "ERROR: Version Mismatch.  Please run UPGRADE.EXE");
   // The call did not run: the BBS is told so, as for any other failure to start.
   WriteErrorLine(door.errors, std::string(kDataFileName) + " is " + std::to_string(length) +
                                   " bytes, not a whole number of 481-byte entries: written by another version");

@@ -2,6 +2,7 @@
 // huge or endless file costs no more than its first lines.
 #include "startup/drop_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "config/settings_codec.h"
 #include "core/run_time_error.h"
+#include "core/utf8.h"
 
 namespace brelk {
 
@@ -21,12 +23,15 @@ const std::string& Line(const std::vector<std::string>& lines, int n) { return l
 
 bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
+// A name line (NameText) as CP437.
+std::string Name(const std::vector<std::string>& lines, int n) { return NameText(Line(lines, n)); }
+
 CallerRecord FromDorinfo(const std::vector<std::string>& l) {
   CallerRecord c;
   const std::string& port = Line(l, 4);
   c.comPort = port.empty() ? "" : port.substr(port.size() - 1);
   c.connectRate = Line(l, 5);
-  c.userName = Line(l, 7) + " " + Line(l, 8);
+  c.userName = Name(l, 7) + " " + Name(l, 8);
   c.graphics = Line(l, 10) > "0" ? "1" : Line(l, 10);
   c.securityLevel = Line(l, 11);
   c.minutesLeft = Line(l, 12);
@@ -38,7 +43,7 @@ CallerRecord FromDoorSys(const std::vector<std::string>& l) {
   const std::string& port = Line(l, 1);
   c.comPort = port.size() >= 4 ? port.substr(3, 1) : "";
   c.connectRate = Line(l, 2);
-  c.userName = Line(l, 10);
+  c.userName = Name(l, 10);
   c.securityLevel = Line(l, 15);
   c.minutesLeft = Line(l, 19);
   const std::string& graphics = Line(l, 20);
@@ -49,7 +54,7 @@ CallerRecord FromDoorSys(const std::vector<std::string>& l) {
 
 CallerRecord FromSfDoors(const std::vector<std::string>& l) {
   CallerRecord c;
-  c.userName = Line(l, 2);
+  c.userName = Name(l, 2);
   c.connectRate = Line(l, 5);
   c.comPort = Line(l, 5) == "0" ? "COM0" : Line(l, 6);
   c.minutesLeft = Line(l, 7);
@@ -60,7 +65,7 @@ CallerRecord FromSfDoors(const std::vector<std::string>& l) {
 
 CallerRecord FromChainTxt(const std::vector<std::string>& l) {
   CallerRecord c;
-  c.userName = Line(l, 2);
+  c.userName = Name(l, 2);
   c.securityLevel = Line(l, 11);
   c.graphics = Line(l, 14);
   c.minutesLeft = std::to_string(NumericValue(Line(l, 16)) / 60);
@@ -76,7 +81,7 @@ DropFileCaller FromDoor32(const std::vector<std::string>& l) {
   const std::int32_t commType = NumericValue(Line(l, 1));
   c.comPort = std::to_string(commType);
   c.connectRate = Line(l, 3);
-  c.userName = IsBlank(Line(l, 7)) ? Line(l, 6) : Line(l, 7);
+  c.userName = IsBlank(Line(l, 7)) ? Name(l, 6) : Name(l, 7);
   c.securityLevel = Line(l, 8);
   c.minutesLeft = Line(l, 9);
   const std::int32_t emulation = NumericValue(Line(l, 10));
@@ -99,6 +104,17 @@ DropFileCaller FromDoor32(const std::vector<std::string>& l) {
 }
 
 }  // namespace
+
+std::string NameText(std::string_view line) {
+  // Pure ASCII reads the same either way. A CP437 name is seldom well-formed UTF-8 by chance:
+  // each byte C2-F4 in it (line drawing, Greek and mathematical signs) would have to be followed
+  // by just the right number of bytes 80-BF (accented letters, money signs, more line drawing).
+  const bool high = std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (high) {
+    if (std::optional<std::string> cp437 = utf8::Cp437FromUtf8(line, '?')) return *std::move(cp437);
+  }
+  return std::string(line);
+}
 
 std::optional<int> Door32Handle(std::string_view line) {
   const std::size_t first = line.find_first_not_of(" \t");

@@ -1,6 +1,6 @@
 // Drop files: which of the five layouts a path names (DORINFO#.DEF, DOOR.SYS, SFDOORS.DAT,
 // CHAIN.TXT, DOOR32.SYS), finding the file in any letter case, splitting it into lines (LF or
-// CR LF) and filling the caller record from the lines of its layout.
+// CR LF) and filling the caller record from the lines of its layout, names in CP437 or UTF-8.
 #pragma once
 
 #include <optional>
@@ -60,6 +60,12 @@ class LineSplitter {
   bool afterCr_ = false;
   bool ended_ = false;
 };
+
+// A name line (user, first, last, real name or alias) as the door keeps text, in CP437: a line of
+// well-formed UTF-8 holding at least one character beyond ASCII, as a Linux BBS may write it, is
+// converted (a character CP437 has no form for becomes "?"); any other line is CP437 already.
+// The other lines are numbers and words of ASCII, and are read as they stand.
+std::string NameText(std::string_view line);
 
 // The caller record from the lines of a layout; lines must hold at least LinesRead(type).
 // Applies the rule that a connect rate of 0 is a local call (com port "0"), except in DOOR32.SYS,

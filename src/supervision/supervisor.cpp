@@ -31,6 +31,10 @@ void Supervisor::TimeCheck() {
     leaving_ = true;
     terminal_.RemoteBell();
     terminal_.TerminalWriteNoCheck(ansi.ansiFg[1] + "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
+    // The console closes with the door, and nothing else waits on the way out: a socket or a
+    // pseudo-terminal has no DTR for the hang-up to hold down. Without the pause the sysop never
+    // sees why the call ended, in a chat or out of one.
+    if (terminal_.platform().presenters.HasConsole()) terminal_.Pause(supervision::kTimeLimitPauseTicks);
     Leave(true);
   }
   if (remaining < supervision::kLowTimeThreshold && !keeper_.Warned()) {

@@ -27,6 +27,7 @@ inline constexpr std::int32_t kInactivityWarning = 210;  // the limit less 30
 inline constexpr std::int32_t kLowTimeThreshold = 60;    // seconds remaining
 inline constexpr std::int32_t kHangUpPauseTicks = 54;    // after the inactivity message
 inline constexpr std::int32_t kCarrierPauseTicks = 18;   // after the carrier-lost message
+inline constexpr std::int32_t kTimeLimitPauseTicks = 18;  // after the time-limit message, with a console
 }  // namespace supervision
 
 class Supervisor : public SupervisionHooks, public ScreenClearer {

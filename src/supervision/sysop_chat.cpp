@@ -5,6 +5,7 @@
 #include "supervision/sysop_chat.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "core/text.h"
 #include "supervision/supervisor.h"
@@ -29,10 +30,11 @@ std::string ChatTimeText(const TimeOfDay& t) {
   return text;
 }
 
-SysopChat::SysopChat(Supervisor& supervisor, Terminal& terminal, std::string_view callerName,
+SysopChat::SysopChat(Supervisor& supervisor, Terminal& terminal, KeyReader& keys, std::string_view callerName,
                      std::string_view sysopName, bool callerLine)
     : supervisor_(supervisor),
       terminal_(terminal),
+      keys_(keys),
       // The drop file's name, drawn for both sides: a control byte in it shows as "?".
       callerName_(ShownText(callerName)),
       sysopName_(sysopName),
@@ -122,9 +124,14 @@ int SysopChat::LocalCharacter() {
 }
 
 int SysopChat::CallerCharacter() {
-  CallerLink& link = terminal_.platform().link;
-  if (!callerLine_ || !link.ByteReceived()) return -1;
-  return link.ReadByte();
+  if (!callerLine_) return -1;
+  // Keys that are no character are passed over in the same pass: a held arrow key's repeats
+  // would otherwise cost a pass and a tick each, and the caller's typing would fall behind.
+  for (;;) {
+    const std::optional<int> k = keys_.PollCallerKey();
+    if (!k) return -1;
+    if (*k >= 0) return *k;
+  }
 }
 
 void SysopChat::Character(Window& w, int c) {

@@ -11,6 +11,7 @@
 
 namespace brelk {
 
+class KeyReader;
 class Supervisor;
 class Terminal;
 
@@ -19,9 +20,10 @@ std::string ChatTimeText(const TimeOfDay& t);
 
 class SysopChat {
  public:
-  // callerLine: false for a local call, whose caller window stays empty.
-  SysopChat(Supervisor& supervisor, Terminal& terminal, std::string_view callerName, std::string_view sysopName,
-            bool callerLine);
+  // callerLine: false for a local call, whose caller window stays empty. The caller's keys are
+  // read through keys, whose sequence state the chat shares.
+  SysopChat(Supervisor& supervisor, Terminal& terminal, KeyReader& keys, std::string_view callerName,
+            std::string_view sysopName, bool callerLine);
 
   // Returns when either side presses Esc, with both screens cleared and the title shown. The
   // supervisor's checks may end the call from inside.
@@ -44,10 +46,13 @@ class SysopChat {
   void ClearRow(int row);
   // A key from the sysop's keyboard as a character; -1 when none (or an extended key).
   int LocalCharacter();
+  // The caller's next byte as a character; -1 when none, and for a whole escape sequence (an
+  // arrow key is one key, not an Esc and letters). Esc only when it came alone.
   int CallerCharacter();
 
   Supervisor& supervisor_;
   Terminal& terminal_;
+  KeyReader& keys_;
   std::string callerName_, sysopName_;
   bool callerLine_;
   std::string began_, shown_;

@@ -90,7 +90,7 @@ void Supervisor::RunChat() {
     chat_();
     return;
   }
-  SysopChat chat(*this, terminal_, state_.caller.userName, sysopName_, !comm_.LocalCall());
+  SysopChat chat(*this, terminal_, keys_, state_.caller.userName, sysopName_, !comm_.LocalCall());
   chat.Run();
 }
 
@@ -115,6 +115,10 @@ void Supervisor::RunShell() {
   platform.shell.RunShell();
   platform.presenters.Resume();
   TimeCheck();  // a shell that outlasted the caller's time ends the call here
+  // The screen above stays blank until the sysop or the caller asks for a redraw (Ctrl-R), which
+  // draws it whole; the bar is the sysop's alone and comes back at once, so the console is never
+  // left empty. The caller is sent nothing for it.
+  DrawStatusBar();
   terminal_.Interpreter().MoveTo(Pos{1, 1});
   screen.SetCursor(1, 1);
   terminal_.TerminalWriteLine(std::string(kNewLine) + std::string(kNewLine));

@@ -21,6 +21,7 @@
 #include "terminal/ansi_interpreter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 
 #include "core/colour.h"
@@ -176,6 +177,9 @@ void AnsiInterpreter::Step(std::uint8_t b) {
     case Action::kParamSeparator: StoreNumber(); break;
     case Action::kCsiDispatch: Dispatch(b); break;
   }
+  // Whatever the caller sends, the cursor stays in the window: rows 24 and 25 are the status
+  // bar's, and the screen's cells end at column 80.
+  assert(col_ >= kLeft && col_ <= kRight && row_ >= kTop && row_ <= kBottom);
 }
 
 void AnsiInterpreter::Draw(std::uint8_t b) {

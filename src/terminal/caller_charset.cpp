@@ -146,7 +146,9 @@ void CharsetLink::Deliver(std::uint8_t b) {
     ready_.push_back(b);
     return;
   }
-  if (const std::optional<std::uint8_t> out = decoder_.Feed(b)) ready_.push_back(*out);
+  // One character may give several bytes (the ellipsis is "..."); ready_ hands them on one by one.
+  const cp437::Spelling spelling = decoder_.Feed(b);
+  for (const char c : spelling.View()) ready_.push_back(static_cast<std::uint8_t>(c));
 }
 
 }  // namespace brelk

@@ -89,12 +89,17 @@ void Comm::ExitToBbs(int exitCode) {
     terminal_.RemoteWrite(kResetColours);
     terminal_.LocalWrite(kResetColours);
   }
-  if (LocalCall()) {
-    terminal_.Interpreter().MoveTo(Pos{1, 1});
-    ClearLocalScreen(p);
-  } else {
-    StatusRowMessage("");
-  }
+  // Every way out of a call passes here, so this is where every presenter gets the screen the
+  // call ended on, whatever the last message was ("No Carrier, Communication Lost.", the time
+  // limit, " Hanging Up...", the error trap's screen): a presenter that was holding back a
+  // redraw would otherwise end on an older one, and an attached console leaves its last screen
+  // on the sysop's terminal. The screen goes before the caller's last bytes, which a slow line
+  // may hold up until the link gives them up.
+  //
+  // The local screen is not tidied for the BBS (a clear in a local call, a blank status row in a
+  // remote one), as a door on a PC does: no BBS takes this screen over, and all the tidying would
+  // do is erase the reason the call ended from the last screen a watching sysop keeps.
+  p.presenters.Present(p.screen, true);
   terminal_.Flush();
   p.link.Close();
   throw EndOfCall{exitCode};

@@ -38,8 +38,9 @@ class Comm {
   void CommStartup(const CommSettings& settings);
   // " Hanging Up..." on the status row; in a remote call DTR low for 55 ticks.
   void HangUp();
-  // Resets colours, tidies the local screen, closes the link and ends the call by throwing
-  // EndOfCall{exitCode}: 0 for every end but the error trap's, which tells the BBS with 1.
+  // Resets colours, shows every presenter the screen the call ended on, closes the link and ends
+  // the call by throwing EndOfCall{exitCode}: 0 for every end but the error trap's, which tells
+  // the BBS with 1.
   [[noreturn]] void ExitToBbs(int exitCode = 0);
   // Local screen only: row 25 cleared in attribute 27 and text centred on it.
   void StatusRowMessage(std::string_view text);

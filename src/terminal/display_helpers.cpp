@@ -59,16 +59,32 @@ std::string PadField(std::string_view text, int width) {
   return out;
 }
 
-void PausePrompt(KeyReader& keys) {
+void PausePrompt(KeyReader& keys, const ScreenRedraw& redrawAbove) {
   Terminal& terminal = keys.terminal();
   const std::string blank(60, ' ');
-  terminal.TerminalGotoXY(Pos{10, 23});
-  terminal.TerminalWrite(blank);
-  ColourPrintAt(terminal, "Press [^ENTER^] to Continue", Pos{0, 23}, PcColour::kLightGreen, PcColour::kBlack);
-  while (keys.GetKey(KeyCase::kAsTyped) != key::kEnter) {
+  auto drawPrompt = [&] {
+    terminal.TerminalGotoXY(Pos{10, 23});
+    terminal.TerminalWrite(blank);
+    ColourPrintAt(terminal, "Press [^ENTER^] to Continue", Pos{0, 23}, PcColour::kLightGreen, PcColour::kBlack);
+  };
+  drawPrompt();
+  const ScreenRedraw redraw = [&] {
+    redrawAbove();
+    drawPrompt();
+  };
+  while (GetKeyRedrawing(keys, KeyCase::kAsTyped, redraw) != key::kEnter) {
   }
   terminal.TerminalGotoXY(Pos{10, 23});
   terminal.TerminalWrite(blank);
+}
+
+void MessageUntilEnter(KeyReader& keys, ScreenClearer& clearer, std::string_view text) {
+  auto draw = [&] {
+    clearer.ClearScreenWithHeader(false);
+    ColourPrintAt(keys.terminal(), text, Pos{0, 13}, PcColour::kLightRed, PcColour::kBlack);
+  };
+  draw();
+  PausePrompt(keys, draw);
 }
 
 }  // namespace brelk

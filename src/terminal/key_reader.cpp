@@ -1,6 +1,6 @@
 // The key reader and the field editor: the caller's bytes and the sysop keyboards read as one
-// stream, ESC [ x sequences and RIP "//x" buttons decoded, sysop function keys handed to the
-// supervisor. Every wait flushes the caller's output first, so the caller sees the prompt.
+// stream, the caller's escape sequences and RIP "//x" buttons decoded, sysop function keys handed
+// to the supervisor. Every wait flushes the caller's output first, so the caller sees the prompt.
 #include "terminal/key_reader.h"
 
 #include "core/text.h"
@@ -10,9 +10,10 @@
 namespace brelk {
 
 namespace {
-// How long RIP button detection waits for the next byte of "//x": two ticks, about 110 ms,
-// which covers a modem or a network round of a few bytes; ends as soon as input arrives.
-constexpr std::int32_t kRipPauseTicks = 2;
+// How long the reader waits for a byte sent in one go with the one before (the rest of a RIP
+// button's "//x", the rest of an escape sequence after the caller's Esc in the chat): two ticks,
+// about 110 ms, which covers a modem or a network round of a few bytes; ends as soon as it comes.
+constexpr std::int32_t kFollowingByteTicks = 2;
 
 // An ordinary key (a caller's byte or a sysop key's character) of the byte c.
 bool IsByte(const InputKey& k, char c) { return !k.Extended() && k.ascii == static_cast<std::uint8_t>(c); }
@@ -70,29 +71,23 @@ void KeyReader::WaitForInput() {
 
 void KeyReader::RipPause() {
   Platform& p = terminal_.platform();
-  WaitTicksUnless(p.clock, p.multitasker, kRipPauseTicks,
+  WaitTicksUnless(p.clock, p.multitasker, kFollowingByteTicks,
                   [&] { return p.keyboards.KeyWaiting() || p.link.ByteReceived(); });
 }
 
 int KeyReader::GetKey(KeyCase keyCase) {
-  // A lone ESC from a caller who then hangs up still ends in the idle wait once a look finds
-  // nothing, so the carrier and inactivity checks notice.
-  EscapeState escape;
-  int result = 0;
+  // While a caller's sequence is held its next byte is looked for at once; a look that finds
+  // nothing goes back to the idle wait, so a caller who sends a lone ESC and hangs up is still
+  // noticed by the carrier and inactivity checks.
+  bool lookAtOnce = false;
   for (;;) {
-    if (!escape.PollAtOnce()) WaitForInput();
+    if (!lookAtOnce) WaitForInput();
     std::optional<InputKey> k = PollInput();
-    const bool gotInput = k.has_value();
+    lookAtOnce = k.has_value() && callerKeys_.Holding();
+    if (!k || IsByte(*k, '\x01') || IsByte(*k, '\xff')) continue;
 
-    if (k && IsByte(*k, '\x01')) {
-      escape.LookAtOnceIf(escape.Pending());
-      continue;
-    }
-    if (k && IsByte(*k, '\xff')) {
-      escape.LookAtOnceIf(escape.Pending());
-      continue;
-    }
-    if (k && IsByte(*k, '/') && caller_.rip) {
+    // A RIP button is looked for where a "/" would be an ordinary key: not inside a sequence.
+    if (IsByte(*k, '/') && caller_.rip && (!callerKeys_.Holding() || callerKeys_.HoldingEscapeAlone())) {
       RipPause();
       const std::optional<InputKey> k2 = PollInput();
       if (k2 && IsByte(*k2, '/')) {
@@ -101,35 +96,50 @@ int KeyReader::GetKey(KeyCase keyCase) {
         if (k && IsByte(*k, 'A')) k->ascii = key::kCtrlC;
         else if (k && IsByte(*k, 'R')) k->ascii = key::kCtrlR;
         else if (k && IsByte(*k, 'S')) k->ascii = key::kCtrlZ;
+        if (!k) continue;
       }
       // Anything else after a single "/" is dropped and the "/" stands.
     }
-    if (k && !k->Extended()) {
-      const int b = k->ascii;
-      if (b == key::kEsc) {
-        escape.Escape();
-        k.reset();
-      } else if (b == '[' && escape.Pending()) {
-        escape.Bracket();
-        k.reset();
-      } else if (escape.BracketSeen()) {
-        result = -b;  // the final byte is never upper-cased
-      } else {
-        result = keyCase == KeyCase::kUpper ? static_cast<std::uint8_t>(UpperAscii(static_cast<char>(b))) : b;
-      }
-    } else if (k) {
+
+    int result = 0;
+    if (k->Extended()) {
       result = -static_cast<int>(k->scan);
+      // Only a sysop keyboard reaches the sysop keys; a caller's F1-F6 never come this far.
+      if (IsSysopFunctionKey(result)) {
+        if (SupervisionHooks* hooks = terminal_.Hooks()) result = hooks->SysopFunctionKey(result);
+      }
+      return result;
     }
-    if (!k) {
-      escape.LookAtOnceIf(escape.Pending() && gotInput);
-      continue;
+    if (k->FromSysop()) {
+      // The console has read the sysop's sequences already; an Esc of the sysop's is no key here
+      // and starts none of the caller's.
+      if (k->ascii == key::kEsc) continue;
+      result = k->ascii;
+    } else {
+      const CallerStep step = callerKeys_.Feed(k->ascii);
+      lookAtOnce = callerKeys_.Holding();
+      if (step.kind == CallerStep::Kind::kKey) return step.code;  // never upper-cased
+      if (step.kind != CallerStep::Kind::kByte) continue;
+      result = step.code;
     }
-    // Only a sysop keyboard reaches the sysop keys; the same codes from a caller's sequence
-    // (ESC [ = is -61) are plain keys.
-    if (k->Extended() && IsSysopFunctionKey(result)) {
-      if (SupervisionHooks* hooks = terminal_.Hooks()) result = hooks->SysopFunctionKey(result);
+    return keyCase == KeyCase::kUpper ? static_cast<std::uint8_t>(UpperAscii(static_cast<char>(result))) : result;
+  }
+}
+
+std::optional<int> KeyReader::PollCallerKey() {
+  Platform& p = terminal_.platform();
+  CallerLink& link = p.link;
+  for (;;) {
+    if (!link.ByteReceived()) {
+      if (!callerKeys_.HoldingEscapeAlone()) return std::nullopt;
+      // A terminal sends a key's whole sequence in one go: an Esc nothing follows is the Esc key.
+      if (!WaitTicksUnless(p.clock, p.multitasker, kFollowingByteTicks, [&] { return link.ByteReceived(); })) {
+        callerKeys_.Reset();
+        return key::kEsc;
+      }
     }
-    return result;
+    const CallerStep step = callerKeys_.Feed(link.ReadByte());
+    if (step.kind == CallerStep::Kind::kByte || step.kind == CallerStep::Kind::kKey) return step.code;
   }
 }
 

@@ -78,9 +78,7 @@ void SendRipScene(KeyReader& keys, std::string_view sceneName, ScreenClearer& cl
   FileSystem& files = terminal.platform().files;
   const std::string fileName = RipSceneFileName(sceneName);
   if (!files.Exists(fileName)) {
-    clearer.ClearScreenWithHeader(false);
-    ColourPrintAt(terminal, "ERROR: RIP Scene File " + fileName + " Not Found!", Pos{0, 13}, PcColour::kLightRed, PcColour::kBlack);
-    PausePrompt(keys);
+    MessageUntilEnter(keys, clearer, "ERROR: RIP Scene File " + fileName + " Not Found!");
     return;
   }
 

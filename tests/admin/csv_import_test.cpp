@@ -1,6 +1,6 @@
 // Import rules that need a big or shared list: the 32,767-entry limit, fresh ids above the
 // highest, a partial last record refused, and an import that waits for a door on another node
-// adding an entry under the lock, both kept.
+// adding an entry under the lock, both kept; the address columns and the phone an address fills.
 #include "admin/csv_import.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "database/address_text.h"
+#include "database/internet_address.h"
 #include "../database/database_fixture.h"
 #include "../database/temp_directory.h"
 #include "database/index_files.h"
@@ -20,6 +22,8 @@ namespace {
 
 using testing::MakeEntry;
 using testing::MemoryDatabase;
+
+ImportRules Rules() { return {.enteredBy = "Sysop", .today = 35000}; }
 
 const char kHeader[] = "bbs_name,location,sysop,software,node1_phone,max_baud\n";
 
@@ -36,7 +40,7 @@ TEST(CsvImportTest, StopsAtTheListLimit) {
   for (int i = 0; i < kMaxEntries - 1; ++i)
     many.push_back(MakeEntry("B" + std::to_string(i), "P" + std::to_string(i), 35000, 2400, static_cast<std::int16_t>(i + 1)));
   db.Store(many);
-  const ImportResult result = ImportCsv(db.data, Rows(1, 2), {"Sysop", 35000}, false);
+  const ImportResult result = ImportCsv(db.data, Rows(1, 2), Rules(), false);
   EXPECT_EQ(result.added, 1u);
   ASSERT_EQ(result.refused.size(), 1u);
   EXPECT_EQ(result.refused[0].line, 3u);
@@ -49,7 +53,7 @@ TEST(CsvImportTest, IdsFollowTheHighestAndOneRebuildWritesTheIndexes) {
   MemoryDatabase db;
   db.Store({MakeEntry("Old", "555-0001", 35000, 2400, 40)});
   const int replacesBefore = db.files.counts["replace"];
-  const ImportResult result = ImportCsv(db.data, Rows(1, 3), {"Sysop", 35000}, false);
+  const ImportResult result = ImportCsv(db.data, Rows(1, 3), Rules(), false);
   EXPECT_EQ(result.added, 3u);
   EXPECT_EQ(db.data.ReadEntryKeepingLabel(2).entryId, 41);
   EXPECT_EQ(db.data.ReadEntryKeepingLabel(4).entryId, 43);
@@ -64,10 +68,117 @@ TEST(CsvImportTest, APartialLastRecordRefusesTheFile) {
   db.Store({MakeEntry("Old")});
   db.files.files[kDataFileName] += "xyz";
   const std::string before = db.files.files[kDataFileName];
-  const ImportResult result = ImportCsv(db.data, Rows(1, 1), {"Sysop", 35000}, false);
+  const ImportResult result = ImportCsv(db.data, Rows(1, 1), Rules(), false);
   EXPECT_NE(result.fileError.find("repair"), std::string::npos);
   EXPECT_EQ(result.added, 0u);
   EXPECT_EQ(db.files.files[kDataFileName], before);
+}
+
+TEST(CsvImportTest, AddressColumns) {
+  struct Case {
+    std::string header, cells;
+    std::string address;  // AddressText of the entry's own address, or the row's faults
+    std::string phone;
+  };
+  const std::vector<Case> cases{
+      {"host", "bbs.example.org", "bbs.example.org", "bbs.example.org"},
+      {"host", "bbs.example.org:2323", "bbs.example.org:2323", "bbs.example.org:2323"},
+      {"host", "ssh://s.example.org", "s.example.org ssh:22", "ssh://s.example.org"},
+      // With port columns the host stands alone, as the export writes it.
+      {"host,telnet_port,ssh_port", "bbs.example.org,,2222", "bbs.example.org ssh:2222", "ssh://bbs.example.or"},
+      {"host,telnet_port,ssh_port", "2001:db8::1,2323,0", "[2001:db8::1]:2323", "[2001:db8::1]:2323"},
+      {"host,telnet_port", "[2001:db8::1],23", "[2001:db8::1]", "[2001:db8::1]"},
+      {"host,telnet_port", "h.example.org:23,23", "host \"h.example.org:23\": a port is given on its own, not after the host", ""},
+      {"host,telnet_port,ssh_port", "h.example.org,0,0",
+       "host h.example.org has no port: telnet_port, ssh_port or rlogin_port must hold one", ""},
+      {"host,telnet_port", "h.example.org,65536",
+       "telnet_port \"65536\" is not a port from 1 to 65535 (0 or blank: not offered)", ""},
+      {"ssh_port", "22", "ssh_port is given without a host; node1_phone is required and blank", ""},
+      {"host,last_outcome", "h.example.org,maybe",
+       "last_outcome \"maybe\" is none of answered, silent, refused, timed_out and no_such_host", ""},
+      // A phone given is kept; the address is the entry's own.
+      {"host,node1_phone,last_checked,last_outcome", "h.example.org,555-0100,2026-05-01,refused", "h.example.org",
+       "555-0100"},
+  };
+  for (const Case& c : cases) {
+    MemoryDatabase db;
+    const ImportResult result = ImportCsv(db.data, "bbs_name,location,sysop,software,max_baud," + c.header +
+                                                       "\nB,L,S,W,2400," + c.cells + "\n",
+                                          Rules(), false);
+    if (c.phone.empty()) {
+      ASSERT_EQ(result.refused.size(), 1u) << c.cells;
+      EXPECT_EQ(result.refused[0].reason, c.address);
+      continue;
+    }
+    ASSERT_EQ(result.added, 1u) << c.cells << (result.refused.empty() ? "" : result.refused[0].reason);
+    const BbsEntry e = db.data.ReadEntryKeepingLabel(1);
+    const std::optional<InternetAddress> a = ReadInternetAddress(e);
+    ASSERT_TRUE(a) << c.cells;
+    EXPECT_EQ(AddressText(*a), c.address);
+    EXPECT_EQ(VisibleText(e.node1Phone), c.phone);
+  }
+  // The check results come in with the address.
+  MemoryDatabase db;
+  ImportCsv(db.data, "bbs_name,location,sysop,software,max_baud,host,last_answered,last_checked,last_outcome\n"
+                     "B,L,S,W,2400,h.example.org,2026-04-01,2026-05-03,refused\n", Rules(), false);
+  const InternetAddress a = *ReadInternetAddress(db.data.ReadEntryKeepingLabel(1));
+  EXPECT_EQ(std::tie(a.lastAnswered, a.lastChecked, a.lastOutcome),
+            std::make_tuple(*DayFromIsoDate("2026-04-01"), *DayFromIsoDate("2026-05-03"), CheckOutcome::kRefused));
+}
+
+TEST(CsvImportTest, DuplicatesNameTheirEarlierLine) {
+  MemoryDatabase db;
+  BbsEntry typed = MakeEntry("Typed", "old.example.org:2323", 35000, 2400, 1);
+  db.Store({typed});
+  const ImportResult result = ImportCsv(db.data,
+                                        "bbs_name,location,sysop,software,max_baud,host\n"
+                                        "A,L,S,W,2400,a-very-long-host-name.example.org\n"       // 2
+                                        "B,L,S,W,2400,a-very-long-host-name.example.org:2323\n"  // 3: same cut phone
+                                        "C,L,S,W,2400,telnet://a-very-long-host-name.example.org/\n"
+                                        "D,L,S,W,2400,old.example.org:2323\n"
+                                        "E,L,S,W,2400,new.example.org ssh:22 telnet:2323\n"
+                                        "F,L,S,W,2400,new.example.org ssh:22\n",
+                                        Rules(), false);
+  ASSERT_EQ(result.refused.size(), 3u);
+  EXPECT_EQ(result.refused[0].line, 4u);
+  EXPECT_EQ(result.refused[0].reason, "address a-very-long-host-name.example.org duplicates the address of line 2");
+  EXPECT_EQ(result.refused[1].reason, "phone number old.example.org:2323 is already in the list");
+  EXPECT_EQ(result.refused[2].reason, "address new.example.org ssh:22 duplicates the address of line 6");
+  EXPECT_EQ(result.added, 3u);
+}
+
+TEST(CsvImportTest, DefaultsFillWhatIsMissingAndCutTextsOnlyWhenAsked) {
+  const std::string text = "bbs_name,software,comment1,location\nA,,Hi,\nB," + std::string(25, 's') + ",,There\n";
+  ImportRules rules = Rules();
+  rules.columnDefaults = {{FindColumn("location"), "Net"}, {FindColumn("sysop"), "Ann"},
+                          {FindColumn("software"), "Mystic"}, {FindColumn("node1_phone"), "555-0000"},
+                          {FindColumn("max_baud"), "0"}};
+  MemoryDatabase db;
+  ImportResult result = ImportCsv(db.data, text, rules, false);
+  // Row 3 takes the phone default as well: two rows, one phone.
+  ASSERT_EQ(result.refused.size(), 1u);
+  EXPECT_EQ(result.refused[0].reason,
+            "software is 25 characters long, at most 20 fit; phone number 555-0000 duplicates the phone number of "
+            "line 2");
+  const BbsEntry a = db.data.ReadEntryKeepingLabel(1);
+  EXPECT_EQ(std::make_tuple(VisibleText(a.location), VisibleText(a.sysop), VisibleText(a.software), a.maxBaud),
+            std::make_tuple(std::string("Net"), std::string("Ann"), std::string("Mystic"), 0));
+  rules.cutLongTexts = true;
+  MemoryDatabase cut;
+  result = ImportCsv(cut.data,
+                     "node1_phone,bbs_name,software,comment1,location\n1,A,,Hi,\n2,B," + std::string(25, 's') +
+                         ",,There\n",
+                     rules, false);
+  EXPECT_EQ(result.added, 2u);
+  ASSERT_EQ(result.cuts.size(), 1u);
+  EXPECT_EQ(result.cuts[0].line, 3u);
+  EXPECT_EQ(result.cuts[0].note, "software cut from 25 to 20 characters");
+  EXPECT_EQ(VisibleText(cut.data.ReadEntryKeepingLabel(2).location), "There");
+  // A default the column cannot take is said before any row is read.
+  EXPECT_EQ(ColumnDefaultProblem({FindColumn("max_baud"), "fast"}),
+            "max_baud \"fast\" is not a whole number from 0 to 2147483647");
+  EXPECT_EQ(ColumnDefaultProblem({FindColumn("host"), "a b c"}).substr(0, 6), "host: ");
+  EXPECT_EQ(ColumnDefaultProblem({FindColumn("entry_id"), "4"}), "an import always gives each entry a new id");
 }
 
 // brelk-admin is built beside brelk, whose path the test run is given.

@@ -1,5 +1,6 @@
 // The conversions at the edge of the exports: UTF-8 into CP437 (refusing what is not UTF-8 or has
-// no CP437 byte), CP437 out as UTF-8, and ISO dates both ways, impossible days refused.
+// no CP437 byte), CP437 out as UTF-8, ISO dates both ways, impossible days refused, and the names
+// of check outcomes.
 #include "admin/entry_columns.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,15 @@ TEST(EntryColumnsTest, IsoDates) {
   EXPECT_EQ(DayFromIsoDate("2024-02-29"), DayFromIsoDate("2024-03-01").value() - 1);
   for (const char* bad : {"2023-02-29", "2023-13-01", "2023-2-01", "2023/02/01", "20230201", "", "abcd-ef-gh"})
     EXPECT_FALSE(DayFromIsoDate(bad).has_value()) << bad;
+}
+
+TEST(EntryColumnsTest, CheckOutcomesByName) {
+  for (CheckOutcome o : {CheckOutcome::kNone, CheckOutcome::kAnswered, CheckOutcome::kSilent, CheckOutcome::kRefused,
+                         CheckOutcome::kTimedOut, CheckOutcome::kNoSuchHost})
+    EXPECT_EQ(OutcomeFromName(OutcomeName(o)), o);
+  EXPECT_EQ(OutcomeName(CheckOutcome::kTimedOut), "timed_out");
+  EXPECT_EQ(OutcomeName(CheckOutcome::kNone), "");
+  EXPECT_EQ(OutcomeFromName("Answered"), std::nullopt);  // as the export writes them only
 }
 
 }  // namespace

@@ -23,109 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_peers.h"
+
 namespace brelk::admin {
 namespace {
 
+using namespace loopback;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-
-int BoundSocket(const char* ip, std::uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  inet_pton(AF_INET, ip, &addr.sin_addr);
-  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    ADD_FAILURE() << "cannot bind " << ip << ":" << port << ": " << std::strerror(errno);
-  }
-  return fd;
-}
-
-std::uint16_t PortOf(int fd) {
-  sockaddr_in addr{};
-  socklen_t length = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  return ntohs(addr.sin_port);
-}
-
-void SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-// Reads until the client closes, keeping what it sent.
-void HearUntilClosed(int fd, std::string& heard) {
-  char buffer[256];
-  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) heard.append(buffer, static_cast<std::size_t>(n));
-}
-
-// One connection of a peer: its socket and what the peer read from it.
-using Behaviour = std::function<void(int fd, std::string& heard)>;
-
-// A listener that serves each connection it accepts on a thread of its own.
-class Peer {
- public:
-  explicit Peer(Behaviour behaviour, const char* ip = "127.0.0.1", std::uint16_t port = 0)
-      : behaviour_(std::move(behaviour)), fd_(BoundSocket(ip, port)) {
-    listen(fd_, 16);
-    acceptor_ = std::thread([this] { Accept(); });
-  }
-  ~Peer() { Stop(); }
-
-  std::uint16_t port() const { return PortOf(fd_); }
-
-  // What each connection read, once all of them have ended (the probe has closed its sockets).
-  std::vector<std::string> Stop() {
-    if (acceptor_.joinable()) {
-      stopping_ = true;
-      shutdown(fd_, SHUT_RDWR);  // ends the acceptor's accept()
-      acceptor_.join();
-      close(fd_);
-    }
-    for (std::thread& t : connections_) t.join();
-    connections_.clear();
-    std::lock_guard lock(mutex_);
-    return heard_;
-  }
-
- private:
-  void Accept() {
-    while (!stopping_) {
-      const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        return;
-      }
-      connections_.emplace_back([this, fd] {
-        std::string heard;
-        behaviour_(fd, heard);
-        close(fd);
-        std::lock_guard lock(mutex_);
-        heard_.push_back(heard);
-      });
-    }
-  }
-
-  Behaviour behaviour_;
-  int fd_;
-  std::atomic<bool> stopping_ = false;
-  std::thread acceptor_;
-  std::vector<std::thread> connections_;  // touched by the acceptor until it is joined
-  std::mutex mutex_;
-  std::vector<std::string> heard_;
-};
-
-Behaviour Speaks(std::vector<std::string> pieces) {
-  return [pieces](int fd, std::string& heard) {
-    for (const std::string& piece : pieces) SendAll(fd, piece);
-    HearUntilClosed(fd, heard);
-  };
-}
-
-void Silent(int fd, std::string& heard) { HearUntilClosed(fd, heard); }
 
 void Resets(int fd, std::string&) {
   const linger abort{1, 0};
@@ -183,43 +88,6 @@ class FullBacklog {
   int filler_ = -1;
 };
 
-// Names to addresses as a test sets them; a name it does not know has no address, and a name in
-// neverAnswers is never answered. Answers are ready at Start, so there is no descriptor to poll.
-class FakeResolver : public Resolver {
- public:
-  std::map<std::string, std::vector<std::string>> names;
-  std::set<std::string> neverAnswers;
-  std::vector<std::string> asked;
-  std::size_t mostOutstanding = 0;  // lookups started and neither collected nor abandoned
-
-  Token Start(const std::string& host) override {
-    asked.push_back(host);
-    const Token token = ++last_;
-    outstanding_.insert(token);
-    mostOutstanding = std::max(mostOutstanding, outstanding_.size());
-    if (neverAnswers.count(host) != 0) return token;
-    Lookup lookup{Lookup::Status::kNoSuchHost, {}};
-    if (const auto it = names.find(host); it != names.end()) {
-      lookup.status = Lookup::Status::kFound;
-      for (const std::string& ip : it->second) lookup.addresses.push_back(*NumericAddress(ip));
-    }
-    ready_.emplace_back(token, lookup);
-    return token;
-  }
-  int WakeDescriptor() const override { return -1; }
-  std::vector<std::pair<Token, Lookup>> Collect() override {
-    for (const auto& [token, lookup] : ready_) outstanding_.erase(token);
-    return std::exchange(ready_, {});
-  }
-  void Abandon(Token token) override {
-    EXPECT_EQ(outstanding_.erase(token), 1u) << "abandoned a lookup not outstanding";
-  }
-
- private:
-  Token last_ = 0;
-  std::set<Token> outstanding_;
-  std::vector<std::pair<Token, Lookup>> ready_;
-};
 
 using TextCheck = std::function<bool(const std::string&)>;
 TextCheck Is(std::string expected) {
@@ -359,7 +227,10 @@ TEST(ProbeTest, OneJobTakesEveryTargetInTurn) {
                                          {"nowhere.test", ssh.port(), ProbeService::kSsh}};
   std::vector<std::pair<std::size_t, ProbeOutcome>> reported;
   ProbeOptions options;
-  options.timeout = 500ms;
+  // The silent peer and the resolver that never answers each take the whole timeout; the peers
+  // that answer, threads of this test on loopback, answer at once, and are given as long as the
+  // other probe test gives them, so a busy machine cannot make them late.
+  options.timeout = 2s;
   options.jobs = 1;
   options.resolver = &resolver;
   options.onResult = [&](std::size_t index, const ProbeResult& r) { reported.emplace_back(index, r.outcome); };

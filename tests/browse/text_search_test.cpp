@@ -3,6 +3,7 @@
 // opens any record, no matches).
 #include "browse/text_search.h"
 
+#include <cstring>
 #include <random>
 
 #include "browse_fixture.h"
@@ -75,12 +76,14 @@ TEST(RecordMatchesTest, EveryOneOfTheTenFieldsIsSearched) {
 
 // The scan compares keys without blanks at their ends on the fields as stored: it must agree with
 // the rule itself (zero bytes as blanks, fields trimmed and upper-cased, a non-empty field holding
-// the key) on records and keys made of the bytes that matter, blanks, zeros and both letter cases.
+// the key) on records and keys made of the bytes that matter, blanks, zeros and both letter cases,
+// of ASCII and of CP437's accented pairs (u-umlaut 81 and 9A), with a-circumflex (83), which has
+// no capital.
 TEST(RecordMatchesTest, AgreesWithTheRuleOnRandomRecords) {
   const std::vector<std::string BbsEntry::*> fields{
       &BbsEntry::bbsName,    &BbsEntry::location,   &BbsEntry::sysop,    &BbsEntry::software, &BbsEntry::node1Phone,
       &BbsEntry::node2Phone, &BbsEntry::netAddress, &BbsEntry::comment1, &BbsEntry::comment2, &BbsEntry::comment3};
-  static constexpr char kBytes[] = {'a', 'A', 'b', 'B', ' ', '\0', '\x9a'};
+  static constexpr char kBytes[] = {'a', 'A', 'b', 'B', ' ', '\0', '\x9a', '\x81', '\x83'};
   std::mt19937 random(7);
   auto text = [&](std::size_t most) {
     std::string t(random() % (most + 1), ' ');
@@ -88,7 +91,7 @@ TEST(RecordMatchesTest, AgreesWithTheRuleOnRandomRecords) {
     return t;
   };
   auto clean = [](std::string t) {
-    for (char& c : t) c = c == '\0' ? ' ' : UpperAscii(c);
+    for (char& c : t) c = c == '\0' ? ' ' : UpperForSearch(c);
     return CleanField(t);
   };
   int matched = 0;
@@ -123,6 +126,33 @@ class TextSearchTest : public BrowseTest {
     Store(entries);
   }
 };
+
+// A UTF-8 caller types accented capitals and small letters alike; the letters CP437 has in one
+// case only, and the plain u of another name, stay apart.
+TEST_F(TextSearchTest, AccentedLettersMatchInEitherCaseForAUtf8Caller) {
+  terminal.SetCharset(CallerCharset::kUtf8);
+  Store({Named("J\x81rg M\x81ller-\x8f" "berg"), Named("Muller's Place"), Named("Ch\x83teau")});
+  struct Case {
+    const char* typed;  // as the caller's terminal sends it
+    const char* match;  // the only match's row, from column 1
+  };
+  for (const Case& c : {
+           Case{"M\xc3\x9cLLER", "001  J\x81rg M\x81ller-\x8f" "berg"},
+           Case{"m\xc3\xbcller", "001  J\x81rg M\x81ller-\x8f" "berg"},
+           Case{" M\xc3\x9cLLER-\xc3\xa5", "001  J\x81rg M\x81ller-\x8f" "berg"},  // the path that trims
+           Case{"\xc3\x85" "BERG", "001  J\x81rg M\x81ller-\x8f" "berg"},
+           Case{"\xc3\x9c" "LLER", "001  J\x81rg M\x81ller-\x8f" "berg"},  // the first byte in its other case
+           Case{"MULLER", "002  Muller's Place"},
+           Case{"CH\xc3\xa2T", "003  Ch\x83teau"},
+       }) {
+    SCOPED_TRACE(c.typed);
+    Run(TextSearch, std::string(c.typed) + "\r");
+    EXPECT_EQ(Trimmed(3).substr(0, std::strlen(c.match)), c.match);
+    EXPECT_EQ(Trimmed(4), "");
+  }
+  Run(TextSearch, "CH\xc3\x82T\r");  // A-circumflex has no CP437 form: the key is "CHT"
+  EXPECT_EQ(ColumnOf(13, "No Matches Found!"), 40 - 17 / 2);
+}
 
 TEST_F(TextSearchTest, ScanReadsTheFileOnceInOrder) {
   StoreWithMatches(600, {3, 299, 300, 599});

@@ -70,16 +70,47 @@ TEST_F(ProgramEditor, ShowsTheValuesTheWayTheTableSays) {
   fake.keyboard.Type("QN");
   RunProgramSettingsEditor(console, fake.files, settings);
   EXPECT_EQ(At(1, 4, 25), "(A) BBS Name            :");
-  EXPECT_EQ(At(1, 17, 6), "(Q)uit");
+  EXPECT_EQ(At(1, 18, 6), "(Q)uit");  // a row below (N)
   EXPECT_EQ(fake.screen.At(2, 4).attr, 11);
   EXPECT_EQ(fake.screen.At(1, 4).attr, 9);
-  EXPECT_EQ(fake.screen.At(2, 17).attr, 12);
+  EXPECT_EQ(fake.screen.At(2, 18).attr, 12);
   EXPECT_EQ(At(26, 8, 5), "12   ");
   EXPECT_EQ(At(26, 9, 12), "DOOR.SYS    ");
   EXPECT_EQ(At(26, 12, 9), "250      ");
   EXPECT_EQ(At(26, 15, 9), "         ");  // no sort order chosen yet
   EXPECT_EQ(Row(20).find("Do you want to save this information?"), 21u);
   EXPECT_FALSE(Has(kProgramSettingsFile));  // N saves nothing
+}
+
+TEST_F(ProgramEditor, InternetAddressesAndDialingDirectoryRows) {
+  testing_config::ScriptedMultitasker scripted(fake.keyboard, fake.screen);
+  scripted.script = "NxYD/srv/bbs/files/SYNCTERM.LST\rQY";
+  Platform p = With(scripted);
+  ConfigConsole c(p);
+  RunProgramSettingsEditor(c, fake.files, settings);
+  const LocalScreen& fresh = scripted.shots[0];
+  EXPECT_EQ(fresh.RowText(7).substr(0, 25), "(D) Dialing Directory   :");
+  EXPECT_EQ(fresh.RowText(7).substr(25), std::string(55, ' '));  // zero bytes shown as blanks
+  EXPECT_EQ(fresh.RowText(17).substr(0, 28), "(N) Internet Addresses  :No ");
+  EXPECT_EQ(fresh.At(2, 7).attr, 11);
+  EXPECT_EQ(fresh.At(2, 17).attr, 11);
+  // N asks for Y or N only, with its help line; the x is ignored.
+  EXPECT_EQ(TrimRight(scripted.shots[2].RowText(20)),
+            "  Hit Y to let callers give each BBS an internet address, N to keep them off");
+  EXPECT_EQ(scripted.shots[2].RowText(17).substr(25, 3), "No ");
+  EXPECT_EQ(scripted.shots[3].RowText(17).substr(25, 3), "Yes");
+  EXPECT_EQ(scripted.shots[3].RowText(20), std::string(80, ' '));
+  EXPECT_NE(scripted.shots[4].RowText(20).find("SYNCTERM.LST by the ASCII list."), std::string::npos);
+
+  const std::string& b = File(kProgramSettingsFile);
+  ASSERT_EQ(b.size(), 540u);
+  EXPECT_EQ(b.substr(224, 2), std::string("\xff\xff", 2));
+  EXPECT_EQ(b.substr(226, 50), "/srv/bbs/files/SYNCTERM.LST" + std::string(23, ' '));  // case kept
+  EXPECT_EQ(b.substr(276, 48), std::string(48, '\0'));
+
+  // And off again.
+  Run("NNQY");
+  EXPECT_EQ(File(kProgramSettingsFile).substr(224, 2), std::string(2, '\0'));
 }
 
 TEST_F(ProgramEditor, SortOrderShowsOnceChosenAndItsHelpLineGoes) {

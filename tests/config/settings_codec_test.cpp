@@ -36,7 +36,9 @@ std::string ProgramImage() {
   Put(img, 114, Padded("Back to the ^BBS^ you go!", 50));
   Put(img, 164, Padded("Line dropped.", 50));
   Put(img, 214, "RESERVED10");
-  Put(img, 224, std::string(100, '\x5a'));
+  Put(img, 224, std::string("\xff\xff", 2));  // internetAddresses on
+  Put(img, 226, Padded("/srv/bbs/files/SYNCTERM.LST", 50));
+  Put(img, 276, std::string(48, '\x5a'));
   Put(img, 324, std::string("\x39\x30\x00\x00", 4));  // sysopSecLevel 12345
   Put(img, 328, std::string("\x02\x00", 2));           // listSortOrder 2
   Put(img, 330, Padded("/srv/bbs/lists/BBSLIST.ANS", 50));
@@ -57,7 +59,10 @@ TEST(ProgramSettingsCodec, DecodesEveryFieldAtItsOffset) {
   EXPECT_EQ(FieldText(s.bootUserMessage), "Back to the ^BBS^ you go!");
   EXPECT_EQ(FieldText(s.hangUpMessage), "Line dropped.");
   EXPECT_EQ(Str(s.reserved214), "RESERVED10");
-  EXPECT_EQ(Str(s.reserved224), std::string(100, '\x5a'));
+  EXPECT_EQ(s.internetAddresses, -1);
+  EXPECT_TRUE(InternetAddressesOn(s));
+  EXPECT_EQ(FieldText(s.dialingDirectory), "/srv/bbs/files/SYNCTERM.LST");
+  EXPECT_EQ(Str(s.reserved276), std::string(48, '\x5a'));
   EXPECT_EQ(s.sysopSecLevel, 12345);
   EXPECT_EQ(s.listSortOrder, 2);
   EXPECT_EQ(FieldText(s.ansiListFile), "/srv/bbs/lists/BBSLIST.ANS");
@@ -89,6 +94,29 @@ TEST(ProgramSettingsCodec, FreshRecordIsAllZeroBytesAndReadsBlank) {
   const ProgramSettings back = DecodeProgramSettings(Span(bytes));
   EXPECT_EQ(FieldText(back.boardName), "");
   EXPECT_EQ(CleanField(back.dropFileName), "");
+  // The settings kept in what was reserved: off and empty in a record from before them.
+  EXPECT_FALSE(InternetAddressesOn(back));
+  EXPECT_EQ(FieldText(back.dialingDirectory), "");
+}
+
+TEST(ProgramSettingsCodec, InternetSettingsSitInWhatWasReservedAt224) {
+  ProgramSettings s;
+  s.internetAddresses = -1;
+  s.dialingDirectory = "/srv/bbs/files/" + std::string(40, 'x');  // 55 characters: cut to 50
+  const std::string bytes = Str(EncodeProgramSettings(s));
+  EXPECT_EQ(bytes.substr(224, 2), std::string("\xff\xff", 2));
+  EXPECT_EQ(bytes.substr(226, 50), "/srv/bbs/files/" + std::string(35, 'x'));
+  EXPECT_EQ(bytes.substr(276, 48), std::string(48, '\0'));  // the rest stays reserved and zero
+  EXPECT_EQ(bytes.substr(0, 224), std::string(224, '\0'));
+  EXPECT_EQ(bytes.substr(324), std::string(216, '\0'));
+  EXPECT_EQ(bytes.size(), 540u);
+
+  // Whatever another writer left there, only 0 is off.
+  std::string image(540, '\0');
+  for (const char* stored : {"\x01\x00", "\x00\x80", "\xff\xff"}) {
+    Put(image, 224, std::string(stored, 2));
+    EXPECT_TRUE(InternetAddressesOn(DecodeProgramSettings(Span(image))));
+  }
 }
 
 TEST(ProgramSettingsCodec, ShortValuesArePaddedWithBlanksLongOnesCut) {

@@ -1,10 +1,11 @@
-// UTF-8 read back to CP437: well-formed sequences by their byte ranges, and the caller's
-// byte-at-a-time decoder on characters, characters without a CP437 form, malformed and cut-off
-// sequences.
+// UTF-8 read back to CP437: well-formed sequences by their byte ranges, the caller's
+// byte-at-a-time decoder on characters, typographic punctuation, characters without a CP437 form,
+// malformed and cut-off sequences, and whole texts that are UTF-8 or are not.
 #include "core/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,10 @@ TEST(DecodeOne, ByteRanges) {
 
 std::vector<int> FeedAll(Cp437Decoder& decoder, std::string_view bytes) {
   std::vector<int> out;
-  for (const char c : bytes)
-    if (const auto b = decoder.Feed(static_cast<std::uint8_t>(c))) out.push_back(*b);
+  for (const char c : bytes) {
+    const cp437::Spelling s = decoder.Feed(static_cast<std::uint8_t>(c));
+    for (const char b : s.View()) out.push_back(static_cast<std::uint8_t>(b));
+  }
   return out;
 }
 
@@ -71,6 +74,10 @@ TEST(Cp437Decoder, CallerStreams) {
       {"overlong slash is not a slash", "\xc0\xaf\xe0\x80\xaf", {}},
       {"surrogate dropped whole", "\xed\xa0\x80" "z", {'z'}},
       {"Latin-1 byte is not UTF-8", "\xe9t\xe9!", {'t', '!'}},
+      {"the ellipsis is three dots", "a\xe2\x80\xa6z", {'a', '.', '.', '.', 'z'}},
+      {"curly quotes and a dash between words", "\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x80\x93 it\xe2\x80\x99s",
+       {'"', 'H', 'i', '"', ' ', '-', ' ', 'i', 't', '\'', 's'}},
+      {"a cut-off ellipsis gives no dot", "\xe2\x80" "q", {'q'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +93,28 @@ TEST(Cp437Decoder, HoldsAStartUntilItsLastByte) {
   EXPECT_TRUE(decoder.Holding());
   EXPECT_EQ(FeedAll(decoder, "\x93"), std::vector<int>{0xb2});
   EXPECT_FALSE(decoder.Holding());
+}
+
+TEST(Cp437FromUtf8, WholeTexts) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"ASCII, controls included", "Zoe\t1", "Zoe\t1"},
+      {"an accented letter", "Zo\xc3\xab", "Zo\x89"},
+      {"no CP437 form", "Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80", "Zo\x89 ? ?"},
+      {"punctuation first, then missing", "Jo\xe2\x80\xa6 \xe2\x80\x94 \xc2\xa0x\xc2\x80", "Jo... -  x?"},
+      {"a byte that breaks a sequence", "Zo\x89", std::nullopt},
+      {"cut off at the end", "Zo\xc3", std::nullopt},
+      {"overlong", "\xc0\xaf", std::nullopt},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Cp437FromUtf8(c.text, '?'), c.want);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 // Crash safety of a kill on real files: a child runs what the kill screen runs under the lock
 // (the whole-file replace of BRELK.DAT through BRELK.NEW, then the index rebuild) on a list of
-// 20,000 entries, and the parent kills it (SIGKILL) before or just after each file-changing
-// system call in turn. Wherever it stops, BRELK.DAT holds every old record or every record but
-// the deleted one, in order and whole; the next kill replaces the BRELK.NEW left behind.
+// 20,000 entries, and the parent kills it (SIGKILL) before or just after a file-changing system
+// call. Wherever it stops, BRELK.DAT holds every old record or every record but the deleted one,
+// in order and whole; the next kill replaces the BRELK.NEW left behind.
+//
+// The sweep stops the child at every step but the block writes of BRELK.NEW, and at the first,
+// the last and one in 16 of those: a fixed sample, the same on every run. BRELK_KILL_STEPS=all
+// stops it at every step, as a change to how the list is written deserves:
+//   BRELK_KILL_STEPS=all ctest --test-dir build/sanitize -R KillCrash
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "database/index_files.h"
 #include "database_fixture.h"
@@ -36,11 +44,34 @@ void KillEntryById(LinuxFileSystem& files, std::int16_t id) {
 }
 
 // Runs the kill in a child stopped at step stopAt. True when the child ran to its end first.
-bool RunKillAndStopAt(const std::string& dir, int stopAt, KillMode mode, int& steps) {
-  const testing::KilledChild outcome = testing::RunChildAndKillAt(
-      dir, stopAt, mode, [](LinuxFileSystem& files) { KillEntryById(files, kDoomedId); });
-  steps = outcome.steps;
-  return outcome.finished;
+bool RunKillAndStopAt(const std::string& dir, int stopAt, KillMode mode) {
+  return testing::RunChildAndKillAt(dir, stopAt, mode, [](LinuxFileSystem& files) { KillEntryById(files, kDoomedId); })
+      .finished;
+}
+
+// The kill's file steps, in order, from a run to its end.
+std::vector<testing::ChildStep> StepsOfTheKill(const std::string& dir) {
+  std::vector<testing::ChildStep> steps;
+  testing::RunChildAndKillWhen(
+      dir,
+      [&](const testing::ChildStep& step) {
+        steps.push_back(step);
+        return false;
+      },
+      KillMode::kBeforeStep, [](LinuxFileSystem& files) { KillEntryById(files, kDoomedId); });
+  return steps;
+}
+
+// Whether the sweep stops the child at step n (see the top of this file). The block writes of
+// BRELK.NEW are alike: a kill between any two of them leaves what a kill between two others does.
+bool Sampled(const std::vector<testing::ChildStep>& steps, int n) {
+  const char* every = std::getenv("BRELK_KILL_STEPS");
+  if (every != nullptr && std::string(every) == "all") return true;
+  const auto block = [&](int i) {
+    return i >= 0 && i < static_cast<int>(steps.size()) && steps[static_cast<std::size_t>(i)].name == "write" &&
+           steps[static_cast<std::size_t>(i)].path.ends_with(kNewDataFileName);
+  };
+  return !block(n) || !block(n - 1) || !block(n + 1) || n % 16 == 0;
 }
 
 TEST(KillCrashSafety, DataFileIsOldOrNewWhereverTheKillStops) {
@@ -52,25 +83,31 @@ TEST(KillCrashSafety, DataFileIsOldOrNewWhereverTheKillStops) {
   const std::string before = testing::EncodeAll(entries);
   const std::size_t doomedAt = static_cast<std::size_t>(kDoomedId - 1) * kEntrySize;
   const std::string after = before.substr(0, doomedAt) + before.substr(doomedAt + kEntrySize);
+  dir.Write(kDataFileName, before);
+  const std::vector<testing::ChildStep> kill = StepsOfTheKill(dir.path());
+  const int totalSteps = static_cast<int>(kill.size());
 
-  int stops = 0, oldSeen = 0, newSeen = 0, totalSteps = 0;
+  // stops counts the sweep's stop points, those this run's sample passes over included.
+  int stops = 0, oldSeen = 0, newSeen = 0;
   for (KillMode mode : {KillMode::kBeforeStep, KillMode::kDuringStep}) {
     for (int stopAt = 0;; ++stopAt) {
       // Letting a step start before the kill differs from stopping before the next one only at
       // the flushes and renames, which come last: should the kill ever take many more steps than
       // its thirty or so, every eighth of the early ones is enough there.
       if (mode == KillMode::kDuringStep && stopAt % 8 != 0 && stopAt < totalSteps - 30) continue;
+      if (stopAt < totalSteps && !Sampled(kill, stopAt)) {
+        ++stops;
+        continue;
+      }
       dir.Clear();
       dir.Write(kDataFileName, before);
-      int steps = 0;
-      const bool finished = RunKillAndStopAt(dir.path(), stopAt, mode, steps);
+      const bool finished = RunKillAndStopAt(dir.path(), stopAt, mode);
       const std::string where = "stop at step " + std::to_string(stopAt) + (mode == KillMode::kDuringStep ? " (during)" : "");
       const std::string data = dir.Read(kDataFileName);
       // Compared whole: every record in its place, none cut short.
       ASSERT_TRUE(data == before || data == after) << where << ": data file of " << data.size() << " bytes";
       (data == before ? oldSeen : newSeen)++;
       if (finished) {
-        totalSteps = steps;
         EXPECT_EQ(data, after);
         EXPECT_FALSE(dir.Has(kNewDataFileName));
         break;

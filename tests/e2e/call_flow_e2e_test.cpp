@@ -76,6 +76,8 @@ TEST(CallFlowE2eTest, AnsiCallerMovesThroughTheMenuAndQuits) {
   e2e::Door door(dir, OnPty());
   // The RIP probe goes unanswered (2 seconds, then a 1-second pause) before the menu.
   ASSERT_TRUE(door.WaitCaller("Quit back to the BBS", 10s)) << door.caller().Text();
+  // Its shadow and pointer come after its text.
+  ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().ends_with(e2e::MainMenuDrawn()); })) << door.caller().Text();
   EXPECT_EQ(door.CallerBytes().find("REQUIRES"), std::string::npos);
   EXPECT_NE(door.CallerBytes().find(kRipQuery), std::string::npos);
 

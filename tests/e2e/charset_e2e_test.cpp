@@ -1,6 +1,6 @@
 // Callers on UTF-8 terminals with the real brelk: a UTF-8 caller's main menu (option U) cell by
-// cell against a CP437 caller's, U on each link, UTF-8 typing read as whole characters, and the
-// detection (option D) against UTF-8, CP437, silent and RIP terminals.
+// cell against a CP437 caller's, U on each link, UTF-8 typing read as whole characters, a UTF-8
+// DOOR32.SYS alias, and the detection (option D) against UTF-8, CP437, silent and RIP terminals.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,6 +43,7 @@ void WriteDropFile(const e2e::TempDir& dir, e2e::CallerLine line) {
 struct Call {
   e2e::TempDir dir;
   std::unique_ptr<e2e::Door> door;
+  std::string_view pointer;  // the menu pointer's first glyph as this terminal is sent it
 
   Call(std::string args, bool utf8Terminal, e2e::CallerLine line = e2e::CallerLine::kPty, bool answers = true,
        const std::vector<std::pair<std::string, std::string>>& files = {}) {
@@ -54,9 +55,22 @@ struct Call {
     options.callerUtf8 = utf8Terminal;
     options.answerQueries = answers;
     door = std::make_unique<e2e::Door>(dir, options);
+    pointer = utf8Terminal ? e2e::kPointerUtf8 : e2e::kPointer;
   }
   const e2e::Screen& screen() const { return door->caller(); }
-  bool MenuShown() { return door->WaitCaller(kMenu, 10s); }
+  // The whole menu, its shadow and pointer too: the text, then the menu's last bytes last sent.
+  bool MenuShown() {
+    return door->WaitCaller(kMenu, 10s) &&
+           door->WaitFor([&] { return door->CallerBytes().ends_with(e2e::MainMenuDrawn(pointer)); }, 10s);
+  }
+  // The add form's last bytes: the first field's help on row 21, then the field itself made ready
+  // for typing (40 blanks on blue at row 6, column 15) with the cursor back at its start.
+  bool FormShown() {
+    const std::string ready =
+        "The name of the system you're adding\x1b[6;15H\x1b[40m\x1b[1m\x1b[37m\x1b[44m\x1b[1m\x1b[37m" +
+        std::string(40, ' ') + "\x1b[6;15H";
+    return door->WaitFor([&] { return door->CallerBytes().ends_with(ready); });
+  }
   // The pointer's place: the item row whose column 24 holds the glyph, 0 when none.
   int PointerRow(std::string_view glyph) const {
     for (int row = 9; row <= 17; ++row)
@@ -184,6 +198,8 @@ TEST(CharsetE2eTest, Utf8CallerTypesAnAccentedNameIntoTheForm) {
   cp437.door->SendCaller("a");
   ASSERT_TRUE(utf8.door->WaitCaller("Ctrl-Z = Save/Exit")) << utf8.screen().Text();
   ASSERT_TRUE(cp437.door->WaitCaller("Ctrl-Z = Save/Exit")) << cp437.screen().Text();
+  ASSERT_TRUE(utf8.FormShown()) << utf8.screen().Text();
+  ASSERT_TRUE(cp437.FormShown()) << cp437.screen().Text();
   // The key help comes first, the first field's help line and highlight after it.
   AwaitAgreement(utf8, cp437, Pos{0, 0}, Cursor::kCompared);
   EXPECT_EQ(Differences(utf8.screen(), cp437.screen()), "");
@@ -210,6 +226,29 @@ TEST(CharsetE2eTest, Utf8CallerTypesAnAccentedNameIntoTheForm) {
   cp437.door->SendCaller("\x03");
   ASSERT_TRUE(cp437.MenuShown());
   cp437.Quit();
+}
+
+// A Linux BBS that writes DOOR32.SYS in UTF-8: the alias reaches the status bar and the caller's
+// good-bye as the same letter, whichever character set the caller's terminal reads.
+TEST(CharsetE2eTest, Utf8Door32AliasIsShownAsWritten) {
+  for (const bool utf8Terminal : {true, false}) {
+    SCOPED_TRACE(utf8Terminal ? "UTF-8 caller" : "CP437 caller");
+    e2e::TempDir dir;
+    WriteSettings(dir, "DOOR32.SYS");
+    dir.Write("DOOR32.SYS", e2e::Door32("Harbor Light BBS", "Zo\xc3\xab"));
+    e2e::DoorOptions options;
+    options.args = {utf8Terminal ? "1/U" : "1"};
+    options.caller = e2e::CallerLine::kSocket;
+    options.callerUtf8 = utf8Terminal;
+    options.console = true;
+    e2e::Door door(dir, options);
+    ASSERT_TRUE(door.WaitCaller(kMenu, 10s)) << door.caller().Text();
+    ASSERT_TRUE(door.WaitFor([&] { return door.console().Row(25).find("Zo\u00eb ") != std::string::npos; }))
+        << door.console().Row(25);
+    door.SendCaller("q");
+    ASSERT_TRUE(door.WaitCaller("Good Bye Zo\u00eb.", 5s)) << door.caller().Text();
+    EXPECT_EQ(door.WaitExit(5s), 0);
+  }
 }
 
 TEST(CharsetE2eTest, DetectionAskedFindsEachKindOfTerminal) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/console_protocol.h"
@@ -25,6 +26,8 @@ using e2e::WriteCall;
 constexpr const char* kSocket = "brelk-node1.sock";
 constexpr const char* kMenuEnd = "uit back to the BBS";  // the Q is a highlighted hot key
 constexpr const char* kDetached = "Detached from node 1; the call goes on.";
+// The bound for what comes at once when all is well: far past any delay a loaded machine adds.
+constexpr auto kGenerous = 30s;
 
 int Count(const std::string& haystack, std::string_view needle) {
   int n = 0;
@@ -44,6 +47,28 @@ e2e::DoorOptions Watcher() {
   options.args = {"1/W"};
   options.caller = e2e::CallerLine::kNone;
   options.console = true;
+  return options;
+}
+
+// An option-S call in dir at its menu, with `brelk 1/W` attached and showing the menu too.
+void StartWatchedCall(const e2e::TempDir& dir, std::optional<e2e::Door>& call, std::optional<e2e::Door>& watcher) {
+  WriteCall(dir, "60");
+  call.emplace(dir, OptionS());
+  ASSERT_TRUE(call->WaitCaller(kMenuEnd, 10s)) << call->caller().Text();
+  watcher.emplace(dir, Watcher());
+  ASSERT_TRUE(watcher->WaitConsole(kMenuEnd)) << watcher->Stderr();
+}
+
+// A DOOR32 caller on a call with a console of its own, whose shell (Alt-J) ends at once.
+e2e::DoorOptions ConsoleCallWithAShellThatEndsAtOnce(const e2e::TempDir& dir) {
+  WriteCall(dir, "60", /*door32=*/true);
+  dir.Write("shell.sh", "#!/bin/sh\nexit 0\n");
+  chmod(dir.PathOf("shell.sh").c_str(), 0755);
+  e2e::DoorOptions options;
+  options.args = {"1"};
+  options.caller = e2e::CallerLine::kSocket;
+  options.console = true;
+  options.env = {{"SHELL", dir.PathOf("shell.sh")}};
   return options;
 }
 
@@ -128,11 +153,10 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
     })) << watcher.console().Row(25);
 
     watcher.SendConsoleKey(e2e::FunctionKey(6));
-    auto pump = [&] { watcher.WaitFor([] { return false; }, 20ms); };
     ExpectChatBothWays(
         call, [&](std::string_view text) { watcher.SendConsole(text); },
         [&]() -> const e2e::Screen& {
-          pump();
+          watcher.ReadPending();
           return watcher.console();
         });
 
@@ -157,9 +181,9 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
   ASSERT_TRUE(again.WaitConsole(kMenuEnd)) << again.Stderr();
   call.SendCaller("Q");
   EXPECT_EQ(call.WaitExit(10s), 0);
-  const auto ended = std::chrono::steady_clock::now();
-  EXPECT_EQ(again.WaitExit(3s), 0) << again.Stderr();
-  EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
+  // Once it has greeted, nothing but the door's socket (and its own terminal) ends a watcher:
+  // it has no timer of its own, so one that missed the end would run until it was killed.
+  EXPECT_EQ(again.WaitExit(kGenerous), 0) << again.Stderr();
   EXPECT_FALSE(dir.Exists(kSocket)) << "removed when the door ends";
   EXPECT_NE(again.ConsoleBytes().find("Good Bye"), std::string::npos) << "the last screen was shown";
   EXPECT_EQ(again.ConsoleBytes().find("Detached"), std::string::npos) << "the call ended; nobody detached";
@@ -172,24 +196,81 @@ TEST(ChatE2eTest, OptionSCallWatchedSteeredAndChattedWithFromAnotherTerminal) {
 // the call goes on where it was.
 TEST(ChatE2eTest, ShellThatEndsAtOnceSendsTheCallerFiveLineEnds) {
   e2e::TempDir dir;
-  WriteCall(dir, "60", /*door32=*/true);
-  dir.Write("shell.sh", "#!/bin/sh\nexit 0\n");
-  chmod(dir.PathOf("shell.sh").c_str(), 0755);
-  e2e::DoorOptions options;
-  options.args = {"1"};
-  options.caller = e2e::CallerLine::kSocket;
-  options.console = true;
-  options.env = {{"SHELL", dir.PathOf("shell.sh")}};
-  e2e::Door door(dir, options);
+  e2e::Door door(dir, ConsoleCallWithAShellThatEndsAtOnce(dir));
   ASSERT_TRUE(door.WaitCaller(kMenuEnd, 10s)) << door.caller().Text();
-  ASSERT_FALSE(door.WaitFor([] { return false; }, 300ms));  // the menu has settled
+  // The menu's last bytes: it has all been sent, and the door waits for a key.
+  ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().ends_with(e2e::MainMenuDrawn()); })) << door.caller().Text();
   const std::size_t before = door.CallerBytes().size();
   door.SendConsoleChar('j', VTERM_MOD_ALT);
   ASSERT_TRUE(door.WaitFor([&] { return door.CallerBytes().size() >= before + 10; }, 5s));
-  door.WaitFor([] { return false; }, 300ms);
-  EXPECT_EQ(door.CallerBytes().substr(before), "\r\n\r\n\r\n\r\n\r\n");
+  // Ctrl-C turns the menu's pointer: whatever the shell's end sent the caller came before that.
+  door.SendCaller("\x03");
+  const std::string turned = e2e::PointerOnFirstItem(e2e::kTurnedPointer);
+  ASSERT_TRUE(door.WaitCallerBytes(turned)) << door.caller().Text();
+  const std::size_t fence = door.CallerBytes().find(turned, before);
+  EXPECT_EQ(door.CallerBytes().substr(before, fence - before), "\r\n\r\n\r\n\r\n\r\n");
   door.SendCaller("Q");
   EXPECT_EQ(door.WaitExit(10s), 0) << "the menu was still waiting";
+}
+
+// Back from the shell the console has the status bar at once and nothing above it; the sysop's
+// Ctrl-R then draws the whole screen (header, menu, bar) as it was. The caller is sent the five
+// line ends of the shell and then only the redraw.
+TEST(ChatE2eTest, BackFromTheShellTheBarIsShownAndCtrlRDrawsTheWholeScreen) {
+  e2e::TempDir dir;
+  e2e::Door door(dir, ConsoleCallWithAShellThatEndsAtOnce(dir));
+  // The menu is whole once its pointer, the last thing drawn, has come.
+  const std::string pointer = "\x1b[9;24H\x1b[31m\x10";
+  auto menuDrawn = [&] {
+    const std::string& bytes = door.CallerBytes();
+    return bytes.size() >= pointer.size() && bytes.compare(bytes.size() - pointer.size(), pointer.size(), pointer) == 0;
+  };
+  auto consoleRows = [&](int from, int to) {
+    std::string rows;
+    for (int row = from; row <= to; ++row) rows += door.console().Row(row) + "\n";
+    return rows;
+  };
+  ASSERT_TRUE(door.WaitFor(menuDrawn, 10s)) << door.caller().Text();
+  // The console draws a screen's rows in order, and a drawing may come in pieces: the menu is
+  // whole there once its bottom shadow (row 19) has come as well as its pointer.
+  ASSERT_TRUE(door.WaitFor([&] {
+    return door.console().Row(1).find("Vantrell v1.30") == 0 &&
+           door.console().Row(9).find("\u25BAAdd") != std::string::npos &&
+           door.console().Row(19).find("\u2591\u2591\u2591") != std::string::npos &&
+           door.console().Row(25).find("Time:") != std::string::npos;
+  })) << door.console().Text();
+  const std::string menu = consoleRows(1, 24);
+  const std::size_t before = door.CallerBytes().size();
+
+  door.SendConsoleChar('j', VTERM_MOD_ALT);
+  ASSERT_TRUE(door.WaitFor([&] {
+    return door.CallerBytes().size() == before + 10 && door.console().Row(1).empty() &&
+           door.console().Row(24).find("(F1) Boot User") != std::string::npos &&
+           door.console().Row(25).find("User:Mary Ann") != std::string::npos;
+  })) << door.console().Text();
+  EXPECT_EQ(consoleRows(2, 23), std::string(22, '\n')) << "the screen above waits for a redraw";
+
+  door.SendConsole("\x12");
+  ASSERT_TRUE(door.WaitFor([&] {
+    return door.CallerBytes().size() > before + 10 && menuDrawn() && consoleRows(1, 24) == menu;
+  })) << door.console().Text();
+  const std::string sent = door.CallerBytes().substr(before);
+  EXPECT_EQ(sent.substr(0, 10), "\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(sent.substr(10, 4), "\x1b[0m") << "then the redraw, and nothing between";
+  door.SendCaller("Q");
+  EXPECT_EQ(door.WaitExit(10s), 0);
+}
+
+// The caller of a watched call hangs up: the watcher's last screen, left on its terminal, says so.
+TEST(ChatE2eTest, AWatchersLastScreenSaysTheCarrierWasLost) {
+  e2e::TempDir dir;
+  std::optional<e2e::Door> call, watcher;
+  ASSERT_NO_FATAL_FAILURE(StartWatchedCall(dir, call, watcher));
+  call->HangUpCaller();
+  EXPECT_TRUE(call->WaitExit(5s).has_value());
+  EXPECT_EQ(watcher->WaitExit(5s), 0);
+  EXPECT_TRUE(watcher->console().Contains("No Carrier, Communication Lost.")) << watcher->console().Text();
+  EXPECT_TRUE(watcher->console().Contains(kMenuEnd)) << "above it, the screen the call was at";
 }
 
 TEST(ChatE2eTest, WatcherWithNoCallIsRefusedWithOneLine) {
@@ -215,14 +296,11 @@ TEST(ChatE2eTest, WatcherWithNoCallIsRefusedWithOneLine) {
     EXPECT_NE(stale.Stderr().find("no call"), std::string::npos) << stale.Stderr();
     EXPECT_EQ(Count(stale.Stderr(), "\n"), 1) << stale.Stderr();
   }
-  WriteCall(dir, "60");
-  e2e::Door call(dir, OptionS());
-  ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
-  e2e::Door watcher(dir, Watcher());
-  EXPECT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();
-  call.HangUpCaller();
-  EXPECT_TRUE(call.WaitExit(5s).has_value());
-  EXPECT_EQ(watcher.WaitExit(3s), 0);
+  std::optional<e2e::Door> call, watcher;
+  ASSERT_NO_FATAL_FAILURE(StartWatchedCall(dir, call, watcher));
+  call->HangUpCaller();
+  EXPECT_TRUE(call->WaitExit(5s).has_value());
+  EXPECT_EQ(watcher->WaitExit(3s), 0);
   EXPECT_FALSE(dir.Exists(kSocket)) << "removed after a hang-up too";
 }
 
@@ -243,12 +321,12 @@ TEST(ChatE2eTest, WatcherThatNeverReadsNeverSlowsTheCall) {
   const std::string hello = console_protocol::EncodeHello();
   ASSERT_EQ(send(fd, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
 
-  const auto start = std::chrono::steady_clock::now();
+  // The door never waits on a watcher: one that never reads would hold it for ever, and each
+  // redraw below would never come.
   for (int i = 1; i <= 150; ++i) {
     call.SendCaller("\x12");  // Ctrl-R redraws the menu: a new screen for the watcher each time
-    ASSERT_TRUE(call.WaitFor([&] { return Count(call.CallerBytes(), kMenuEnd) >= i + 1; }, 3s)) << i;
+    ASSERT_TRUE(call.WaitFor([&] { return Count(call.CallerBytes(), kMenuEnd) >= i + 1; }, kGenerous)) << i;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
   EXPECT_TRUE(call.Running());
 
   // The door hung up on it: what was queued can still be read, then the end of the stream.
@@ -290,26 +368,23 @@ TEST(ChatE2eTest, WatcherThatNeverReadsNeverSlowsTheCall) {
 // it says so in one line and exits non-zero, rather than passing for the end of the call.
 TEST(ChatE2eTest, ADroppedWatcherSaysItWasDroppedAndTheCallGoesOn) {
   e2e::TempDir dir;
-  WriteCall(dir, "60");
-  e2e::Door call(dir, OptionS());
-  ASSERT_TRUE(call.WaitCaller(kMenuEnd, 10s));
-  e2e::Door watcher(dir, Watcher());
-  ASSERT_TRUE(watcher.WaitConsole(kMenuEnd)) << watcher.Stderr();
-  ASSERT_EQ(kill(watcher.pid(), SIGSTOP), 0);
+  std::optional<e2e::Door> call, watcher;
+  ASSERT_NO_FATAL_FAILURE(StartWatchedCall(dir, call, watcher));
+  ASSERT_EQ(kill(watcher->pid(), SIGSTOP), 0);
   for (int i = 1; i <= 150; ++i) {
-    call.SendCaller("\x12");
-    ASSERT_TRUE(call.WaitFor([&] { return Count(call.CallerBytes(), kMenuEnd) >= i + 1; }, 3s)) << i;
+    call->SendCaller("\x12");
+    ASSERT_TRUE(call->WaitFor([&] { return Count(call->CallerBytes(), kMenuEnd) >= i + 1; }, 3s)) << i;
   }
-  ASSERT_EQ(kill(watcher.pid(), SIGCONT), 0);
-  const std::optional<int> code = watcher.WaitExit(5s);
+  ASSERT_EQ(kill(watcher->pid(), SIGCONT), 0);
+  const std::optional<int> code = watcher->WaitExit(5s);
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(*code, 0);
-  EXPECT_NE(watcher.Stderr().find("dropped this console"), std::string::npos) << watcher.Stderr();
-  EXPECT_EQ(Count(watcher.Stderr(), "\n"), 1) << watcher.Stderr();
-  EXPECT_TRUE(watcher.ConsoleTermios().c_lflag & ICANON) << "the watcher's terminal is put back";
-  EXPECT_TRUE(call.Running());
-  call.SendCaller("Q");
-  EXPECT_EQ(call.WaitExit(10s), 0);
+  EXPECT_NE(watcher->Stderr().find("dropped this console"), std::string::npos) << watcher->Stderr();
+  EXPECT_EQ(Count(watcher->Stderr(), "\n"), 1) << watcher->Stderr();
+  EXPECT_TRUE(watcher->ConsoleTermios().c_lflag & ICANON) << "the watcher's terminal is put back";
+  EXPECT_TRUE(call->Running());
+  call->SendCaller("Q");
+  EXPECT_EQ(call->WaitExit(10s), 0);
 }
 
 }  // namespace

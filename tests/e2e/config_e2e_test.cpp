@@ -131,6 +131,28 @@ TEST_F(ConfigE2e, NodeEditorWantsProgramSettingsFirstAndDiscardKeepsTheNodeFile)
   EXPECT_FALSE(dir.Exists("QOVNODE.BAK"));
 }
 
+TEST_F(ConfigE2e, SysopTurnsInternetAddressesOnAndNamesTheDialingDirectory) {
+  Door door(dir, Console());
+  ASSERT_TRUE(door.WaitConsole("--- Configuration Menu ---")) << door.console().Text();
+  Step(door, "E", "(N) Internet Addresses  :No");
+  EXPECT_EQ(door.console().Row(7), "(D) Dialing Directory   :");
+  EXPECT_EQ(door.console().Row(18), "(Q)uit");
+  Step(door, "N", "Hit Y to let callers give each BBS an internet address, N to keep them off");
+  Step(door, "Y", "(N) Internet Addresses  :Yes");
+  Step(door, "D", "SyncTERM list");
+  Step(door, "/srv/bbs/files/SYNCTERM.LST\r", "(D) Dialing Directory   :/srv/bbs/files/SYNCTERM.LST");
+  Step(door, "QY", "(C)onfigure Nodes");
+  door.SendConsole("q");
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  const std::string cfg = dir.Read("QOVCFG.DAT");
+  ASSERT_EQ(cfg.size(), 540u);
+  EXPECT_EQ(cfg.substr(224, 2), std::string("\xff\xff", 2));
+  EXPECT_EQ(cfg.substr(226, 50), Padded("/srv/bbs/files/SYNCTERM.LST", 50));
+  EXPECT_EQ(cfg.substr(0, 224), std::string(224, '\0'));
+  EXPECT_EQ(cfg.substr(276), std::string(264, '\0'));
+}
+
 TEST_F(ConfigE2e, WithoutATerminalItSaysSoAndFails) {
   DoorOptions o;
   o.args = {"/c"};

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,11 +29,12 @@ std::string Index(std::initializer_list<int> records) {
   return out;
 }
 
+// The door's today: these calls run on the harness's fake clock, which starts on the date of
+// e2e::kFakeClockStart ("YYYY-MM-DD hh:mm:ss"), so no midnight falls between a save and this.
 std::int32_t Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return DayNumberFromDate(CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday});
+  int year = 0, month = 0, day = 0;
+  std::sscanf(e2e::kFakeClockStart, "%d-%d-%d", &year, &month, &day);
+  return DayNumberFromDate(CalendarDate{year, month, day});
 }
 
 enum class Link { kPty, kDoor32WithConsole, kLocal };
@@ -54,6 +55,9 @@ class EntryEditingE2eTest : public ::testing::TestWithParam<Link> {
     settings.sysopSecLevel = 100;  // above the caller's 50: only the caller's own entries may change
     e2e::DoorOptions options;
     options.args = {"1"};
+    // Ten times real speed: the RIP probe's 3 seconds and the screens' pauses pass in a tenth.
+    // Every wait below is for a prompt that stays until a key, or for the menu itself.
+    options.fakeClock = 10;
     switch (GetParam()) {
       case Link::kPty:
         dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "HARBOR LIGHT BBS"}));

@@ -35,6 +35,7 @@ DoorOptions LocalWithStderrOnConsole() {
   o.caller = CallerLine::kNone;
   o.console = true;
   o.stderrOnConsole = true;
+  o.fakeClock = 0;
   return o;
 }
 
@@ -54,8 +55,9 @@ void WriteDorinfo(const TempDir& dir, const std::string& comPort) {
   dir.Write("DORINFO1.DEF", e2e::Dorinfo({.board = "QUAY STREET BBS", .comPort = comPort, .first = "TOM", .last = "HARDY"}));
 }
 
-// Generous: each of these ends within a second, a stalled door runs for minutes.
-constexpr auto kAtOnce = 5s;
+// Generous: each of these ends within a second. Their doors run on a stopped clock, so a pause
+// would never end, and one that a key ends ends on that key.
+constexpr auto kAtOnce = 30s;
 
 struct HandleCase {
   const char* commType;
@@ -86,6 +88,7 @@ TEST(FailureReportsE2e, ADoor32LineTheDoorCannotUseIsRefusedAtOnceAndLogged) {
       DoorOptions o;
       o.args = {args};
       o.caller = c.caller;
+      o.fakeClock = 0;
       Door door(dir, o);
       const auto code = door.WaitExit(kAtOnce);
       ASSERT_TRUE(code) << "still running";
@@ -143,6 +146,7 @@ TEST(FailureReportsE2e, AnErrorTrapFailureUnderOptionSReachesStandardError) {
     if (std::string(c.directory) == "BRELK.LCK") dir.Write("BRELK.DAT", std::string(481, ' '));
     DoorOptions o;
     o.args = {"1/S"};
+    o.fakeClock = 10;  // the trap's 5 seconds for the caller to read, and the RIP probe's 3, pass in a tenth
     Door door(dir, o);
     const auto code = door.WaitExit(15s);  // the caller is given the trap's 5 seconds to read
     ASSERT_TRUE(code);
@@ -214,6 +218,7 @@ TEST(FailureReportsE2e, StartUpFailuresEndAtOnceWithOneClearLine) {
     DoorOptions o;
     o.args = c.args;
     o.caller = c.caller;
+    o.fakeClock = 0;
     Door door(dir, o);
     const auto code = door.WaitExit(kAtOnce);
     ASSERT_TRUE(code) << "still running";
@@ -247,6 +252,7 @@ TEST(FailureReportsE2e, AStartUpFailureUnderOptionSNeverReachesTheCallersTermina
     DoorOptions o;
     o.args = {"1/S"};
     o.stderrTo = c.stderrTo;
+    o.fakeClock = 0;
     Door door(dir, o);
     const auto code = door.WaitExit(kAtOnce);
     ASSERT_TRUE(code) << "still running";

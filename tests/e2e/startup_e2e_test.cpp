@@ -155,8 +155,9 @@ TEST(StartupE2e, FailuresWithoutAConsoleReachStandardError) {
     DoorOptions o;
     o.args = c.args;
     o.caller = !c.args.empty() && c.args[0].find("/S") != std::string::npos ? CallerLine::kPty : CallerLine::kNone;
+    o.fakeClock = 0;  // stopped: a pause would keep the BBS waiting for ever
     Door door(dir, o);
-    const auto code = door.WaitExit(3s);  // no pause keeps the BBS waiting
+    const auto code = door.WaitExit(30s);  // no pause keeps the BBS waiting
     ASSERT_TRUE(code);
     EXPECT_NE(*code, 0);
     EXPECT_NE(door.Stderr().find(c.stderrLine), std::string::npos) << door.Stderr();

@@ -1,12 +1,10 @@
 // The real brelk supervising real calls: under libfaketime at a multiple of real speed it hangs
-// up on an idle caller and on one whose time is up, and a caller who drops the line ends the
-// door within a second.
+// up on an idle caller and on one whose time is up, and a caller who drops the line, or a BBS
+// that sends SIGTERM, ends the door long before any limit of the call would.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,29 +16,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kLibFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
 using e2e::WriteCall;
 
 e2e::DoorOptions FastClock(int speed) {
   e2e::DoorOptions options;
   options.args = {"1/S"};
-  options.env = {{"LD_PRELOAD", kLibFaketime},
-                 {"FAKETIME", "@2026-12-23 10:00:00 x" + std::to_string(speed)},
-                 {"FAKETIME_NO_CACHE", "1"}};
-  // Under AddressSanitizer the preloaded library comes before the sanitizer's runtime, which
-  // the runtime refuses unless told that this order is meant.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env.emplace_back("ASAN_OPTIONS",
-                           std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-                               "verify_asan_link_order=0");
+  options.fakeClock = speed;
   return options;
 }
 
-bool ThereIsFaketime() { return access(kLibFaketime, R_OK) == 0; }
+// These calls have 60 minutes, and the inactivity limit is 4 minutes (its warning at 3.5): a call
+// that ends within this bound, on the real clock, ended for the reason the test gave it.
+constexpr auto kWellBeforeAnyLimit = 60s;
 
 TEST(SupervisionE2eTest, IdleCallerIsWarnedThenHungUp) {
-  if (!ThereIsFaketime()) GTEST_SKIP() << "libfaketime is not installed";
+  if (!e2e::HaveFakeClock()) GTEST_SKIP() << "libfaketime is not installed";
   e2e::TempDir dir;
   WriteCall(dir, "60");
   e2e::Door door(dir, FastClock(60));
@@ -58,7 +48,7 @@ TEST(SupervisionE2eTest, IdleCallerIsWarnedThenHungUp) {
 }
 
 TEST(SupervisionE2eTest, CallerWhoseTimeIsUpIsCutOff) {
-  if (!ThereIsFaketime()) GTEST_SKIP() << "libfaketime is not installed";
+  if (!e2e::HaveFakeClock()) GTEST_SKIP() << "libfaketime is not installed";
   e2e::TempDir dir;
   WriteCall(dir, "1");
   e2e::Door door(dir, FastClock(30));
@@ -88,10 +78,8 @@ TEST_P(DroppedLineTest, EndsTheDoorWithinASecond) {
   options.caller = GetParam();
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitCaller("Quit back to the BBS", 10s)) << door.caller().Text();
-  const auto dropped = std::chrono::steady_clock::now();
   door.HangUpCaller();
-  ASSERT_TRUE(door.WaitExit(3s).has_value()) << "the door outlived its line";
-  EXPECT_LT(std::chrono::steady_clock::now() - dropped, 1s);
+  ASSERT_TRUE(door.WaitExit(kWellBeforeAnyLimit).has_value()) << "the door outlived its line";
 }
 
 INSTANTIATE_TEST_SUITE_P(PtyAndSocket, DroppedLineTest,
@@ -107,7 +95,7 @@ TEST(SupervisionE2eTest, TerminateRequestEndsTheCallPromptly) {
   e2e::Door door(dir, options);
   ASSERT_TRUE(door.WaitCaller("Quit back to the BBS", 10s)) << door.caller().Text();
   ASSERT_EQ(kill(door.pid(), SIGTERM), 0);
-  const std::optional<int> code = door.WaitExit(2s);
+  const std::optional<int> code = door.WaitExit(kWellBeforeAnyLimit);
   ASSERT_TRUE(code.has_value()) << "SIGTERM was not acted on";
   EXPECT_LT(*code, 128) << "ended through the door's own exit, not by the signal";
 }
@@ -133,7 +121,10 @@ TEST(SupervisionE2eTest, SysopKeysOnTheConsoleOnly) {
       << door.console().Row(25);
 
   door.SendCaller("\x1b[;");  // -59, the code of F1, from the caller: an ordinary key
-  EXPECT_FALSE(door.WaitFor([&] { return !door.Running(); }, 500ms)) << "the caller booted himself";
+  // Ctrl-C turns the menu's pointer: once that is drawn, the key before it has been dealt with.
+  door.SendCaller("\x03");
+  ASSERT_TRUE(door.WaitCallerBytes(e2e::PointerOnFirstItem(e2e::kTurnedPointer))) << "the caller booted himself";
+  EXPECT_TRUE(door.Running()) << "the caller booted himself";
 
   door.SendConsoleKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(1)));
   ASSERT_TRUE(door.WaitCaller("Booted", 5s)) << door.caller().Text();

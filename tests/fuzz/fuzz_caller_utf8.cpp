@@ -1,6 +1,7 @@
 // Fuzzes the caller's input as a UTF-8 call reads it (cursor reports expected, UTF-8 read back
-// to CP437): the same bytes in any pieces give the same input and reports, nothing comes out
-// that was not sent, and a byte above 127 comes only from its glyph's own UTF-8 form.
+// to CP437): the same bytes in any pieces give the same input and reports, no character gives
+// more bytes than it took (the ellipsis's three dots as many as its UTF-8 form), and a byte above
+// 127 comes only from its glyph's own UTF-8 form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

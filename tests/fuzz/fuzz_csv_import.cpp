@@ -18,6 +18,8 @@ class RefusingGate : public brelk::LockRetryGate {
   bool RetryAfterLock() override { return false; }
 };
 
+brelk::admin::ImportRules Rules() { return {.enteredBy = "Sysop", .today = 35000}; }
+
 std::string Quoted(const std::vector<brelk::admin::CsvRecord>& records) {
   std::string out;
   for (const auto& r : records) {
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brelk::CallState state;
   RefusingGate gate;
   brelk::BbsDataFile list(fs, state, gate);
-  const auto result = brelk::admin::ImportCsv(list, text, {"Sysop", 35000}, false);
+  const auto result = brelk::admin::ImportCsv(list, text, Rules(), false);
   const std::string& dat = fs.files[brelk::kDataFileName];
   if (dat.size() % brelk::kEntrySize != 0 || dat.size() / brelk::kEntrySize != result.added) std::abort();
   if (result.added > 0) {

@@ -17,10 +17,18 @@ for lib in libc6 libstdc++6 libncursesw6 libtelnet2; do
   [[ $depends == *"$lib"* ]] || { echo "Depends lacks $lib: $depends"; exit 1; }
 done
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/brelk ./usr/bin/brelk-admin ./usr/share/man/man1/brelk.1 \
-            ./usr/share/man/man1/brelk-admin.1 ./usr/share/doc/brelk/README.md; do
+for path in ./usr/bin/brelk ./usr/bin/brelk-admin ./usr/share/man/man1/brelk.1.gz \
+            ./usr/share/man/man1/brelk-admin.1.gz ./usr/share/doc/brelk/README.md \
+            ./usr/share/doc/brelk/copyright ./usr/share/doc/brelk/changelog.gz \
+            ./usr/share/doc/brelk/examples/systemd/brelk-probe.service \
+            ./usr/share/doc/brelk/examples/systemd/brelk-probe.timer; do
   grep -q " $path\$" <<<"$contents" || { echo "package lacks $path"; exit 1; }
 done
+
+# Debian's own checker: no error and no warning (lintian refuses to judge as root without this).
+if command -v lintian >/dev/null; then
+  lintian --allow-root --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || { cat "$scratch/lintian.log"; exit 1; }
+fi
 
 dpkg-deb -x "$deb" "$scratch/root"
 version=$("$scratch/root/usr/bin/brelk" --version)
@@ -39,13 +47,26 @@ if "$scratch/root/usr/bin/brelk-admin" --dir "$door" check >/dev/null; then
   echo "brelk-admin check passed a partial record"; exit 1
 fi
 
+# The nightly probe's units as systemd reads them, run on the unpacked brelk-admin.
+if command -v systemd-analyze >/dev/null; then
+  units="$scratch/units"
+  mkdir "$units"
+  sed "s|/usr/bin/brelk-admin|$scratch/root/usr/bin/brelk-admin|" \
+    "$scratch/root/usr/share/doc/brelk/examples/systemd/brelk-probe.service" >"$units/brelk-probe.service"
+  cp "$scratch/root/usr/share/doc/brelk/examples/systemd/brelk-probe.timer" "$units/"
+  systemd-analyze verify "$units/brelk-probe.service" "$units/brelk-probe.timer" ||
+    { echo "systemd-analyze refused the probe's units"; exit 1; }
+fi
+
 # cmake --install lays out the same files under a prefix, man pages lint-clean where installed.
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for path in bin/brelk bin/brelk-admin share/man/man1/brelk.1 share/man/man1/brelk-admin.1 share/doc/brelk/README.md; do
+for path in bin/brelk bin/brelk-admin share/man/man1/brelk.1.gz share/man/man1/brelk-admin.1.gz \
+            share/doc/brelk/README.md share/doc/brelk/copyright share/doc/brelk/examples/systemd/brelk-probe.timer; do
   [ -e "$scratch/prefix/$path" ] || { echo "cmake --install left out $path"; exit 1; }
 done
 if command -v mandoc >/dev/null; then
-  mandoc -T lint -W warning "$scratch/prefix/share/man/man1/brelk.1" "$scratch/prefix/share/man/man1/brelk-admin.1"
+  for page in brelk.1 brelk-admin.1; do gzip -dc "$scratch/prefix/share/man/man1/$page.gz" >"$scratch/$page"; done
+  mandoc -T lint -W warning "$scratch/brelk.1" "$scratch/brelk-admin.1"
 fi
 "$scratch/prefix/bin/brelk" --help | grep -q "brelk NODE" || { echo "brelk --help printed no usage"; exit 1; }
 echo "package $(basename "$deb") unpacked and ran; cmake --install laid out the same files"

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "core/run_time_error.h"
 #include "platform/fake/fake_platform.h"
@@ -59,6 +60,23 @@ struct Pty {
     termios t{};
     tcgetattr(slave, &t);
     return t;
+  }
+  // Everything written on the slave so far, read at the master. A pty passes bytes on a moment
+  // after write() returns, so what is already there may be short; a marker written on the slave
+  // now arrives after all of it.
+  std::string SentSoFar() const {
+    static constexpr std::string_view kMarker = "[sent so far]";
+    if (write(slave, kMarker.data(), kMarker.size()) != static_cast<ssize_t>(kMarker.size())) return "(no marker)";
+    std::string got;
+    char buf[4096];
+    while (got.find(kMarker) == std::string::npos) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) return got + "(no marker)";
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) return got + "(no marker)";
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got.substr(0, got.find(kMarker));
   }
   int master, slave;
   std::string name;
@@ -288,7 +306,7 @@ TEST(PtyLink, StandardIoOnATerminalIsRawEightBitAndRestoredOnClose) {
   ASSERT_EQ(poll(std::array{pollfd{pty.slave, POLLIN, 0}}.data(), 1, 1000), 1);
   EXPECT_EQ(TakeAll(link), "a\r\x03");
   link.SendText("x\n");
-  EXPECT_EQ(ReadAvailable(pty.master), "x\n");  // no output processing adds a CR
+  EXPECT_EQ(pty.SentSoFar(), "x\n");  // no output processing adds a CR
 
   link.Close();
   const termios after = pty.Settings();
@@ -356,7 +374,7 @@ TEST_F(SerialDevice, PortOneOpensTheFirstDeviceRawWithClocalOffAndItsFormatKept)
   ASSERT_EQ(poll(std::array{pollfd{pty_.slave, POLLIN, 0}}.data(), 1, 1000), 1);
   EXPECT_EQ(TakeAll(link), "z");
   link.SendText("ok");
-  EXPECT_EQ(ReadAvailable(pty_.master), "ok");
+  EXPECT_EQ(pty_.SentSoFar(), "ok");
 
   link.Close();
   EXPECT_EQ(pty_.Settings().c_cflag, before.c_cflag);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <ostream>
 
+#include "core/text.h"
+#include "database/address_text.h"
 #include "database/index_files.h"
 #include "screen_fixture.h"
 
@@ -133,6 +135,106 @@ TEST_F(EntryScreensTest, DuplicateCheckSeesAnEntryAddedByAnotherNodeWhileTyping)
   flows.AddNewEntry();
   EXPECT_EQ(StoredEntries().size(), 2u);
   EXPECT_NE(Row(13).find("Found Entry With Duplicate Phone Number!"), std::string::npos);
+}
+
+// ---- The duplicate-address rule, with internet addresses on ----
+
+BbsEntry WithAddress(BbsEntry e, std::string_view typed) {
+  EXPECT_TRUE(SetInternetAddress(e, *ParseAddressText(typed).address));
+  return e;
+}
+
+// Up from field 1 to the address, back to field 1 with Enter, then the rest of a new entry.
+std::string AddressEntryKeys(std::string_view address, std::string_view phone1 = "", std::string_view phone2 = "") {
+  return "\x1b[A" + std::string(address) + "\r" + NewEntryKeys(phone1, phone2);
+}
+
+struct AddressCase {
+  const char* name;
+  std::function<BbsEntry()> stored;  // record 2, between two others
+  std::string newAddress, newPhone1, newPhone2;
+  const char* refusal;  // row 13 of a refused add; nullptr when added
+};
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kSameAddress = "Found Entry With Duplicate Internet Address!";
+constexpr const char* kSamePhone = "Found Entry With Duplicate Phone Number!";
+
+const AddressCase kAddressCases[] = {
+    {"SameHostAndPort", [] { return WithAddress(Entry(7, "Old", "555-0007"), "bbs.example.org"); },
+     "BBS.example.org:23", "555-7777", "", kSameAddress},
+    {"APortInCommonUnderAnotherService",
+     [] { return WithAddress(Entry(7, "Old", "555-0007"), "bbs.example.org ssh:2222"); },
+     "bbs.example.org:2222", "555-7777", "", kSameAddress},
+    {"OneOfSeveralServicesInCommon",
+     [] { return WithAddress(Entry(7, "Old", "555-0007"), "bbs.example.org telnet rlogin"); },
+     "bbs.example.org ssh:2222 rlogin", "555-7777", "", kSameAddress},
+    {"AnotherPortOfTheHost", [] { return WithAddress(Entry(7, "Old", "555-0007"), "bbs.example.org"); },
+     "ssh://bbs.example.org", "555-7777", "", nullptr},
+    {"AnotherHost", [] { return WithAddress(Entry(7, "Old", "555-0007"), "bbs.example.org"); },
+     "bbs.example.net", "", "", nullptr},
+    // An entry from before addresses, its host typed as its phone.
+    {"AHostTypedAsAPhone", [] { return Entry(7, "Old", "bbs.example.org:2323"); },
+     "telnet://bbs.example.org:2323/", "555-7777", "", kSameAddress},
+    {"SameAddressWithThePhoneItFills", [] { return WithAddress(Entry(7, "Old", "bbs.example.org"), "bbs.example.org"); },
+     "bbs.example.org", "", "", kSameAddress},
+    // The phone filled from the address is compared as a phone: it matches this entry's.
+    {"FilledPhoneIsAnotherEntrysPhone",
+     [] { return WithAddress(Entry(7, "Old", "bbs.example.org"), "other.example.org"); },
+     "bbs.example.org", "", "", kSamePhone},
+    // Both hosts cut to "telnet.long-board-na" as a phone; the addresses differ.
+    {"LongHostsCutToTheSamePhone",
+     [] {
+       return WithAddress(Entry(7, "Old", "telnet.long-board-na"), "telnet.long-board-name-one.example.org");
+     },
+     "telnet.long-board-name-two.example.org", "", "", nullptr},
+    {"ACutHostsSecondPhoneIsStillCompared",
+     [] {
+       return WithAddress(Entry(7, "Old", "telnet.long-board-na", "555-0070"), "telnet.long-board-name-one.example.org");
+     },
+     "telnet.long-board-name-two.example.org", "", "555-0070", kSamePhone},
+};
+
+class DuplicateAddressTest : public EntryScreensTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(DuplicateAddressTest, RefusedForAHostAndPortAlreadyListed) {
+  const AddressCase& c = GetParam();
+  settings.internetAddresses = -1;
+  StoreAndIndex({Entry(1, "First", "555-0001"), c.stored(), Entry(3, "Last", "555-0009")});
+  const std::string before = fake.files.files[kDataFileName];
+  const auto indexes = Indexes();
+  Type(AddressEntryKeys(c.newAddress, c.newPhone1, c.newPhone2));
+  flows.AddNewEntry();
+  EXPECT_TRUE(fake.link.fromCaller.empty()) << "keys left over";
+  if (c.refusal != nullptr) {
+    EXPECT_EQ(fake.files.files[kDataFileName], before);
+    EXPECT_EQ(Indexes(), indexes);
+    EXPECT_EQ(CleanField(Row(13)), c.refusal);
+    EXPECT_EQ(CleanField(Row(14)), "This Entry Was Not Added!");
+    EXPECT_EQ(fake.screen.At(20, 13).attr, Attribute(PcColour::kLightRed, PcColour::kBlack));
+    EXPECT_GE(fake.clock.Ticks(), TicksForSeconds(4));
+    return;
+  }
+  const std::vector<BbsEntry> stored = StoredEntries();
+  ASSERT_EQ(stored.size(), 4u);
+  // Sealed to the id the append gave it.
+  EXPECT_EQ(stored[3].entryId, 8);
+  const std::optional<InternetAddress> a = ReadInternetAddress(stored[3]);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->host, ParseAddressText(c.newAddress).address->host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DuplicateAddressTest, ::testing::ValuesIn(kAddressCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(EntryScreensTest, DuplicateAddressCheckSeesAnEntryAddedByAnotherNodeWhileTyping) {
+  settings.internetAddresses = -1;
+  StoreAndIndex({Entry(1, "One", "555-0001")});
+  AtLock([&] { Store({Entry(1, "One", "555-0001"), WithAddress(Entry(2, "Theirs", "555-0002"), "bbs.example.org")}); });
+  Type(AddressEntryKeys("bbs.example.org"));
+  flows.AddNewEntry();
+  EXPECT_EQ(StoredEntries().size(), 2u);
+  EXPECT_EQ(CleanField(Row(13)), kSameAddress);
 }
 
 TEST_F(EntryScreensTest, AddAppendsBehindAnEntryAnotherNodeAddedWhileTyping) {
@@ -354,6 +456,26 @@ TEST_F(LookupTest, EmptySearchReturnsAtOnce) {
   EXPECT_EQ(flows.FindEntryByName(), 0);
   EXPECT_FALSE(flows.lookupDenied());
   EXPECT_EQ(Sent().find("Do you mean"), std::string::npos);
+}
+
+// A UTF-8 caller's accented capitals or small letters find the name either way; the plain u of
+// another name is another letter.
+TEST_F(LookupTest, AccentedLettersMatchInEitherCaseForAUtf8Caller) {
+  StoreAndIndex({Entry(1, "J\x81rg M\x81ller-\x8f" "berg", "1"), Entry(2, "Muller's Place", "2")});
+  terminal.SetCharset(CallerCharset::kUtf8);
+  struct Case {
+    const char* typed;
+    const char* offered;  // as the UTF-8 terminal was sent it
+  };
+  for (const Case& c : {Case{"M\xc3\x9cLLER", "J\u00fcrg M\u00fcller-\u00c5berg"},
+                        Case{"m\xc3\xbcller", "J\u00fcrg M\u00fcller-\u00c5berg"},
+                        Case{"\xc3\xa5" "BERG", "J\u00fcrg M\u00fcller-\u00c5berg"},
+                        Case{"muller", "Muller's Place"}}) {
+    SCOPED_TRACE(c.typed);
+    Type(std::string(c.typed) + "\rY");
+    EXPECT_EQ(flows.FindEntryByName(), std::string_view(c.offered).starts_with("J") ? 1 : 2);
+    EXPECT_EQ(Offers(Sent()), std::vector<std::string>{c.offered});
+  }
 }
 
 struct PermissionCase {

@@ -335,6 +335,63 @@ TEST_F(MenuTest, CtrlRRedrawsWithThePointerBackOnTheStartingItem) {
   EXPECT_EQ(count, 2u);
 }
 
+// What the box stands on is drawn again before the box at a redraw (and only then), so the
+// whole screen comes back: here a screen of 'u'.
+TEST_F(MenuTest, ARedrawDrawsWhatTheBoxStandsOnFirst) {
+  const std::vector<std::string> items = MainMenu();
+  const std::vector<std::string_view> listed(items.begin() + 1, items.end());
+  int unders = 0;
+  const MenuDescription menu{.at = Pos{22, 5},
+                             .title = items[0],
+                             .items = listed,
+                             .style = MenuStyle::kBoxOnly,
+                             .drawUnder = [&] {
+                               ++unders;
+                               for (int row = 1; row <= 23; ++row) {
+                                 terminal.TerminalGotoXY(Pos{1, row});
+                                 terminal.TerminalWrite(std::string(80, 'u'));
+                               }
+                             }};
+  fake.link.CallerTypes("\r");
+  EXPECT_EQ(DoMenu(ctx, menu), 1);
+  EXPECT_EQ(unders, 0) << "the first drawing stands on the screen as it is";
+  fake.link.CallerTypes("\x12\r");
+  EXPECT_EQ(DoMenu(ctx, menu), 1);
+  EXPECT_EQ(unders, 1);
+  EXPECT_EQ(At(1, 1).ch, 'u');
+  EXPECT_EQ(At(24, 9), (Cell{kTriangle, Attr(12, 1)})) << "the box and pointer over it";
+  EXPECT_EQ(fake.screen.RowText(12).substr(0, 21), std::string(21, 'u'));
+}
+
+// A menu drawn again as DoMenu left it: the pointer where it stood and in its shape, though a
+// hot key made the choice elsewhere.
+TEST_F(MenuTest, DrawMenuShowsTheMenuAsItWasLeft) {
+  const std::vector<std::string> items = MainMenu();
+  const std::vector<std::string_view> listed(items.begin() + 1, items.end());
+  const MenuDescription menu{.at = Pos{22, 5}, .title = items[0], .items = listed, .style = MenuStyle::kClearAround};
+  fake.link.CallerTypes("2\x03v");
+  MenuPointer left;
+  EXPECT_EQ(DoMenu(ctx, menu, left), 6);
+  EXPECT_EQ(left.item, 2);
+  EXPECT_EQ(left.shape, kDoubleAngle);
+  // As the screen looks: a blank shows its background only.
+  auto shown = [&] {
+    std::vector<Cell> cells;
+    for (int row = 1; row <= 23; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        Cell c = At(col, row);
+        if (c.ch == ' ') c.attr &= 0x70;
+        cells.push_back(c);
+      }
+    }
+    return cells;
+  };
+  const std::vector<Cell> asLeft = shown();
+  fake.screen.ClearWindow(1, 1, 80, 23, 7);
+  DrawMenu(ctx, menu, left);
+  EXPECT_EQ(shown(), asLeft);
+}
+
 TEST_F(MenuTest, ProcedureLabelWhileUpAndRestoredAfter) {
   state.procedureLabel = "Main";
   fake.link.CallerTypes("2\r");

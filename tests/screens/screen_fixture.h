@@ -1,7 +1,8 @@
 // A ScreenContext on the fake platform for the screens' tests: an ANSI caller on a fake link, a
 // header clearer that clears the terminal and counts, and the BBS list in a MemoryFileSystem.
 // A screen that waits for a key the test never typed ends the test (InputExhausted) instead of
-// hanging.
+// hanging. A stand-in for the sysop's chat, and the local screen taken cell by cell, let a test
+// hold a screen after a chat against the same screen without one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "core/settings_records.h"
+#include "core/text.h"
 #include "database/bbs_entry.h"
 #include "database/data_file.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/local_keyboard.h"
 #include "screens/screen_context.h"
 #include "terminal/key_reader.h"
 #include "terminal/screen_clearer.h"
@@ -63,6 +66,74 @@ class ScriptedHooks : public SupervisionHooks {
  private:
   FakePlatform& fake_;
 };
+
+// A sysop chat over a screen, as the screen meets one: at the first wait for a key where
+// chatWhen holds, F6 comes from the sysop's keyboard; the chat draws over the screen and ends by
+// clearing it, and the key reader hands the screen 18.
+class ChatAtWait : public ScriptedHooks {
+ public:
+  ChatAtWait(FakePlatform& fake, Terminal& terminal, ScreenClearer& clearer)
+      : ScriptedHooks(fake), fake_(fake), terminal_(terminal), clearer_(clearer) {}
+  void IdleWait() override {
+    if (!pressed_ && chatWhen && chatWhen()) {
+      fake_.keyboard.PressExtended(scan::kF6);
+      pressed_ = true;
+    }
+    ScriptedHooks::IdleWait();
+  }
+  int SysopFunctionKey(int code) override {
+    if (code != key::kF6) return code;
+    ++chats;
+    terminal_.TerminalWrite("\x1b[14;1Hwhat the sysop typed");
+    clearer_.ClearScreenWithHeader(true);
+    return key::kCtrlR;
+  }
+  void Reset() {
+    chats = 0;
+    pressed_ = false;
+  }
+
+  std::function<bool()> chatWhen;
+  int chats = 0;
+
+ private:
+  FakePlatform& fake_;
+  Terminal& terminal_;
+  ScreenClearer& clearer_;
+  bool pressed_ = false;
+};
+
+// The window the caller shares (rows 1-23) as it looks, cell by cell, and the cursor: a blank
+// shows only its background, so its foreground is left out.
+struct Shot {
+  std::string cells;
+  std::string text;  // the rows, for a failure's message
+  bool operator==(const Shot& o) const { return cells == o.cells; }
+};
+
+inline Shot Take(const LocalScreen& screen) {
+  Shot shot;
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= LocalScreen::kCols; ++col) {
+      const Cell cell = screen.At(col, row);
+      const bool blank = cell.ch == ' ' || cell.ch == 0;
+      shot.cells += static_cast<char>(cell.ch);
+      shot.cells += static_cast<char>(blank ? cell.attr & 0x70 : cell.attr);
+    }
+    shot.text += TrimRight(screen.RowText(row)) + "\n";
+  }
+  shot.cells += "cursor " + std::to_string(screen.CursorCol()) + "," + std::to_string(screen.CursorRow());
+  return shot;
+}
+
+// The text at row from column col (1-based); column 0 for anywhere on the row.
+inline std::function<bool(const LocalScreen&)> Shows(int row, int col, std::string text) {
+  return [=](const LocalScreen& s) {
+    const std::string shown = s.RowText(row);
+    if (col == 0) return shown.find(text) != std::string::npos;
+    return shown.substr(static_cast<std::size_t>(col - 1), text.size()) == text;
+  };
+}
 
 class CountingClearer : public ScreenClearer {
  public:

@@ -193,8 +193,8 @@ TEST_F(CallFlowTest, TheGoodByeShowsControlBytesOfTheNameAsQuestionMarks) {
   EXPECT_EQ(Sent().find('\x07'), std::string::npos);
 }
 
-// Remembers row 25 whenever it is presented while it holds the text looked for: the call's end
-// repaints the status row right after the farewell bar.
+// Remembers row 25 whenever it is presented while it holds the text looked for, whatever the
+// screen is drawn over it later.
 class RowCapture : public RecordingPresenter {
  public:
   void Present(const LocalScreen& screen, bool force) override {

@@ -1,5 +1,6 @@
-// The drop-file reader: type detection, line splitting, each of the five layouts, finding the
-// file in any letter case, and bad files (short, empty, binary, endless lines).
+// The drop-file reader: type detection, line splitting, each of the five layouts, names in UTF-8
+// or CP437, finding the file in any letter case, and bad files (short, empty, binary, endless
+// lines).
 #include "startup/drop_file.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,39 @@ TEST(DropFileLayouts, Door32EdgeCases) {
   }
 }
 
+// Names in UTF-8, as a Linux BBS writes them, read into CP437 as the rest of the door keeps
+// text; a line that is not UTF-8 is CP437 already.
+TEST(NameText, Utf8NamesBecomeCp437) {
+  struct Case {
+    const char* name;
+    std::string line, want;
+  };
+  const Case cases[] = {
+      {"ASCII stays", "Mary Ann\t", "Mary Ann\t"},
+      {"UTF-8 accents", "Zo\xc3\xab J\xc3\xbcrg \xc3\x85" "berg", "Zo\x89 J\x81rg \x8f" "berg"},
+      {"UTF-8 punctuation", "Ann\xe2\x80\x93Marie \xe2\x80\x9c" "AM\xe2\x80\x9d O\xe2\x80\x99Neil\xe2\x80\xa6",
+       "Ann-Marie \"AM\" O'Neil..."},
+      {"no CP437 form", "Zo\xc3\xab \xe2\x82\xac\xf0\x9f\x98\x80", "Zo\x89 ??"},
+      {"CP437", "Zo\x89 M\x81ller", "Zo\x89 M\x81ller"},
+      {"CP437 line drawing that looks like a UTF-8 lead", "\xc4\xc4 Zo\xc3", "\xc4\xc4 Zo\xc3"},
+      {"UTF-8 start, then a CP437 byte", "Zo\xc3\xab\x89", "Zo\xc3\xab\x89"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameText(c.line), c.want) << c.name;
+}
+
+// Each layout's name lines go through NameText, each line on its own; the other lines are read as
+// they stand.
+TEST(NameText, EveryLayoutsNameLines) {
+  const std::string utf8 = "Zo\xc3\xab", cp437 = "Zo\x89";
+  EXPECT_EQ(Parse(DropFileType::kDorinfo, Lines(12, {{5, "2400"}, {7, utf8}, {8, "M\x81ller"}})).caller.userName,
+            "Zo\x89 M\x81ller");
+  EXPECT_EQ(Parse(DropFileType::kDoorSys, Lines(20, {{2, "2400"}, {10, utf8}})).caller.userName, cp437);
+  EXPECT_EQ(Parse(DropFileType::kSfDoors, Lines(11, {{2, utf8}})).caller.userName, cp437);
+  EXPECT_EQ(Parse(DropFileType::kChainTxt, Lines(30, {{2, utf8}})).caller.userName, cp437);
+  EXPECT_EQ(Parse(DropFileType::kDoor32, Lines(11, {{6, utf8}, {7, ""}})).caller.userName, cp437);
+  EXPECT_EQ(Parse(DropFileType::kDoor32, Lines(11, {{6, "Real"}, {7, utf8}})).caller.userName, cp437);
+}
+
 TEST(Door32Handle, OnlyPlainDescriptorNumbers) {
   EXPECT_EQ(Door32Handle("0"), 0);
   EXPECT_EQ(Door32Handle("\t7  "), 7);
@@ -290,6 +324,22 @@ TEST_F(ReadingDropFiles, ReadsTheFileAtThePath) {
   const auto d = ReadDropFile(fs, "/bbs/node1/DOOR.SYS");
   ASSERT_TRUE(d);
   EXPECT_EQ(d->caller.userName, "MARY ANN");
+}
+
+TEST_F(ReadingDropFiles, Door32AliasInUtf8OrCp437IsTheSameCaller) {
+  auto door32 = [](const std::string& alias) {
+    return File(Lines(11, {{1, "0"}, {2, "0"}, {3, "0"}, {6, "Zoe Real"}, {7, alias}, {10, "1"}}));
+  };
+  fs.files["/bbs/utf8/DOOR32.SYS"] = door32("Zo\xc3\xab");
+  fs.files["/bbs/cp437/DOOR32.SYS"] = door32("Zo\x89");
+  fs.files["/bbs/neither/DOOR32.SYS"] = door32("Zo\xeb");  // Latin-1: not UTF-8, so read as CP437
+  const auto utf8 = ReadDropFile(fs, "/bbs/utf8/DOOR32.SYS");
+  const auto cp437 = ReadDropFile(fs, "/bbs/cp437/DOOR32.SYS");
+  const auto neither = ReadDropFile(fs, "/bbs/neither/DOOR32.SYS");
+  ASSERT_TRUE(utf8 && cp437 && neither);
+  EXPECT_EQ(utf8->caller.userName, "Zo\x89");
+  EXPECT_EQ(cp437->caller.userName, "Zo\x89");
+  EXPECT_EQ(neither->caller.userName, "Zo\xeb");
 }
 
 TEST_F(ReadingDropFiles, FindsTheNameInAnyLetterCase) {

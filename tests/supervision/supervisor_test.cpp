@@ -171,7 +171,7 @@ using CarrierTest = SupervisionTest;
 TEST_F(CarrierTest, LostCarrierEndsTheCallWithoutHangUpOrCallerOutput) {
   StartCall("60");
   fp.presenter.console = true;
-  std::string row25;  // as the sysop sees it during the pause, before the exit tidies it
+  std::string row25;  // as the sysop sees it during the pause
   multitasker.onTick = [&] {
     if (multitasker.releases == 5) fp.link.carrier = false;
     if (!fp.link.carrier) row25 = fp.screen.RowText(25);

@@ -161,7 +161,47 @@ TEST_F(SysopChatTest, EscFromEitherSideEndsTheChatAndTheScreenRedraws) {
     EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kCtrlR) << callerEsc;
     EXPECT_EQ(Row(1).substr(0, 14), "Vantrell v1.30") << "cleared with the title";
     EXPECT_EQ(Trim(Row(14)), "");
-    EXPECT_EQ(multitasker.releases, 0) << "nothing waited: the input was there";
+    // The caller's Esc is known to be alone once the short wait for the rest of a sequence
+    // (two ticks) has passed with nothing.
+    EXPECT_EQ(multitasker.releases, callerEsc ? 2 : 0) << "no other wait: the input was there";
+  }
+}
+
+// A caller's arrow key or any other sequence is one key in the chat, and no character: the chat
+// goes on, and nothing of the sequence reaches the window or the screen after the chat.
+TEST_F(SysopChatTest, TheCallersSequencesStayInTheChat) {
+  struct Case {
+    const char* what;
+    std::string first, rest;  // the rest arrives at the first tick the chat waits
+  };
+  const Case cases[] = {
+      {"arrows and editing keys", "\x1b[A\x1bOB\x1b[6~\x1b[H\x1b[1;5D\x1bOPok", ""},
+      {"Esc now, the rest of its sequence within the short wait", "o\x1b", "[Ak"},
+      {"cut after the bracket", "o\x1b[", "Ak"},
+      {"Esc twice, then a sequence", "o\x1b\x1b", "[Bk"},
+  };
+  for (const Case& c : cases) {
+    Start();
+    fp.link.CallerTypes(c.first);
+    int ticks = 0;
+    bool looked = false;
+    multitasker.onTick = [&] {
+      if (++ticks == 1 && !c.rest.empty()) {
+        fp.link.CallerTypes(c.rest);
+        return;
+      }
+      if (looked || !fp.link.fromCaller.empty()) return;
+      looked = true;  // the caller's bytes are all read
+      // No key costs a pass of its own: the first quiet moment finds everything typed.
+      EXPECT_EQ(ticks, c.rest.empty() ? 1 : 2) << c.what;
+      EXPECT_EQ(Trim(Row(2)), "ok") << c.what;
+      EXPECT_EQ(Row(13).substr(42, 6), "Ctrl-R") << c.what << ": still in the chat";
+      fp.keyboard.Type("\x1b");
+    };
+    EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kCtrlR) << c.what;
+    EXPECT_TRUE(looked) << c.what;
+    fp.link.CallerTypes("z");
+    EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'z') << c.what << ": nothing of a sequence is left over";
   }
 }
 
@@ -308,6 +348,61 @@ TEST_P(ChatEndTest, SupervisionEndsTheCallFromInside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CarrierAltXAndTime, ChatEndTest, ::testing::Values(0, 1, 2));
+
+constexpr std::string_view kTimeLimitMessage = "**** Time Limit Exceeded. Call Back Tomorrow ****";
+
+// A console that notes the clock at each forced draw showing the time limit's message.
+class TimeLimitWatch : public ScreenPresenter {
+ public:
+  explicit TimeLimitWatch(FakeClock& clock) : clock_(clock) {}
+  void Present(const LocalScreen& screen, bool force) override {
+    if (!force) return;
+    for (int row = 1; row <= 23; ++row) {
+      if (screen.RowText(row).find(kTimeLimitMessage) == std::string::npos) continue;
+      if (firstShown < 0) firstShown = clock_.Ticks();
+      lastShown = clock_.Ticks();
+      return;
+    }
+  }
+  void Suspend() override {}
+  void Resume() override {}
+  bool HasConsole() const override { return true; }
+  std::int32_t firstShown = -1, lastShown = -1;
+
+ private:
+  FakeClock& clock_;
+};
+
+// The time limit ends the call with its message on both screens, in a chat as at a prompt: the
+// caller is sent it, and the console shows it for a pause before the door closes, also on a line
+// whose hang-up does not wait (a socket or a pseudo-terminal has no DTR to hold down).
+class TimeLimitTest : public SysopChatTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TimeLimitTest, MessageStaysOnBothScreens) {
+  const bool inChat = GetParam();
+  StartCall("30");
+  supervisor.SetSysopNames("", "Sam Sysop");
+  fp.link.hasDtr = false;
+  TimeLimitWatch console(fp.clock);
+  fp.presenters.Attach(console);
+  if (inChat) fp.keyboard.PressExtended(scan::kF6);
+  bool late = false;
+  multitasker.onTick = [&] {
+    if (!late) fp.clock.Advance(TicksForSeconds(31 * 60));
+    late = true;
+  };
+  EXPECT_TRUE(EndCode([&] { keys.GetKey(KeyCase::kAsTyped); }).has_value());
+  fp.presenters.Detach(console);
+  if (inChat) {
+    EXPECT_EQ(Row(13).substr(42, 6), "Ctrl-R") << "it ended inside the chat";
+  }
+  EXPECT_NE(fp.link.TakeSent().find(kTimeLimitMessage), std::string::npos) << "the caller's screen";
+  ASSERT_GE(console.firstShown, 0) << "never on the console";
+  EXPECT_GE(console.lastShown - console.firstShown, supervision::kTimeLimitPauseTicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAPromptAndInAChat, TimeLimitTest, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "InAChat" : "AtAPrompt"; });
 
 }  // namespace
 }  // namespace brelk

@@ -103,21 +103,17 @@ TEST_F(SysopKeysTest, F3AndF4ChangeTheTimeAndTheBarWithNoStrayDigit) {
   EXPECT_EQ(fp.screen.At(75, 25).attr, kYellowOnBlue);
 }
 
-// ESC [ ; is -59 and ESC [ = is -61, the codes of F1 and F3; from the caller they are keys.
-TEST_F(SysopKeysTest, CallerSequencesThatLookLikeFunctionKeysDoNothing) {
+// The caller's own F1-F6, in the forms terminals send them, and ESC [ @ (once the code of F6)
+// do nothing: no call ends, the time left stays, and the key typed after them is the one
+// returned.
+TEST_F(SysopKeysTest, TheCallersFunctionKeysDoNothing) {
   StartCall("30");
-  const struct {
-    const char* bytes;
-    int code;
-  } cases[] = {{"\x1b[;", key::kF1}, {"\x1b[<", key::kF2}, {"\x1b[=", key::kF3}, {"\x1b[>", key::kF4},
-               {"\x1b[@", key::kF6}};
-  for (const auto& c : cases) {
-    fp.link.CallerTypes(c.bytes);
-    std::optional<int> end;
+  for (const char* bytes : {"\x1bOP", "\x1b[11~", "\x1b[[A", "\x1bOQ", "\x1b[12~", "\x1bOR", "\x1b[13~", "\x1b[1;2R",
+                            "\x1b[[C", "\x1bOS", "\x1b[14~", "\x1b[17~", "\x1b[@"}) {
+    fp.link.CallerTypes(std::string(bytes) + "k");
     int got = 0;
-    end = EndCode([&] { got = keys.GetKey(KeyCase::kAsTyped); });
-    EXPECT_FALSE(end.has_value()) << c.bytes + 1;
-    EXPECT_EQ(got, c.code);
+    EXPECT_FALSE(EndCode([&] { got = keys.GetKey(KeyCase::kAsTyped); }).has_value()) << bytes + 1;
+    EXPECT_EQ(got, 'k') << bytes + 1;
   }
   EXPECT_EQ(supervisor.MinutesLeft(), 30);
   EXPECT_TRUE(fp.link.dtrChanges.empty());
@@ -266,6 +262,7 @@ TEST_F(SysopKeysTest, AltJRunsTheShellWithTheConsoleHandedOverAndTheCallGoesOn) 
   supervisor.ClearScreenWithHeader(true);
   terminal.Flush();
   fp.link.TakeSent();
+  const std::string bar = fp.screen.RowText(24) + fp.screen.RowText(25);
   int suspendedDuringShell = 0;
   std::string screenForShell;
   int shellCursorCol = 0, shellCursorRow = 0;
@@ -286,6 +283,7 @@ TEST_F(SysopKeysTest, AltJRunsTheShellWithTheConsoleHandedOverAndTheCallGoesOn) 
   terminal.Flush();
   EXPECT_EQ(fp.link.TakeSent(), "\r\n\r\n\r\n\r\n\r\n") << "five line ends and nothing else";
   EXPECT_EQ(fp.screen.CursorRow(), 4) << "three line ends from row 1 after the shell";
+  EXPECT_EQ(fp.screen.RowText(24) + fp.screen.RowText(25), bar) << "the status bar is drawn again at once";
 }
 
 TEST_F(SysopKeysTest, AltJFromAnAttachedConsoleIsRefusedOnTheStatusRow) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/settings_codec.h"
@@ -97,6 +98,21 @@ inline void WriteCall(const TempDir& dir, const std::string& minutes, bool door3
     dir.Write("DOOR32.SYS", Door32("Test Board", "Mary Ann", minutes));
   else
     dir.Write("DORINFO1.DEF", Dorinfo({.board = "TEST BOARD", .minutes = minutes}));
+}
+
+// The main menu's pointer drawn on the first item (row 9, column 24, red on blue): the menu's last
+// bytes before each wait for a key. Its glyph is CP437 16 (U+25BA on a UTF-8 caller's terminal)
+// until Ctrl-C turns it into 175, a double angle quote (U+00BB).
+inline constexpr std::string_view kPointer = "\x10", kPointerUtf8 = "\u25ba";
+inline constexpr std::string_view kTurnedPointer = "\xaf", kTurnedPointerUtf8 = "\u00bb";
+inline std::string PointerOnFirstItem(std::string_view glyph = kPointer) {
+  return "\x1b[44m\x1b[1m\x1b[9;24H\x1b[31m" + std::string(glyph);
+}
+
+// The end of the main menu's whole draw: rows 21 to 23 cleared, then the pointer. A line of the
+// menu's text reaches the caller before the menu's shadow and pointer do; these bytes come last.
+inline std::string MainMenuDrawn(std::string_view glyph = kPointer) {
+  return "\x1b[23;1H\x1b[K" + PointerOnFirstItem(glyph);
 }
 
 }  // namespace brelk::e2e

@@ -72,6 +72,8 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
+bool HaveFakeClock() { return access(kLibFaketime, R_OK) == 0; }
+
 // --- TempDir -------------------------------------------------------------------------------
 
 TempDir::TempDir() {
@@ -232,6 +234,20 @@ Door::Door(const TempDir& dir, DoorOptions options)
   if (options_.console) {
     envMap["TERM"] = "xterm-256color";
     envMap["LC_ALL"] = "C.UTF-8";
+  }
+  if (options_.fakeClock) {
+    if (!HaveFakeClock()) throw std::runtime_error(std::string(kLibFaketime) + " is missing: install faketime");
+    envMap["LD_PRELOAD"] = kLibFaketime;
+    // "@" starts a clock that runs (faster by "xN"); the bare date and time is a clock that stands.
+    envMap["FAKETIME"] = *options_.fakeClock == 0
+                             ? std::string(kFakeClockStart)
+                             : "@" + std::string(kFakeClockStart) + " x" + std::to_string(*options_.fakeClock);
+    // libfaketime otherwise keeps its reading of the setting for 10 seconds at a time.
+    envMap["FAKETIME_NO_CACHE"] = "1";
+    // Under AddressSanitizer the preloaded library comes before the sanitizer's runtime, which
+    // the runtime refuses unless told that this order is meant.
+    std::string& asan = envMap["ASAN_OPTIONS"];
+    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
   }
   for (const auto& [k, v] : options_.env) envMap[k] = v;
   std::vector<std::string> envStore;
@@ -440,13 +456,23 @@ bool Door::Running() {
 }
 
 void Door::Drain() {
-  // What a pty carries reaches its master a moment after the writer's write() returned, so the
-  // door's last output is taken until the lines stay quiet for a while.
+  // A socket's last bytes are queued at the harness's end by the time the door has ended; this
+  // takes them (and whatever else is ready) until the lines stay quiet for a while. What a pty
+  // carries can still be on its way after that: Finish() fences both ptys.
   for (int i = 0; i < 100; ++i) {
     const std::size_t before = callerBytes_.size() + consoleBytes_.size();
     Pump(30);
     if (callerBytes_.size() + consoleBytes_.size() == before) return;
   }
+}
+
+void Door::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  Drain();
+  if (options_.caller == CallerLine::kPty) Fence(callerFd_, callerSlaveFd_, callerEnded_, callerBytes_);
+  if (options_.console) Fence(consoleFd_, consoleSlaveFd_, consoleEnded_, consoleBytes_);
+  ReadStderrPipe();
 }
 
 bool Door::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -456,12 +482,14 @@ bool Door::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds 
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     if (!Running()) {
-      Drain();  // take what the door wrote before it ended, then decide once more
+      Finish();  // take everything the door wrote before it ended, then decide once more
       return done();
     }
     Pump(static_cast<int>(std::min<long long>(left.count(), 20)));
   }
 }
+
+void Door::ReadPending() { Pump(0); }
 
 bool Door::WaitCaller(std::string_view text, std::chrono::milliseconds timeout) {
   return WaitFor([&] { return caller_.Contains(text); }, timeout);
@@ -471,33 +499,30 @@ bool Door::WaitConsole(std::string_view text, std::chrono::milliseconds timeout)
   return WaitFor([&] { return console_.Contains(text); }, timeout);
 }
 
+bool Door::WaitCallerBytes(std::string_view bytes, std::chrono::milliseconds timeout) {
+  return WaitFor([&] { return callerBytes_.find(bytes) != std::string::npos; }, timeout);
+}
+
 std::optional<int> Door::WaitExit(std::chrono::milliseconds timeout) {
-  const bool ended = WaitFor([&] { return !Running(); }, timeout);
-  if (ended && !drained_) {
-    Drain();
-    FenceCaller();
-    ReadStderrPipe();
-    drained_ = true;
-  }
+  if (WaitFor([&] { return !Running(); }, timeout)) Finish();
   return exitCode_;
 }
 
-// A quiet spell does not prove the pty has passed on all it was given. Bytes written on the
-// slave side after the door ended reach the master after everything the door wrote there, so
-// once they are back, nothing the door sent can still be on its way.
-void Door::FenceCaller() {
-  if (options_.caller != CallerLine::kPty || callerFd_ < 0 || callerSlaveFd_ < 0 || callerEnded_) return;
-  // An OSC string libvterm ignores: it draws nothing on the caller's screen.
+// A quiet spell does not prove a pty has passed on all it was given. Bytes written on the slave
+// side after the door ended reach the master after everything the door wrote there, so once
+// they are back, nothing the door sent can still be on its way.
+void Door::Fence(int masterFd, int slaveFd, const bool& ended, std::string& bytes) {
+  if (masterFd < 0 || slaveFd < 0 || ended) return;
+  // An OSC string libvterm ignores: it draws nothing on the screen.
   static constexpr std::string_view kFence = "\x1b]7007;brelk-e2e-fence\x07";
-  const std::size_t from = callerBytes_.size();
-  SendTo(callerSlaveFd_, kFence);
+  const std::size_t from = bytes.size();
+  SendTo(slaveFd, kFence);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (callerBytes_.find(kFence, from) == std::string::npos && !callerEnded_ &&
-         std::chrono::steady_clock::now() < deadline)
+  while (bytes.find(kFence, from) == std::string::npos && !ended && std::chrono::steady_clock::now() < deadline)
     Pump(20);
-  const std::size_t at = callerBytes_.find(kFence, from);
-  if (at == std::string::npos) throw std::runtime_error("the caller's pty did not pass the fence on");
-  callerBytes_.erase(at, kFence.size());
+  const std::size_t at = bytes.find(kFence, from);
+  if (at == std::string::npos) throw std::runtime_error("a pty did not pass the fence on");
+  bytes.erase(at, kFence.size());
 }
 
 // The door has ended, so the pipe's end comes as soon as what it holds is read (the bound is

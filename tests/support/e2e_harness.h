@@ -134,7 +134,21 @@ struct DoorOptions {
   // The caller's terminal reads UTF-8 (an ordinary Linux terminal), not CP437 (a BBS terminal).
   bool callerUtf8 = false;
   std::string binary;         // empty: $BRELK_BINARY, which CTest sets
+  // The door's clock: the real one unless set. Set, the door runs under libfaketime from
+  // kFakeClockStart at fakeClock times real speed: 1 for dates a test can know in advance, more
+  // for a test that would otherwise sit through the door's fixed pauses, or 0 for a clock held at
+  // that moment, so that a timed pause never ends: a door that then exits took none, and one that
+  // leaves a pause on a key left it on that key.
+  std::optional<int> fakeClock;
 };
+
+// Where the door's fake clock starts: a fixed moment, so the same commit meets the same dates
+// and times of day whenever it is tested.
+inline constexpr const char* kFakeClockStart = "2026-12-23 10:00:00";
+// libfaketime, which scripts/setup-machine.sh installs; a door asked for a fake clock without it
+// is not started (the test fails, saying so).
+inline constexpr const char* kLibFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+bool HaveFakeClock();
 
 // The running door. Destroying it kills the door (and its process group) if still running.
 class Door {
@@ -155,10 +169,17 @@ class Door {
   void HangUpCaller();
 
   // Reads the door's output until done() holds; false when timeout passes first or the door
-  // has ended without done() holding.
+  // has ended without done() holding. Once the door has ended, everything it wrote has been
+  // read before done() is asked the last time.
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms);
   bool WaitCaller(std::string_view text, std::chrono::milliseconds timeout = 5000ms);
   bool WaitConsole(std::string_view text, std::chrono::milliseconds timeout = 5000ms);
+  // Until the bytes sent to the caller hold these (the exact end of a screen, say, where a line
+  // of its text would be found before the rest of the screen has come).
+  bool WaitCallerBytes(std::string_view bytes, std::chrono::milliseconds timeout = 5000ms);
+  // Takes what the door has written so far, without waiting: for a test that waits on one door
+  // while reading another.
+  void ReadPending();
   // The exit code (128 + n when killed by signal n); nullopt when still running at the timeout.
   // Once the door has ended, everything it wrote has been read.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = 10000ms);
@@ -179,7 +200,9 @@ class Door {
  private:
   void Pump(int timeoutMs);
   void Drain();
-  void FenceCaller();
+  void Finish();
+  // ended is the line's flag, which Pump sets when the master reads its end.
+  void Fence(int masterFd, int slaveFd, const bool& ended, std::string& bytes);
   void ReadStderrPipe();
   void Reap(bool wait);
   void SendTo(int fd, std::string_view bytes);
@@ -190,7 +213,7 @@ class Door {
   int callerFd_ = -1, callerSlaveFd_ = -1;
   int consoleFd_ = -1, consoleSlaveFd_ = -1;
   bool callerEnded_ = false, consoleEnded_ = false;
-  bool drained_ = false;
+  bool finished_ = false;
   std::string stderrPath_;
   int stderrPipe_ = -1;  // the read end, with ErrorOutput::kPipe
   std::string stderrBytes_;

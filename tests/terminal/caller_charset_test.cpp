@@ -1,6 +1,7 @@
 // The caller's character set: CP437 to UTF-8 by byte class, one write per flush with the RIP
-// stream untouched, UTF-8 read back below the key reader, cursor reports taken out of the input,
-// the UTF-8 probe's decision and accented field input.
+// stream untouched, UTF-8 read back below the key reader (typographic punctuation as its
+// typewriter form), cursor reports taken out of the input, the UTF-8 probe's decision and
+// accented field input.
 #include "terminal/caller_charset.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,37 @@ TEST_F(CharsetLinkTest, Utf8InputComesBackAsCp437) {
   EXPECT_EQ(ReadAll({"\xc3\xa9"}), "\xc3\xa9");
 }
 
+// Typographic punctuation a UTF-8 terminal or a phone keyboard sends, in one arrival and cut
+// into pieces anywhere: its typewriter form, the ellipsis three bytes, never a double blank.
+TEST_F(CharsetLinkTest, PunctuationCp437LacksComesAsItsTypewriterForm) {
+  terminal.SetCharset(CallerCharset::kUtf8);
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"en and em dash", "a \xe2\x80\x93 b\xe2\x80\x94" "c", "a - b-c"},
+      {"curly and low single quotes", "\xe2\x80\x98it\xe2\x80\x99s\xe2\x80\x9a", "'it's'"},
+      {"curly and low double quotes", "\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x80\x9eHo", "\"Hi\" \"Ho"},
+      {"ellipsis", "Wait\xe2\x80\xa6!", "Wait...!"},
+      {"no-break and narrow spaces", "1\xc2\xa0" "2\xe2\x80\xaf" "3", "1 2 3"},
+      {"no near form: still dropped", "x\xe2\x80\xa2y\xe2\x82\xac", "xy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAll({c.typed}), c.read);
+    std::vector<std::string> bytes;
+    for (const char b : c.typed) bytes.emplace_back(1, b);
+    EXPECT_EQ(ReadAll(bytes), c.read) << "one byte per arrival";
+  }
+  // The ellipsis's three dots are three bytes ready at once, before the next character comes.
+  fake.link.CallerTypes("\xe2\x80\xa6");
+  std::string dots;
+  while (link().ByteReceived()) dots += static_cast<char>(link().ReadByte());
+  EXPECT_EQ(dots, "...");
+}
+
 // Found by fuzzing: a lead byte cut off by a report's Esc was finished by the byte after the
 // report, giving a character the caller never sent.
 TEST_F(CharsetLinkTest, ACharacterCutOffByAnEscIsDropped) {
@@ -219,6 +251,12 @@ TEST_F(Utf8FieldTest, AccentedNameIsTypedAndEchoedAsUtf8) {
   EXPECT_EQ(Edit("", 10), "Ren\x82 ");
   EXPECT_EQ(Row(4).substr(0, 11), "Name: Ren\x82 ");
   EXPECT_NE(Sent().find(Esc("[4;10H") + "\u00e9"), std::string::npos);
+}
+
+TEST_F(Utf8FieldTest, EllipsisFillsThreePlacesAndADashOne) {
+  fake.link.CallerTypes("So\xe2\x80\xa6 \xe2\x80\x94x\xe2\x80\xa6\r");
+  EXPECT_EQ(Edit("", 8), "So... -x") << "the last ellipsis finds no room, as three keys would";
+  EXPECT_EQ(Row(4).substr(0, 14), "Name: So... -x");
 }
 
 TEST_F(Utf8FieldTest, Cp437CallerFieldsStayAscii) {

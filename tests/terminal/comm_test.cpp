@@ -165,20 +165,47 @@ TEST_F(CommTest, HangUpOnALineWithoutDtrEndsItWithoutWaiting) {
   EXPECT_EQ(fake_.clock.Ticks(), before);
 }
 
-TEST_F(CommTest, RemoteExitResetsColoursBlanksTheStatusRowClosesAndEndsTheCall) {
-  comm_.CommStartup(Remote());
-  terminal_.TerminalWrite("\x1b[1;31mkept");
-  fake_.screen.PutText(1, 25, "status bar text", 0x70);
-  terminal_.Flush();
-  fake_.link.TakeSent();
-  ExpectEndOfCall();
-  EXPECT_EQ(fake_.link.sent, "\x1b[0m");
-  EXPECT_EQ(fake_.link.closes, 1);
-  EXPECT_FALSE(fake_.link.open);
-  EXPECT_EQ(Row(25), std::string(80, ' '));
-  EXPECT_EQ(AttrAt(40, 25), 27);
-  EXPECT_EQ(Row(1).substr(0, 4), "kept");  // the caller's window stays as it was
-  EXPECT_EQ(terminal_.Interpreter().Attribute(), 7);
+// A presenter that draws only when made to, as a console between its refreshes: what it shows
+// last is what the last forced Present handed it.
+class ForcedOnlyPresenter : public ScreenPresenter {
+ public:
+  void Present(const LocalScreen& screen, bool force) override {
+    if (!force) return;
+    top = screen.RowText(1);
+    status = screen.RowText(25);
+  }
+  void Suspend() override {}
+  void Resume() override {}
+  bool HasConsole() const override { return false; }
+  std::string top, status;
+};
+
+// The screen the call ended on is the last one every presenter shows, the status row's message
+// with it; nothing tidies it away first.
+TEST_F(CommTest, ExitShowsEveryPresenterTheLastScreenResetsColoursClosesAndEndsTheCall) {
+  for (const char* port : {"2", "0"}) {
+    SCOPED_TRACE(std::string("port ") + port);
+    FakePlatform fake;
+    Platform platform = fake.platform();
+    Terminal terminal{platform};
+    CallState state;
+    Comm comm{terminal, state};
+    ForcedOnlyPresenter watcher;
+    fake.presenters.Attach(watcher);
+    comm.CommStartup(Remote(port));
+    terminal.TerminalWrite("\x1b[1;31mkept");
+    terminal.Flush();
+    comm.StatusRowMessage("No Carrier, Communication Lost.");
+    fake.link.TakeSent();
+    EXPECT_THROW(comm.ExitToBbs(), EndOfCall);
+    EXPECT_EQ(watcher.top.substr(0, 4), "kept");
+    EXPECT_NE(watcher.status.find("No Carrier, Communication Lost."), std::string::npos) << watcher.status;
+    EXPECT_EQ(fake.screen.RowText(25), watcher.status) << "the screen is left as it was shown";
+    EXPECT_EQ(fake.link.sent, std::string(port) == "0" ? "" : "\x1b[0m");
+    EXPECT_EQ(fake.link.closes, 1);
+    EXPECT_FALSE(fake.link.open);
+    EXPECT_EQ(terminal.Interpreter().Attribute(), 7) << "the local colours reset";
+  }
 }
 
 TEST_F(CommTest, PlainCallerExitSendsNoEscapeCodes) {
@@ -187,17 +214,6 @@ TEST_F(CommTest, PlainCallerExitSendsNoEscapeCodes) {
   fake_.link.TakeSent();
   ExpectEndOfCall();
   EXPECT_EQ(fake_.link.sent, "");
-}
-
-TEST_F(CommTest, LocalExitClearsTheLocalScreenWithTheCursorHome) {
-  comm_.CommStartup(Remote("0", "1"));
-  terminal_.TerminalWrite("some text\r\n");
-  fake_.screen.PutText(1, 25, "status", 27);
-  ExpectEndOfCall();
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
-  EXPECT_EQ(fake_.screen.CursorCol(), 1);
-  EXPECT_EQ(fake_.screen.CursorRow(), 1);
-  EXPECT_EQ(fake_.link.closes, 1);
 }
 
 TEST_F(CommTest, ExitBeforeStartupStillEndsTheCall) { ExpectEndOfCall(); }

@@ -127,7 +127,9 @@ TEST_F(TerminalTest, PausePromptWaitsForEnterOnlyAndErasesItself) {
   Supervise();
   fake.keyboard.PressExtended(scan::kF3);
   fake.link.CallerTypes("x" + Esc("[A") + " \r");
-  PausePrompt(keys);
+  int redraws = 0;
+  PausePrompt(keys, [&] { ++redraws; });
+  EXPECT_EQ(redraws, 0) << "no key asked for a redraw";
   EXPECT_EQ(hooks.sysopKeys, std::vector<int>{-61});  // sysop keys still act
   EXPECT_EQ(fake.link.fromCaller.size(), 0u);
   // The prompt reached the caller before the first wait.
@@ -143,7 +145,7 @@ TEST_F(TerminalTest, PausePromptIsCentredOnRow23) {
   UseAnsi();
   Supervise();
   fake.keyboard.Type("q");
-  EXPECT_THROW(PausePrompt(keys), InputExhausted);
+  EXPECT_THROW(PausePrompt(keys, [] {}), InputExhausted);
   EXPECT_EQ(Row(23).substr(27, 25), "Press [ENTER] to Continue");
   EXPECT_EQ(fake.screen.At(35, 23).attr, 0x0C);  // "ENTER" in bright red
   EXPECT_EQ(fake.screen.At(28, 23).attr, 0x0A);

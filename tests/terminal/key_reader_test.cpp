@@ -29,37 +29,129 @@ class KeyReaderTest : public TerminalTest {
   }
 };
 
-TEST_F(KeyReaderTest, CallerBytesToKeyCodes) {
-  struct Row {
-    const char* name;
-    std::string bytes;
-    bool rip;
-    int upperCase;
-    std::vector<int> want;
-  };
-  const std::vector<Row> rows = {
+struct CallerRow {
+  const char* name;
+  std::string bytes;
+  bool rip;
+  int upperCase;
+  std::vector<int> want;
+};
+
+class CallerBytesTest : public KeyReaderTest {
+ protected:
+  void Expect(const std::vector<CallerRow>& rows) {
+    for (const CallerRow& r : rows) {
+      SCOPED_TRACE(r.name);
+      caller.rip = r.rip;
+      EXPECT_EQ(CallerKeys(r.bytes, r.upperCase), r.want);
+      EXPECT_TRUE(hooks.sysopKeys.empty());
+    }
+  }
+};
+
+// The keys a screen takes from a caller, in the forms xterm, PuTTY, GNOME Terminal, rxvt, tmux
+// and the Linux console send them: arrows keep the ESC [ A..D codes, the editing keys arrive as
+// the local keyboard's extended keys.
+TEST_F(CallerBytesTest, CursorAndEditingKeysInEveryForm) {
+  using namespace key;
+  Expect({
       {"cursor keys", Esc("[A") + Esc("[B") + Esc("[C") + Esc("[D"), false, 0, {-65, -66, -67, -68}},
+      {"cursor keys in application mode", Esc("OA") + Esc("OB") + Esc("OC") + Esc("OD"), false, 0,
+       {-65, -66, -67, -68}},
+      {"Shift with a cursor key is the key", Esc("[1;2A") + Esc("[1;2B"), false, 0, {-65, -66}},
+      {"Home and End, xterm", Esc("[H") + Esc("[F") + Esc("OH") + Esc("OF"), false, 0, {kHome, kEnd, kHome, kEnd}},
+      {"Home and End, VT220 and rxvt", Esc("[1~") + Esc("[4~") + Esc("[7~") + Esc("[8~"), false, 0,
+       {kHome, kEnd, kHome, kEnd}},
+      {"Insert, Delete, Page Up, Page Down", Esc("[2~") + Esc("[3~") + Esc("[5~") + Esc("[6~"), false, 0,
+       {kIns, kDel, kPgUp, kPgDn}},
+      {"Shift-Delete (xterm) and Shift-Page Down (rxvt)", Esc("[3;2~") + Esc("[6$"), false, 0, {kDel, kPgDn}},
+      {"keypad Enter in application mode", Esc("OM"), false, 0, {13}},
+      {"the final byte is never upper-cased", Esc("[H") + "h", false, 1, {kHome, 'H'}},
+  });
+}
+
+// Sequences that name nothing a screen takes are read whole and give nothing: not one of their
+// bytes is typed. The "z" after each shows where reading goes on.
+TEST_F(CallerBytesTest, OtherSequencesAreSwallowedWhole) {
+  Expect({
+      {"F1-F4, xterm", Esc("OP") + Esc("OQ") + Esc("OR") + Esc("OS") + "z", false, 0, {'z'}},
+      {"F1-F4, VT220 and PuTTY", Esc("[11~") + Esc("[12~") + Esc("[13~") + Esc("[14~") + "z", false, 0, {'z'}},
+      {"F5-F12", Esc("[15~") + Esc("[17~") + Esc("[18~") + Esc("[21~") + Esc("[24~") + "z", false, 0, {'z'}},
+      {"F1-F5, Linux console", Esc("[[A") + Esc("[[C") + Esc("[[E") + "z", false, 0, {'z'}},
+      {"modified function keys", Esc("[1;2P") + Esc("O5R") + Esc("[15;5~") + "z", false, 0, {'z'}},
+      {"Ctrl and Alt with cursor and editing keys", Esc("[1;5D") + Esc("[1;3A") + Esc("[5;5~") + Esc("[6;3~") + "z",
+       false, 0, {'z'}},
+      {"Shift-Tab", Esc("[Z") + "z", false, 0, {'z'}},
+      {"a late cursor report and a device report", Esc("[24;80R") + Esc("[?1;2c") + "z", false, 0, {'z'}},
+      {"an intermediate byte", Esc("[2 q") + "z", false, 0, {'z'}},
+      {"the old ESC [ x codes of F1-F6", Esc("[;") + Esc("[=A") + Esc("[@") + "z", false, 0, {'z'}},
+      {"unknown finals", Esc("[a") + Esc("[99~") + Esc("Ox") + "z", false, 1, {'Z'}},
+      {"parameters however long", Esc("[" + std::string(200, '9') + ";" + std::string(200, '1') + "~") + "z", false,
+       0, {'z'}},
+  });
+}
+
+TEST_F(CallerBytesTest, OrdinaryBytesEscAndTheEdges) {
+  Expect({
       {"ESC then a letter", Esc("x"), false, 0, {120}},
       {"ESC then a letter, upper-cased", Esc("x"), false, 1, {88}},
-      {"upper-casing skips the final byte", Esc("[a") + "a", false, 1, {-97, 65}},
+      {"ESC ESC [ B", Esc(Esc("[B")), false, 0, {-66}},
+      {"ESC in a sequence starts a new one", Esc("[1") + Esc("[A"), false, 0, {-65}},
+      {"a control byte cuts a sequence short and is a key", Esc("[1\r") + Esc("O\x1a"), false, 0, {13, 26}},
+      {"a byte above 127 cuts a sequence short", Esc("[\xe4"), false, 0, {0xe4}},
       {"upper-casing is ASCII only", "\xe4z", false, 1, {0xe4, 90}},
       {"1 and 255 are ignored", "\x01\xffz", false, 0, {122}},
-      {"ignored bytes inside a sequence", Esc("\x01[\xff") + "A", false, 0, {-65}},
-      {"ESC ESC [ B", Esc(Esc("[B")), false, 0, {-66}},
-      {"caller's F3 sequence is a plain code", Esc("[="), false, 0, {-61}},
-      {"ordinary bytes", "a\r\b\x7f", false, 0, {97, 13, 8, 127}},
+      {"ignored bytes inside a sequence", Esc("\x01[\xff") + "6\x01~", false, 0, {key::kPgDn}},
+      {"Backspace is 8 however it comes", "a\r\b\x7f", false, 0, {97, 13, 8, 8}},
       {"RIP redraw", "//R", true, 0, {18}},
       {"RIP Ctrl-C and Ctrl-Z buttons", "//A//S", true, 0, {3, 26}},
+      {"RIP button after a lone ESC", Esc("//R"), true, 0, {18}},
       {"RIP other third byte is an ordinary key", "//q", true, 1, {'Q'}},
       {"one slash loses the next byte", "/xy", true, 0, {47, 'y'}},
       {"slashes outside RIP mode", "//R", false, 0, {47, 47, 82}},
+  });
+}
+
+// A sequence whose bytes arrive in two parts, the rest while the reader waits, is read as if it
+// came at once, at every place it can be cut.
+TEST_F(KeyReaderTest, ASequenceSplitAcrossTwoArrivals) {
+  struct Case {
+    std::string bytes;
+    std::vector<int> want;
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    caller.rip = r.rip;
-    EXPECT_EQ(CallerKeys(r.bytes, r.upperCase), r.want);
-    EXPECT_TRUE(hooks.sysopKeys.empty());
+  for (const Case& c : {Case{Esc("[6~") + "z", {key::kPgDn, 'z'}}, Case{Esc("[1;2A"), {key::kCallerUp}},
+                        Case{Esc("OP") + "z", {'z'}}, Case{Esc("[[B") + "z", {'z'}},
+                        Case{Esc("x"), {'x'}} /* a lone Esc, then a key */}) {
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      SCOPED_TRACE(c.bytes.substr(1) + " cut after " + std::to_string(cut));
+      hooks.atWait = [&](int wait) {
+        if (wait == 2) fake.link.CallerTypes(c.bytes.substr(cut));
+      };
+      hooks.idleWaits = 0;
+      EXPECT_EQ(CallerKeys(c.bytes.substr(0, cut), 0), c.want);
+    }
   }
+}
+
+// A sysop key that comes between the bytes of a caller's sequence is returned, and the rest of
+// the sequence is still read as its rest by the next call, not typed.
+TEST_F(KeyReaderTest, ASysopKeyBetweenTheBytesOfACallersSequence) {
+  hooks.atWait = [&](int wait) {
+    if (wait != 2) return;
+    fake.keyboard.Type("l");
+    fake.link.CallerTypes("6~");
+  };
+  fake.link.CallerTypes(Esc("["));
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'l');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), key::kPgDn);
+}
+
+TEST_F(KeyReaderTest, ASysopEscIsNoKeyAndStartsNoSequence) {
+  fake.keyboard.Type("\x1b");
+  fake.keyboard.Type("[");
+  fake.link.CallerTypes("A");
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), '[');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'A');
 }
 
 TEST_F(KeyReaderTest, RipSlashAtTheEndOfInputWaitsOnlyBriefly) {
@@ -126,17 +218,20 @@ TEST_F(KeyReaderTest, KeysOfEverySourceKeepTheirSourceAndTheirOrder) {
   EXPECT_TRUE(hooks.sysopKeys.empty());  // ReadInput hands sysop keys over as typed
 }
 
+// The caller's F1-F6, in every form a terminal sends them, are swallowed by the reader: the
+// sysop-key hand-over never sees a caller's key, so no code of the caller's can pass for a
+// sysop's F3.
 TEST_F(KeyReaderTest, SysopKeysActForEitherConsoleAndNeverForTheCaller) {
   fake.AttachSecondConsole();
   fake.secondKeyboard.PressExtended(scan::kF3);
   fake.secondKeyboard.PressExtended(scan::kF6);
-  fake.link.CallerTypes(Esc("[=") + Esc("[@"));  // F3 and F6 as a caller's sequence bytes
+  fake.link.CallerTypes(Esc("OP") + Esc("[12~") + Esc("OR") + Esc("[13~") + Esc("[[C") + Esc("[1;2R") +
+                        Esc("OS") + Esc("[17~") + "z");
   fake.keyboard.PressExtended(scan::kF4);
   EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -62);
   EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -61);
   EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 18);
-  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -'=');
-  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), -'@');
+  EXPECT_EQ(keys.GetKey(KeyCase::kAsTyped), 'z');
   EXPECT_EQ(hooks.sysopKeys, (std::vector<int>{-62, -61, -64}));
 }
 
@@ -297,14 +392,22 @@ TEST_F(EditFieldTest, ExitCodes) {
   }
 }
 
+// Backspace as 8 (Ctrl-H) and as 127, which xterm, PuTTY, GNOME Terminal, tmux and the Linux
+// console send for the key.
 TEST_F(EditFieldTest, BackspaceRubsOutAndDoesNothingWhenEmpty) {
-  fake.link.CallerTypes("\b\bxy\b\r");
-  EXPECT_EQ(Edit("", 4), "x");
-  EXPECT_EQ(Field(4), "x   ");
-  fake.link.TakeSent();
-  fake.link.CallerTypes("\b\r");
-  EXPECT_EQ(Edit("ab", 4), "a");
-  EXPECT_NE(Sent().find(Esc("[4;18H") + "\b \b"), std::string::npos);
+  for (const std::string bs : {"\b", "\x7f"}) {
+    SCOPED_TRACE(static_cast<int>(bs[0]));
+    fake.link.CallerTypes(bs + bs + "xy" + bs + "\r");
+    EXPECT_EQ(Edit("", 4), "x");
+    EXPECT_EQ(Field(4), "x   ");
+    fake.link.TakeSent();
+    fake.link.CallerTypes(bs + "\r");
+    EXPECT_EQ(Edit("ab", 4), "a");
+    EXPECT_NE(Sent().find(Esc("[4;18H") + "\b \b"), std::string::npos);
+    fake.link.CallerTypes("Lihg" + bs + bs + "ght\r");
+    EXPECT_EQ(Edit("", 8), "Light");
+    EXPECT_EQ(Field(8), "Light   ");
+  }
 }
 
 TEST_F(EditFieldTest, KeysOutsidePrintableAsciiAreNotInserted) {
@@ -312,8 +415,9 @@ TEST_F(EditFieldTest, KeysOutsidePrintableAsciiAreNotInserted) {
   fake.keyboard.Type("\r");
   EXPECT_EQ(Edit("", 5), "");
   EXPECT_EQ(exitCode, FieldExit::kEnter);
-  fake.link.CallerTypes("\x7f\x80\xfe\x1f\r");
+  fake.link.CallerTypes("\x80\xfe\x1f" + Esc("[3~") + Esc("[H") + Esc("[4~") + Esc("OP") + "\r");
   EXPECT_EQ(Edit("", 5), "");
+  EXPECT_EQ(Field(5), "     ");
 }
 
 TEST_F(EditFieldTest, FullFieldIgnoresKeys) {

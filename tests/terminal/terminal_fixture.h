@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class RecordingHooks : public SupervisionHooks {
     ++idleWaits;
     heldBackAtWait.push_back(terminal_.PendingBytes());
     sentBeforeWait = fake_.link.sent;
+    if (atWait) atWait(idleWaits);
     if (!fake_.keyboards.KeyWaiting() && fake_.link.fromCaller.empty()) throw InputExhausted{};
   }
   int SysopFunctionKey(int code) override {
@@ -35,6 +37,9 @@ class RecordingHooks : public SupervisionHooks {
   }
   void StartClock(std::int32_t) override {}
 
+  // Runs at every idle wait with its number (from 1), before the wait looks for input: what it
+  // types arrives while the reader waits.
+  std::function<void(int)> atWait;
   int timeChecks = 0, idleChecks = 0, idleWaits = 0;
   std::vector<std::size_t> heldBackAtWait;  // caller bytes not yet flushed at each wait
   std::string sentBeforeWait;               // what the caller had received at the last wait

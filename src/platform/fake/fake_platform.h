@@ -57,6 +57,7 @@ class FakeLink : public CallerLink {
   std::uint8_t ReadByte() override;
   bool CarrierLost() override { return open && !carrier; }
   void SetDtr(bool raised) override { dtrChanges.push_back(raised); }
+  bool HasDtr() const override { return hasDtr; }
   void Close() override { open = false; ++closes; }
 
   // Queues bytes as if the caller typed them.
@@ -66,6 +67,7 @@ class FakeLink : public CallerLink {
 
   bool open = false;
   bool carrier = true;
+  bool hasDtr = true;  // false: a socket or pseudo-terminal, whose hang-up does not wait
   int carrierWatch = 0;
   int closes = 0;
   LinkOpenSettings opened;

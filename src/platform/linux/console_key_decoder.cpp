@@ -1,11 +1,11 @@
-// Escape-sequence tables for the console keyboard. References: xterm's ctlseqs ("PC-Style
-// Function Keys", modifier parameter 1 + Shift 1 + Alt 2 + Ctrl 4), the Linux console's
-// ESC [ [ A..E for F1-F5, rxvt's ~ $ ^ @ finals; PC scan codes from the IBM AT BIOS tables.
+// The console keyboard's buffering: bytes held until a sequence is whole or the input goes quiet,
+// the ESC prefixes that mean Alt, and UTF-8. Which key a sequence names is core/key_sequences'.
 #include "platform/linux/console_key_decoder.h"
 
 #include <array>
 
 #include "core/cp437.h"
+#include "core/key_sequences.h"
 #include "core/utf8.h"
 
 namespace brelk {
@@ -13,89 +13,11 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 
-// An extended key and its scan codes plain, with Shift, with Ctrl and with Alt.
-struct ExtendedKey {
-  std::uint8_t plain, shift, ctrl, alt;
-};
+LocalKey FromPc(const key_sequence::PcKey& k) { return LocalKey{k.ascii, k.scan, k.alt}; }
 
-enum KeyId { kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-             kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel, kKeyCount };
-
-constexpr std::array<ExtendedKey, kKeyCount> kExtended = {{
-    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107},
-    {63, 88, 98, 108}, {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151}, {72, 72, 141, 152}, {73, 73, 132, 153}, {75, 75, 115, 155},
-    {77, 77, 116, 157}, {79, 79, 117, 159}, {80, 80, 145, 160}, {81, 81, 118, 161},
-    {82, 82, 146, 162}, {83, 83, 147, 163},
-}};
-
-// Modifier bits as xterm counts them, after subtracting 1 from the parameter.
-constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
-
-LocalKey Extended(KeyId id, int modifiers) {
-  const ExtendedKey& k = kExtended[id];
-  if (modifiers & kAlt) return LocalKey{0, k.alt, true};
-  if (modifiers & kCtrl) return LocalKey{0, k.ctrl, false};
-  if (modifiers & kShift) return LocalKey{0, k.shift, false};
-  return LocalKey{0, k.plain, false};
-}
-
-// The Alt form of an extended key already decoded.
-LocalKey WithAlt(LocalKey key) {
-  for (const ExtendedKey& k : kExtended)
-    if (key.scan == k.plain || key.scan == k.shift || key.scan == k.ctrl || key.scan == k.alt)
-      return LocalKey{0, k.alt, true};
-  return key;
-}
-
-// Finals that name a key by letter: CSI A-D, H, F (and with SS3 also P-S).
-std::optional<KeyId> LetterKey(char final) {
-  switch (final) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': return kF1;
-    case 'Q': return kF2;
-    case 'R': return kF3;
-    case 'S': return kF4;
-    default: return std::nullopt;
-  }
-}
-
-// CSI n ~ (VT220 editing keypad and function keys).
-std::optional<KeyId> TildeKey(int n) {
-  switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11: return kF1;
-    case 12: return kF2;
-    case 13: return kF3;
-    case 14: return kF4;
-    case 15: return kF5;
-    case 17: return kF6;
-    case 18: return kF7;
-    case 19: return kF8;
-    case 20: return kF9;
-    case 21: return kF10;
-    case 23: return kF11;
-    case 24: return kF12;
-    default: return std::nullopt;
-  }
-}
-
-// The parameters of a CSI or SS3 sequence, read from its third byte: the first two numbers
-// (each held below 10000), the count of ';' seen, and where the final byte is.
+// The parameters of a CSI or SS3 sequence, read from its third byte, and where its final byte is.
 struct Parameters {
-  int values[2] = {0, 0};
-  int separators = 0;
+  key_sequence::Parameters p;
   std::size_t final = 0;  // s.size() while the final byte has not come
   bool tooLong = false;   // drop it up to and with s[final]
 };
@@ -104,15 +26,11 @@ Parameters ReadParameters(std::string_view s) {
   Parameters p;
   std::size_t i = 2;
   for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c >= '0' && c <= '9') {
-      if (p.separators < 2 && p.values[p.separators] < 1000)
-        p.values[p.separators] = p.values[p.separators] * 10 + (c - '0');
-    } else if (c == ';') {
-      ++p.separators;
-    } else if (c >= 0x20 && c <= 0x3F) {
-      continue;  // other parameter and intermediate bytes: read past them
-    } else {
+    const auto c = static_cast<std::uint8_t>(s[i]);
+    if (key_sequence::EndsRxvtShiftKey(c, static_cast<std::uint8_t>(s[i - 1]))) break;
+    if (key_sequence::IsParameterByte(c)) {
+      p.p.Add(s[i]);
+    } else if (!key_sequence::IsIntermediateByte(c)) {
       break;
     }
     if (i > 32) {  // no key sequence is this long
@@ -123,30 +41,6 @@ Parameters ReadParameters(std::string_view s) {
   }
   p.final = i;
   return p;
-}
-
-// The key a CSI (introducer '[') or SS3 ('O') sequence names by its final byte, with the xterm
-// modifier parameter; nothing when it names no PC key.
-std::optional<LocalKey> SequenceKey(char introducer, char final, const Parameters& p) {
-  int mods = p.separators >= 1 && p.values[1] > 1 ? p.values[1] - 1 : 0;
-  std::optional<KeyId> id;
-  if (introducer == 'O') {
-    if (final == 'M') return LocalKey{13, 0, false};  // keypad Enter in application mode
-    // SS3 carries a modifier as its only parameter on some terminals (ESC O 5 P).
-    if (p.separators == 0 && p.values[0] > 1) mods = p.values[0] - 1;
-    id = LetterKey(final);
-  } else if (final == '~' || final == '$' || final == '^' || final == '@') {
-    id = TildeKey(p.values[0]);
-    if (final == '$') mods |= kShift;
-    if (final == '^') mods |= kCtrl;
-    if (final == '@') mods |= kCtrl | kShift;
-  } else if (final == 'Z') {
-    return LocalKey{0, 15, false};  // Shift-Tab
-  } else {
-    id = LetterKey(final);
-  }
-  if (!id) return std::nullopt;
-  return Extended(*id, mods);
 }
 
 // An ordinary byte as the PC keyboard gives it.
@@ -188,6 +82,11 @@ std::uint8_t AltScanCode(std::uint8_t ascii) {
 }
 
 std::optional<LocalKey> ConsoleKeyDecoder::Next(bool flush) {
+  if (!spelled_.empty()) {
+    const auto b = static_cast<std::uint8_t>(spelled_.front());
+    spelled_.erase(0, 1);
+    return LocalKey{b, 0, false};
+  }
   while (!buffer_.empty()) {
     LocalKey key;
     std::size_t used = 0;
@@ -199,7 +98,7 @@ std::optional<LocalKey> ConsoleKeyDecoder::Next(bool flush) {
   return std::nullopt;
 }
 
-ConsoleKeyDecoder::Parse ConsoleKeyDecoder::Decode(bool flush, LocalKey& key, std::size_t& used) const {
+ConsoleKeyDecoder::Parse ConsoleKeyDecoder::Decode(bool flush, LocalKey& key, std::size_t& used) {
   const auto b = static_cast<std::uint8_t>(buffer_[0]);
   if (b == kEsc) return DecodeEscape(flush, key, used);
   if (b >= 0x80 && utf8_) return DecodeUtf8(flush, key, used);
@@ -243,9 +142,9 @@ ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeSequence(std::string_view s, b
     return Parse::kDropped;
   }
   used = p.final + 1;
-  const std::optional<LocalKey> named = SequenceKey(introducer, s[p.final], p);
+  const std::optional<key_sequence::PcKey> named = key_sequence::SequenceKey(introducer, s[p.final], p.p);
   if (!named) return Parse::kDropped;
-  key = *named;
+  key = FromPc(*named);
   return Parse::kKey;
 }
 
@@ -254,9 +153,9 @@ ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeLinuxFunctionKey(std::string_v
   // Linux console F1-F5: ESC [ [ A .. E.
   if (s.size() < 4) return flush ? (used = s.size(), Parse::kDropped) : Parse::kNeedMore;
   used = 4;
-  const char f = s[3];
-  if (f < 'A' || f > 'E') return Parse::kDropped;
-  key = Extended(static_cast<KeyId>(kF1 + (f - 'A')), 0);
+  const std::optional<key_sequence::PcKey> named = key_sequence::LinuxFunctionKey(s[3]);
+  if (!named) return Parse::kDropped;
+  key = FromPc(*named);
   return Parse::kKey;
 }
 
@@ -276,7 +175,7 @@ ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeAltPrefix(std::string_view s, 
   if (p == Parse::kNeedMore) return p;
   used = innerUsed + 1;
   if (p == Parse::kDropped) return p;
-  key = WithAlt(innerKey);
+  key = FromPc(key_sequence::WithAlt(key_sequence::PcKey{innerKey.ascii, innerKey.scan, innerKey.alt}));
   return Parse::kKey;
 }
 
@@ -289,7 +188,7 @@ ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeAltKey(std::string_view s, Loc
   return Parse::kKey;
 }
 
-ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeUtf8(bool flush, LocalKey& key, std::size_t& used) const {
+ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeUtf8(bool flush, LocalKey& key, std::size_t& used) {
   const utf8::Decoded d = utf8::DecodeOne(buffer_);
   if (d.step == utf8::Step::kNeedMore) {
     if (!flush) return Parse::kNeedMore;
@@ -298,9 +197,10 @@ ConsoleKeyDecoder::Parse ConsoleKeyDecoder::DecodeUtf8(bool flush, LocalKey& key
   }
   used = d.used;
   if (d.step == utf8::Step::kMalformed) return Parse::kDropped;
-  const std::optional<std::uint8_t> b = cp437::FromUnicode(d.cp);
-  if (!b) return Parse::kDropped;
-  key = LocalKey{*b, 0, false};
+  const cp437::Spelling spelling = cp437::SpellingOf(d.cp);
+  if (spelling.length == 0) return Parse::kDropped;
+  key = LocalKey{static_cast<std::uint8_t>(spelling.bytes[0]), 0, false};
+  spelled_.assign(spelling.View().substr(1));  // the ellipsis's other two dots, as keys of their own
   return Parse::kKey;
 }
 

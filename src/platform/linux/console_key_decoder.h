@@ -1,7 +1,8 @@
 // The bytes a terminal sends for key presses, turned into PC keys: cursor and editing keys and
 // F1-F12 as their scan codes (xterm, VT220, rxvt and Linux console sequences, with the xterm
 // modifier parameter for Shift, Ctrl and Alt), ESC followed by a key as Alt with that key's PC Alt
-// scan code, a lone ESC as 27, Backspace (127 or 8) as 8, and UTF-8 text back to code page 437.
+// scan code, a lone ESC as 27, Backspace (127 or 8) as 8, and UTF-8 text back to code page 437
+// (typographic punctuation as its typewriter form, the ellipsis as three keys).
 #pragma once
 
 #include <cstdint>
@@ -28,17 +29,18 @@ class ConsoleKeyDecoder {
 
  private:
   enum class Parse { kKey, kNeedMore, kDropped };
-  Parse Decode(bool flush, LocalKey& key, std::size_t& used) const;
+  Parse Decode(bool flush, LocalKey& key, std::size_t& used);
   Parse DecodeEscape(bool flush, LocalKey& key, std::size_t& used) const;
   // The forms after ESC, each given the bytes held from the ESC on.
   static Parse DecodeSequence(std::string_view s, bool flush, LocalKey& key, std::size_t& used);
   static Parse DecodeLinuxFunctionKey(std::string_view s, bool flush, LocalKey& key, std::size_t& used);
   static Parse DecodeAltPrefix(std::string_view s, bool flush, LocalKey& key, std::size_t& used);
   static Parse DecodeAltKey(std::string_view s, LocalKey& key, std::size_t& used);
-  Parse DecodeUtf8(bool flush, LocalKey& key, std::size_t& used) const;
+  Parse DecodeUtf8(bool flush, LocalKey& key, std::size_t& used);
 
   bool utf8_;
   std::string buffer_;
+  std::string spelled_;  // keys still to give of one character spelt in several bytes
 };
 
 // The PC Alt scan code for a key typed with Alt (letters either case, digits, - = and the
