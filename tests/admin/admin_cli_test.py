@@ -702,6 +702,9 @@ FAKETIME = shutil.which("faketime")
 
 def run_on_fake_day(*args):
     env = dict(os.environ, FAKETIME_DONT_FAKE_MONOTONIC="1")
+    # libfaketime is preloaded ahead of the sanitizer build's runtime, which refuses to start so
+    # unless told that the order is meant.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     return subprocess.run([FAKETIME, "-f", f"@{FAKE_DAY.isoformat()} 12:00:00", ADMIN, *args],
                           capture_output=True, env=env)
 
