@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/run_time_error.h"
@@ -309,42 +310,45 @@ void LinuxFileSystem::Append(const std::string& path, std::string_view bytes) {
   ::close(fd);
 }
 
-std::string LinuxFileSystem::WriteSyncedTemporary(const std::string& resolved, const std::string& path,
-                                                  std::string_view bytes) {
+LinuxFileSystem::Temporary LinuxFileSystem::WriteTemporary(const std::string& resolved, const std::string& path,
+                                                           std::string_view bytes) {
   // Hidden, and unique to this process and call, so that no wildcard search for the real name
   // sees it and two nodes never write the same temporary file. A name that is taken already was
   // left by a killed process that had this pid before us (it stays while our pid is alive, see
   // RemoveStaleTemporaries): the next count is taken instead.
-  std::string temp;
-  int fd = -1;
+  Temporary temp;
   do {
-    temp = DirectoryOf(resolved) + "/" + ReplaceWholeTemporaryName(BaseNameOf(resolved), ::getpid(), tempCounter_++);
-    Step("create", temp);
-    fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL);
-  } while (fd < 0 && errno == EEXIST);
-  if (fd < 0) ThrowErrno("creating a temporary file for " + path);
+    temp.path = DirectoryOf(resolved) + "/" + ReplaceWholeTemporaryName(BaseNameOf(resolved), ::getpid(), tempCounter_++);
+    Step("create", temp.path);
+    temp.fd = OpenRetrying(temp.path, O_WRONLY | O_CREAT | O_EXCL);
+  } while (temp.fd < 0 && errno == EEXIST);
+  if (temp.fd < 0) ThrowErrno("creating a temporary file for " + path);
   try {
     // The new file keeps the permissions of the one it replaces, so nodes running under other
     // users can still open it.
     struct stat old;
-    if (::stat(resolved.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    Step("write", temp);
-    WriteAll(fd, 0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), temp);
-    Step("fsync", temp);
-    FsyncRetrying(fd, temp);
+    if (::stat(resolved.c_str(), &old) == 0) ::fchmod(temp.fd, old.st_mode & 07777);
+    Step("write", temp.path);
+    WriteAll(temp.fd, 0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), temp.path);
+  } catch (...) {
+    ::close(temp.fd);
+    ::unlink(temp.path.c_str());
+    throw;
+  }
+  return temp;
+}
+
+void LinuxFileSystem::SyncAndClose(Temporary& temp) const {
+  const int fd = std::exchange(temp.fd, -1);
+  try {
+    Step("fsync", temp.path);
+    FsyncRetrying(fd, temp.path);
   } catch (...) {
     ::close(fd);
-    ::unlink(temp.c_str());
     throw;
   }
   // Linux releases the descriptor even when close() reports EINTR; the data is already synced.
-  if (::close(fd) != 0 && errno != EINTR) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    ThrowErrno("closing " + temp);
-  }
-  return temp;
+  if (::close(fd) != 0 && errno != EINTR) ThrowErrno("closing " + temp.path);
 }
 
 void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view bytes) {
@@ -354,24 +358,31 @@ void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view byt
 
 void LinuxFileSystem::ReplaceWholeFiles(std::span<const std::string> paths,
                                         const std::function<std::string_view(std::size_t)>& bytesOf) {
-  std::vector<std::string> resolved, temps;
+  std::vector<std::string> resolved;
+  std::vector<Temporary> temps;
   const auto removeTemporariesFrom = [&](std::size_t first) {
     const int saved = errno;
-    for (std::size_t k = first; k < temps.size(); ++k) ::unlink(temps[k].c_str());
+    for (std::size_t k = first; k < temps.size(); ++k) {
+      if (temps[k].fd >= 0) ::close(temps[k].fd);
+      ::unlink(temps[k].path.c_str());
+    }
     errno = saved;
   };
+  // All written first, then all synced: the syncs after the first find less of the journal left
+  // to commit than when each file is written just before its own sync.
   try {
     for (std::size_t k = 0; k < paths.size(); ++k) {
       resolved.push_back(Resolve(paths[k]));
-      temps.push_back(WriteSyncedTemporary(resolved[k], paths[k], bytesOf(k)));
+      temps.push_back(WriteTemporary(resolved[k], paths[k], bytesOf(k)));
     }
+    for (Temporary& temp : temps) SyncAndClose(temp);
   } catch (...) {
     removeTemporariesFrom(0);
     throw;
   }
   for (std::size_t k = 0; k < temps.size(); ++k) {
-    Step("rename", temps[k]);
-    if (::rename(temps[k].c_str(), resolved[k].c_str()) != 0) {
+    Step("rename", temps[k].path);
+    if (::rename(temps[k].path.c_str(), resolved[k].c_str()) != 0) {
       removeTemporariesFrom(k);
       ThrowErrno("renaming the new " + paths[k] + " into place");
     }

@@ -42,8 +42,15 @@ class LinuxFileSystem : public FileSystem {
   std::string Resolve(const std::string& path) const;
   void Step(const char* step, const std::string& path) const;
   void SyncDirectoryOf(const std::string& resolvedPath) const;
-  // Creates a new temporary beside resolved, writes bytes to it and syncs it; answers its path.
-  std::string WriteSyncedTemporary(const std::string& resolved, const std::string& path, std::string_view bytes);
+  // A temporary beside the file it will replace, written and still open (fd) until it is synced.
+  struct Temporary {
+    std::string path;
+    int fd = -1;
+  };
+  // Creates a new temporary beside resolved and writes bytes to it, not yet synced.
+  Temporary WriteTemporary(const std::string& resolved, const std::string& path, std::string_view bytes);
+  // Syncs temp and closes it (fd is -1 afterwards, whether or not this throws).
+  void SyncAndClose(Temporary& temp) const;
 
   std::string directory_;
   std::uint64_t tempCounter_ = 0;  // makes each temporary name of this process unique
