@@ -1,9 +1,11 @@
 // brelk-admin against SQLite's command-line shell on the same rows in the same run: the export of
-// 32,767 entries in each format (brelk-admin list, the SyncTERM dialing directory beside the plain
-// list file) against sqlite3's .mode csv export, and an import of 10,000 CSV rows (brelk-admin
-// import, with its checks and index rebuild) against sqlite3's .import. Both sides run as
-// programs, so each pays one process start per iteration; the in-process cost of each format is
-// measured too. Every entry has an internet address, as a list loaded from a telnet list has.
+// 32,767 entries in each format (brelk-admin list, which replaces its output file synced, the
+// SyncTERM dialing directory beside the plain list file) against sqlite3's .mode csv export with
+// its output synced, and an import of 10,000 CSV rows (brelk-admin import, with its checks and
+// index rebuild) against sqlite3's .import followed by the four indexes of the list's orders.
+// Both sides run as programs, so each pays one process start per iteration; the in-process cost
+// of each format is measured too. Every entry has an internet address, as a list loaded from a
+// telnet list has.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -120,8 +122,9 @@ BENCHMARK(BM_BrelkAdminList)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->U
 
 void BM_Sqlite3CsvExport(benchmark::State& state) {
   Workbench& b = Bench();
+  // coreutils' sync with a file name syncs that file.
   const std::string command = "sqlite3 " + b.db.string() + " '.headers on' '.mode csv' '.output " + b.out.string() +
-                              "' 'SELECT * FROM boards ORDER BY bbs_name'";
+                              "' 'SELECT * FROM boards ORDER BY bbs_name' && sync " + b.out.string();
   for (auto _ : state) Run(command);
 }
 BENCHMARK(BM_Sqlite3CsvExport)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -142,7 +145,10 @@ BENCHMARK(BM_BrelkAdminImport10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Sqlite3CsvImport10k(benchmark::State& state) {
   Workbench& b = Bench();
-  const std::string command = "sqlite3 " + b.importDb.string() + " '.import --csv " + b.csv10k.string() + " boards'";
+  const std::string command = "sqlite3 " + b.importDb.string() + " '.import --csv " + b.csv10k.string() +
+                              " boards' 'BEGIN' 'CREATE INDEX names ON boards(bbs_name)'"
+                              " 'CREATE INDEX phone ON boards(node1_phone)' 'CREATE INDEX updat ON boards(updated DESC)'"
+                              " 'CREATE INDEX mbaud ON boards(max_baud DESC)' 'COMMIT'";
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(b.importDb);

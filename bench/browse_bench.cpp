@@ -1,10 +1,17 @@
 // What a caller waits on when browsing a full list, beside SQLite doing the same work in the same
 // run: the text search's one pass over BRELK.DAT (a key of ASCII, and one starting with an
-// accented letter) against a LIKE search over the ten text columns (the same matches counted), and each list file written in name order against a name-ordered
-// export of the same columns to a file. 32,767 entries on disk, in the directory $TMPDIR names.
+// accented letter) against a LIKE search over the ten text columns (the same matches counted),
+// and each list file written in name order against a name-ordered export of the same columns to
+// a file, synced as the list is. 32,767 entries on disk, in the directory $TMPDIR names. Then the
+// end of a call, both list files as the call exit writes them, at 1,000 to 32,767 entries beside
+// its floor: one read of BRELK.DAT and the two files' bytes written and synced (disk_floor.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -12,6 +19,9 @@
 
 #include "bench_database.h"
 #include "browse/list_file.h"
+#include "browse/list_file_writer.h"
+#include "disk_floor.h"
+#include "platform/fake/fake_platform.h"
 #include "browse/text_search.h"
 #include "database/data_file.h"
 #include "database/index_files.h"
@@ -139,8 +149,22 @@ void BM_ListFileBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFileBytes)->Unit(benchmark::kMillisecond);
 
-// SQLite's export of the same columns in name order to a file, written with stdio and closed
-// (no sync: the export's own cost, the door's list pays for its sync on top).
+// SQLite's export of the same columns in name order to a file, written with stdio, synced and
+// closed, as durable as the door's list.
+void SqliteExportTo(sqlite3* db, sqlite3_stmt* query, const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) throw std::runtime_error("fopen");
+  while (sqlite3_step(query) == SQLITE_ROW) {
+    const std::string flags = FlagLetters(static_cast<std::int16_t>(sqlite3_column_int(query, 3)));
+    std::fprintf(out, "%-30.30s  %-20.20s  %5.5d  %s\r\n", reinterpret_cast<const char*>(sqlite3_column_text(query, 0)),
+                 reinterpret_cast<const char*>(sqlite3_column_text(query, 1)), sqlite3_column_int(query, 2),
+                 flags.c_str());
+  }
+  Check(sqlite3_reset(query), db, "export");
+  if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0) throw std::runtime_error("sync " + path);
+  std::fclose(out);
+}
+
 void BM_SqliteExport(benchmark::State& state) {
   Lists& lists = Lists::Get();
   sqlite3* db = lists.db();
@@ -148,22 +172,68 @@ void BM_SqliteExport(benchmark::State& state) {
   Check(sqlite3_prepare_v2(db, "SELECT name, phone1, maxbaud, flags FROM bbs ORDER BY name", -1, &query, nullptr), db,
         "prepare export");
   const std::string path = lists.PathOf("export.txt");
-  for (auto _ : state) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) throw std::runtime_error("fopen");
-    while (sqlite3_step(query) == SQLITE_ROW) {
-      const std::string flags = FlagLetters(static_cast<std::int16_t>(sqlite3_column_int(query, 3)));
-      std::fprintf(out, "%-30.30s  %-20.20s  %5.5d  %s\r\n", reinterpret_cast<const char*>(sqlite3_column_text(query, 0)),
-                   reinterpret_cast<const char*>(sqlite3_column_text(query, 1)), sqlite3_column_int(query, 2),
-                   flags.c_str());
-    }
-    sqlite3_reset(query);
-    std::fclose(out);
-  }
+  for (auto _ : state) SqliteExportTo(db, query, path);
   sqlite3_finalize(query);
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 BENCHMARK(BM_SqliteExport)->Unit(benchmark::kMillisecond);
+
+class NoClear : public ScreenClearer {
+ public:
+  void ClearScreenWithHeader(bool) override {}
+};
+
+// The call exit's list files (WriteListFilesAtCallExit: the ANSI list and the plain list, name
+// order) on a list of n entries on disk, beside the floor of one read of BRELK.DAT and the two
+// files' bytes written and synced. Every iteration starts with the door's copy of the list out of
+// date (another node's change counted), so the call exit reads BRELK.DAT once, as a call whose
+// list changed since it last looked does.
+void BM_CallExitLists(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const auto n = static_cast<std::size_t>(state.range(0));
+  bench::DatabaseOnDisk disk(bench::RealisticEntries(n, 1, {.everyField = true}));
+  RebuildIndexes(disk.data());
+  FakePlatform fake;
+  Platform platform = fake.platform();
+  Terminal terminal{platform};
+  CallState callState;
+  KeyReader keys{terminal, callState.caller};
+  NoClear clearer;
+  ProgramSettings settings;
+  settings.ansiListFile = "BBSLIST.ANS";
+  settings.ansiListFile.resize(50, ' ');
+  settings.asciiListFile = "BBSLIST.TXT";
+  settings.asciiListFile.resize(50, ' ');
+  settings.listSortOrder = 1;
+  settings.listPauseCode = "@PAUSE@";
+  ScreenContext ctx{terminal, keys, clearer, disk.data(), settings, callState};
+  bench::DiskFloor floorDisk(disk.dir());
+  double ours = 0, floor = 0;
+  std::size_t ansiBytes = 0, plainBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    disk.data().WithDataLock([](const DataFileLock& lock) { lock.CountChange(); });
+    state.ResumeTiming();
+    Clock::time_point t0 = Clock::now();
+    if (!WriteListFilesAtCallExit(ctx).empty()) throw std::runtime_error("a list was not written");
+    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    ours += took;
+    state.SetIterationTime(took);
+    state.PauseTiming();
+    ansiBytes = std::filesystem::file_size(disk.PathOf("BBSLIST.ANS"));
+    plainBytes = std::filesystem::file_size(disk.PathOf("BBSLIST.TXT"));
+    state.ResumeTiming();
+    t0 = Clock::now();
+    floorDisk.ReadWhole(kDataFileName);
+    floorDisk.WriteSynced("FLOOR.ANS", ansiBytes);
+    floorDisk.WriteSynced("FLOOR.TXT", plainBytes);
+    floor += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["floor_ms"] = 1e3 * floor / static_cast<double>(state.iterations());
+  state.counters["vs_floor"] = ours / floor;
+}
+BENCHMARK(BM_CallExitLists)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(32767)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace brelk

@@ -1,6 +1,8 @@
 // What callers wait on in the BBS list database: the index rebuild after every change, the next
 // entry id, the entry count and a full scan, on real files at 1,000 to 32,767 entries, and the
-// rebuild for the record order that is worst for the halving-gap Shell sort.
+// rebuild for the record order that is worst for the halving-gap Shell sort. Each rebuild reads
+// BRELK.DAT (the door's copy of the list is made out of date before it), and finds the index
+// files it replaces in the order they hold, as after a change that moved no key.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -23,9 +25,20 @@ using bench::DatabaseOnDisk;
 using bench::RealisticEntries;
 using bench::WorstOrderForHalvingGaps;
 
+// Another node's change counted, so the next locked operation reads BRELK.DAT again, as the
+// rebuild after a change on another node (or the first in a call) does.
+void ForgetTheList(DatabaseOnDisk& db) {
+  db.data().WithDataLock([](const DataFileLock& lock) { lock.CountChange(); });
+}
+
 void BM_RebuildIndexes(benchmark::State& state) {
   DatabaseOnDisk db(RealisticEntries(static_cast<std::size_t>(state.range(0)), 1));
-  for (auto _ : state) RebuildIndexes(db.data());
+  for (auto _ : state) {
+    state.PauseTiming();
+    ForgetTheList(db);
+    state.ResumeTiming();
+    RebuildIndexes(db.data());
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RebuildIndexes)->Arg(1000)->Arg(10000)->Arg(32767)->Unit(benchmark::kMillisecond);
@@ -33,7 +46,12 @@ BENCHMARK(BM_RebuildIndexes)->Arg(1000)->Arg(10000)->Arg(32767)->Unit(benchmark:
 // Second argument 1: every name shared by two entries.
 void BM_RebuildIndexesWorstOrder(benchmark::State& state) {
   DatabaseOnDisk db(WorstOrderForHalvingGaps(static_cast<std::size_t>(state.range(0)), state.range(1) != 0));
-  for (auto _ : state) RebuildIndexes(db.data());
+  for (auto _ : state) {
+    state.PauseTiming();
+    ForgetTheList(db);
+    state.ResumeTiming();
+    RebuildIndexes(db.data());
+  }
 }
 BENCHMARK(BM_RebuildIndexesWorstOrder)->Args({16384, 0})->Args({16384, 1})->Unit(benchmark::kMillisecond);
 
@@ -48,6 +66,21 @@ void BM_IndexContentsInMemory(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(IndexFileContents(view));
 }
 BENCHMARK(BM_IndexContentsInMemory)->Arg(32767)->Unit(benchmark::kMillisecond);
+
+// Each of the four builds alone (0 NAMES, 1 PHONE, 2 UPDAT, 3 MBAUD), without the hint the
+// rebuild takes from the index file on disk: what one build thread costs at most.
+void BM_IndexFileInMemory(benchmark::State& state) {
+  std::string bytes;
+  for (const BbsEntry& e : RealisticEntries(32767, 1)) {
+    const EntryBytes record = EncodeEntry(e);
+    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+  }
+  const codec::Bytes view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const auto which = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(IndexFileContent(view, which));
+  state.SetLabel(kIndexFiles[which].fileName);
+}
+BENCHMARK(BM_IndexFileInMemory)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // For comparison only: the literal Shell sort of the name keys in the worst order, the cost the
 // rank sort avoids (about n*n/8 exchanges).

@@ -1,14 +1,18 @@
-// What a caller waits on after answering "Y": an add at 32,766 entries and a kill of record 1 at
-// 32,767 (the look under the lock before "Updating Index Files" is shown, then the lock again,
-// duplicate check, write, index rebuild), each measured in the same iterations as
-// its floor in this file format and, for the add and the rebuild, SQLite doing the same work
-// with its indexes kept (Debian's libsqlite3, default durability: rollback journal, full sync).
-// Reported time is this door's; the floors, SQLite and the ratios are counters beside it.
+// What a caller waits on after answering "Y" (an add at the end of the list, a kill of record 1,
+// which moves every record behind it) and what every change ends with (the index rebuild), at
+// 1,000 to 32,767 entries. Each is measured in the same iterations as its floor, what the disk
+// itself costs for the same durable result (disk_floor.h), and the add and the rebuild beside
+// SQLite doing the same work with the same four orders indexed (Debian's libsqlite3, rollback
+// journal, synchronous=FULL). Every iteration starts from the list as the caller found it:
+// BRELK.DAT and the four index files as they stood before the change, synced, and the door's
+// copy of the list out of date (another node's change counted), so the door reads BRELK.DAT once
+// as a call does. Reported time is the door's; floors, SQLite and the ratios are counters.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -17,6 +21,8 @@
 #include "bench_database.h"
 #include "bench_support.h"
 #include "database/index_files.h"
+#include "database/reindex_marker.h"
+#include "disk_floor.h"
 #include "screens/entry_editing.h"
 
 namespace brelk {
@@ -51,6 +57,9 @@ class SqliteList {
  public:
   SqliteList(const std::string& path, const std::vector<BbsEntry>& entries) {
     Check(sqlite3_open(path.c_str(), &db_), db_);
+    // The door's durability: every commit synced, through a rollback journal.
+    Exec("PRAGMA journal_mode=DELETE");
+    Exec("PRAGMA synchronous=FULL");
     Exec("CREATE TABLE bbs(entryId INTEGER, enteredBy BLOB, updated INTEGER, bbsName BLOB, location BLOB,"
          " sysop BLOB, software BLOB, node1Phone BLOB, node2Phone BLOB, netAddress BLOB, hdMegs INTEGER,"
          " cdRoms INTEGER, maxBaud INTEGER, comment1 BLOB, comment2 BLOB, comment3 BLOB, flags INTEGER,"
@@ -142,70 +151,107 @@ BbsEntry NewEntry(long i) {
   return e;
 }
 
+// Cut back to its old length, synced so the next measurement does not pay for it.
 void TruncateTo(const std::string& path, std::int64_t bytes) {
-  if (::truncate(path.c_str(), bytes) != 0) throw std::runtime_error("truncate");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || ::ftruncate(fd, bytes) != 0 || ::fsync(fd) != 0) throw std::runtime_error("truncate");
+  ::close(fd);
 }
 
-// Copies a file whole into another, flushed: what every kill in this format must at least do.
-void CopyFlushed(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0) throw std::runtime_error("open");
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
-    if (got <= 0) break;
-    if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got) throw std::runtime_error("write");
-  }
-  ::fsync(out);
-  ::close(in);
-  ::close(out);
-}
-
+// The counters beside the door's time: each ratio from the sums of the same iterations.
 void Report(benchmark::State& state, const Measured& ours, const Measured& floor, const Measured* sqlite) {
   const double n = static_cast<double>(state.iterations());
   state.counters["floor_ms"] = 1e3 * floor.wall / n;
   state.counters["vs_floor"] = ours.wall / floor.wall;
-  state.counters["cpu_vs_floor"] = ours.cpu / floor.cpu;
+  state.counters["cpu_ms"] = 1e3 * ours.cpu / n;
   if (sqlite != nullptr) {
     state.counters["sqlite_ms"] = 1e3 * sqlite->wall / n;
     state.counters["vs_sqlite"] = ours.wall / sqlite->wall;
-    state.counters["cpu_vs_sqlite"] = ours.cpu / sqlite->cpu;
   }
 }
 
-void BM_AddAt32766(benchmark::State& state) {
-  const std::vector<BbsEntry> entries = RealisticEntries(32766, 11);
-  DatabaseOnDisk db(entries);
-  RebuildIndexes(db.data());
-  SqliteList sqlite(db.PathOf("list.sqlite"), entries);
-  const std::string dataPath = db.PathOf(kDataFileName);
-  const std::int64_t size = static_cast<std::int64_t>(entries.size() * kEntrySize);
+// A list of n entries on disk with its index files, and what a benchmark needs to put it back
+// as it was before each iteration's change.
+class ListUnderTest {
+ public:
+  static inline const std::string kIndexNames[] = {kNamesIndexFileName, kPhoneIndexFileName, kUpdatedIndexFileName,
+                                                   kBaudIndexFileName};
+  explicit ListUnderTest(std::vector<BbsEntry> entries) : entries_(std::move(entries)), db_(entries_) {
+    RebuildIndexes(db_.data());
+    data_ = db_.files().ReadWhole(kDataFileName);
+    for (std::size_t k = 0; k < 4; ++k) indexes_[k] = db_.files().ReadWhole(kIndexFiles[k].fileName);
+  }
+  DatabaseOnDisk& db() { return db_; }
+  BbsDataFile& data() { return db_.data(); }
+  const std::vector<BbsEntry>& entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  std::string PathOf(const std::string& name) const { return db_.PathOf(name); }
+
+  // BRELK.DAT and the indexes as they were, on the disk (synced, so no write-back of the reset
+  // runs into the next measurement), and the door's copy of the list out of date: another
+  // node's change is counted, as if it had just changed the list. After an append BRELK.DAT is
+  // cut back to its old length; after a kill it is written again whole.
+  enum class Change { kNone, kAppended, kRewritten };
+  void Reset(Change change) {
+    LinuxFileSystem& files = db_.files();
+    if (change == Change::kAppended) {
+      const std::unique_ptr<OpenFile> file = files.Open(kDataFileName, OpenMode::kReadWrite);
+      file->Truncate(static_cast<std::int64_t>(data_.size()));
+      file->Sync();
+    }
+    if (change == Change::kRewritten) files.ReplaceWhole(kDataFileName, data_);
+    if (change != Change::kNone)
+      files.ReplaceWholeFiles(kIndexNames, [&](std::size_t k) -> std::string_view { return indexes_[k]; });
+    db_.data().WithDataLock([&](const DataFileLock& lock) {
+      lock.CountChange();
+      ClearIndexesStale(files, lock);
+    });
+  }
+
+ private:
+  std::vector<BbsEntry> entries_;
+  DatabaseOnDisk db_;
+  std::string data_;
+  std::array<std::string, 4> indexes_;
+};
+
+// Argument: the entries in the list once the entry is added (the add is made to one fewer).
+void BM_Add(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  ListUnderTest list(RealisticEntries(n - 1, 11));
+  SqliteList sqlite(list.PathOf("list.sqlite"), list.entries());
+  bench::DiskFloor disk(list.db().dir());
+  const std::string dataPath = list.PathOf(kDataFileName);
+  const std::int64_t size = static_cast<std::int64_t>(list.size() * kEntrySize);
+  const std::size_t indexBytes = 2 * n;
   Measured ours, floor, lite;
   long i = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    list.Reset(ListUnderTest::Change::kAppended);
     BbsEntry e = NewEntry(++i);
     std::int16_t recordNumber = 0;
+    state.ResumeTiming();
     const Clock::time_point t0 = Clock::now();
     ours.Add([&] {
       // The look before the save, then the save, as the add screen makes them.
-      if (CheckNewEntry(db.data(), e) != SaveOutcome::kSaved || SaveNewEntry(db.data(), e, recordNumber) != SaveOutcome::kSaved)
+      PassedLook look;
+      if (CheckNewEntry(list.data(), e, &look) != SaveOutcome::kSaved ||
+          SaveNewEntry(list.data(), e, recordNumber, &look) != SaveOutcome::kSaved)
         throw std::runtime_error("not added");
     });
     state.SetIterationTime(Since(t0));
     state.PauseTiming();
     TruncateTo(dataPath, size);
+    const EntryBytes candidate = EncodeEntry(e);
     state.ResumeTiming();
 
-    // The floor: one read for the duplicate check, the append with its flush, one rebuild.
+    // The floor: one read of the list (the duplicate check's), the record appended and synced,
+    // four index files of the new length written and synced.
     floor.Add([&] {
-      const EntryBytes candidate = EncodeEntry(e);
-      bool duplicate = false;
-      db.data().ForEachRecord([&](std::int32_t, codec::Bytes rec) { duplicate = duplicate || IsDuplicatePhone(rec, candidate); });
-      const std::unique_ptr<OpenFile> file = db.files().Open(kDataFileName, OpenMode::kReadWrite);
-      file->WriteAt(size, candidate);
-      file->Sync();
-      RebuildIndexes(db.data());
+      disk.ReadWhole(kDataFileName);
+      disk.AppendSynced(kDataFileName, reinterpret_cast<const char*>(candidate.data()), candidate.size());
+      for (const IndexFileKind& kind : kIndexFiles) disk.WriteSynced(std::string(kind.fileName) + ".floor", indexBytes);
     });
     state.PauseTiming();
     TruncateTo(dataPath, size);
@@ -220,63 +266,99 @@ void BM_AddAt32766(benchmark::State& state) {
   }
   Report(state, ours, floor, &lite);
 }
-BENCHMARK(BM_AddAt32766)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Add)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(32767)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
-void BM_KillRecord1At32767(benchmark::State& state) {
-  const std::vector<BbsEntry> entries = RealisticEntries(32767, 12);
-  DatabaseOnDisk db(entries);
-  RebuildIndexes(db.data());
-  const std::string dataPath = db.PathOf(kDataFileName);
-  const std::string original = db.files().ReadWhole(kDataFileName);
+// Argument: the entries in the list before the kill of record 1.
+void BM_KillRecord1(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  ListUnderTest list(RealisticEntries(n, 12));
+  bench::DiskFloor disk(list.db().dir());
+  const std::int16_t doomed = list.entries()[0].entryId;
   Measured ours, floor;
   for (auto _ : state) {
+    state.PauseTiming();
+    list.Reset(ListUnderTest::Change::kRewritten);
+    disk.ReadWhole(kDataFileName);  // what the floor writes, in memory beforehand
+    state.ResumeTiming();
     const Clock::time_point t0 = Clock::now();
     ours.Add([&] {
-      if (CheckStoredEntry(db.data(), entries[0].entryId) != SaveOutcome::kSaved ||
-          DeleteEntry(db.data(), entries[0].entryId, 1) != SaveOutcome::kSaved)
+      if (CheckStoredEntry(list.data(), doomed) != SaveOutcome::kSaved ||
+          DeleteEntry(list.data(), doomed, 1) != SaveOutcome::kSaved)
         throw std::runtime_error("not killed");
     });
     state.SetIterationTime(Since(t0));
-    state.PauseTiming();
-    db.files().ReplaceWhole(kDataFileName, original);
-    state.ResumeTiming();
 
-    // The floor: every record behind the first moves, so the whole file is copied and flushed,
-    // then the indexes are rebuilt once.
+    // The floor: every record behind the first moves, so the new file is written whole and
+    // synced, renamed into place and its directory synced.
     floor.Add([&] {
-      CopyFlushed(dataPath, db.PathOf("BRELK.CPY"));
-      RebuildIndexes(db.data());
+      disk.WriteSynced("BRELK.FLR", disk.buffer().data() + kEntrySize, (n - 1) * kEntrySize);
+      disk.Rename("BRELK.FLR", "BRELK.FLD");
+      disk.SyncDirectory();
     });
-    state.PauseTiming();
-    ::unlink(db.PathOf("BRELK.CPY").c_str());
-    state.ResumeTiming();
   }
   Report(state, ours, floor, nullptr);
 }
-BENCHMARK(BM_KillRecord1At32767)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_KillRecord1)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(32767)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The rebuild every add, edit and kill runs, beside SQLite building the same four indexes
-// (one transaction, committed) on the same entries.
-void BM_RebuildBesideSqlite(benchmark::State& state) {
-  const std::vector<BbsEntry> entries = RealisticEntries(static_cast<std::size_t>(state.range(0)), 1);
-  DatabaseOnDisk db(entries);
-  SqliteList sqlite(db.PathOf("list.sqlite"), entries);
-  Measured ours, lite;
+// The rebuild alone (as the start-up check makes it), beside its floor (one read, four index
+// files written and synced) and SQLite building the same four indexes in one transaction.
+void BM_Rebuild(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  ListUnderTest list(RealisticEntries(n, 1));
+  SqliteList sqlite(list.PathOf("list.sqlite"), list.entries());
+  bench::DiskFloor disk(list.db().dir());
+  Measured ours, floor, lite;
   for (auto _ : state) {
+    state.PauseTiming();
+    list.Reset(ListUnderTest::Change::kNone);
+    state.ResumeTiming();
     const Clock::time_point t0 = Clock::now();
-    ours.Add([&] { RebuildIndexes(db.data()); });
+    ours.Add([&] { RebuildIndexes(list.data()); });
     state.SetIterationTime(Since(t0));
+
+    floor.Add([&] {
+      disk.ReadWhole(kDataFileName);
+      for (const IndexFileKind& kind : kIndexFiles) disk.WriteSynced(std::string(kind.fileName) + ".floor", 2 * n);
+    });
     state.PauseTiming();
     sqlite.DropListIndexes();
     state.ResumeTiming();
     lite.Add([&] { sqlite.CreateListIndexes(); });
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["sqlite_ms"] = 1e3 * lite.wall / n;
-  state.counters["vs_sqlite"] = ours.wall / lite.wall;
-  state.counters["cpu_vs_sqlite"] = ours.cpu / lite.cpu;
+  Report(state, ours, floor, &lite);
 }
-BENCHMARK(BM_RebuildBesideSqlite)->Arg(32767)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Rebuild)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(32767)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+// The same rebuild as the first thing a process does (the start-up check of a new call): no
+// memory of an earlier reading to reuse.
+void BM_RebuildInAFreshProcess(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  ListUnderTest list(RealisticEntries(n, 1));
+  bench::DiskFloor disk(list.db().dir());
+  CallState callState;
+  bench::NoRetry gate;
+  Measured ours, floor;
+  for (auto _ : state) {
+    state.PauseTiming();
+    list.Reset(ListUnderTest::Change::kNone);
+    state.ResumeTiming();
+    const Clock::time_point t0 = Clock::now();
+    ours.Add([&] {
+      BbsDataFile fresh(list.db().files(), callState, gate);
+      RebuildIndexes(fresh);
+    });
+    state.SetIterationTime(Since(t0));
+    floor.Add([&] {
+      disk.ReadWhole(kDataFileName);
+      for (const IndexFileKind& kind : kIndexFiles) disk.WriteSynced(std::string(kind.fileName) + ".floor", 2 * n);
+    });
+  }
+  Report(state, ours, floor, nullptr);
+}
+BENCHMARK(BM_RebuildInAFreshProcess)->Arg(32767)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace brelk

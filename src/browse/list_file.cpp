@@ -3,7 +3,9 @@
 #include "browse/list_file.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "database/index_files.h"
@@ -31,15 +33,72 @@ constexpr ListColours kPlainColours{};
 
 const ListColours& ColoursOf(ListKind kind) { return kind == ListKind::kAnsi ? kAnsiColours : kPlainColours; }
 
-// Exactly width bytes of text appended: cut, or padded with blanks; each byte as ShownByte shows
+// True when one of the eight bytes of word is a control byte (below 32) or 127, the bytes
+// ShownByte changes: the classic test for a byte below a bound, and for a byte of a given value,
+// eight bytes at once. Names and phones rarely hold one, so most fields are copied as they are.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+bool HasByteToShow(std::uint64_t word) {
+  const std::uint64_t below32 = (word - kOnes * 32) & ~word & kHighs;
+  const std::uint64_t del = word ^ (kOnes * 127);
+  const std::uint64_t is127 = (del - kOnes) & ~del & kHighs;
+  return (below32 | is127) != 0;
+}
+
+// Exactly width bytes of text at out: cut, or padded with blanks; each byte as ShownByte shows
 // it (a list file is typed to callers by the BBS, so a stored control byte must not go out raw).
-void AppendFixed(std::string& out, std::string_view text, std::size_t width) {
+// Answers the end of what was put.
+char* PutFixed(char* out, std::string_view text, std::size_t width) {
   const std::size_t keep = std::min(text.size(), width);
-  const std::size_t at = out.size();
-  out.append(text.data(), keep);
-  std::transform(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
-                 ShownByte);
-  out.append(width - keep, ' ');
+  std::memcpy(out, text.data(), keep);
+  std::size_t k = 0;
+  for (; k + 8 <= keep; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, out + k, 8);
+    if (HasByteToShow(word)) break;
+  }
+  for (; k < keep; ++k) out[k] = ShownByte(out[k]);
+  std::memset(out + keep, ' ', width - keep);
+  return out + width;
+}
+
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// The eight flag characters of every value of the low byte of flags.
+constexpr std::array<std::array<char, 8>, 256> kFlagTexts = [] {
+  constexpr char kLetters[] = "BFVR3HZ4";
+  std::array<std::array<char, 8>, 256> texts{};
+  for (std::size_t v = 0; v < texts.size(); ++v)
+    for (std::size_t bit = 0; bit < 8; ++bit) texts[v][bit] = (v >> bit) & 1 ? kLetters[bit] : '-';
+  return texts;
+}();
+
+// The bytes of an entry's fields as AppendEntryFields describes them.
+std::size_t EntryFieldsLength(const EntryFieldColours& colours) {
+  return colours.name.size() + 30 + 2 + colours.phone.size() + entry::kNode1PhoneWidth + 2 + colours.speed.size() + 5 +
+         2 + colours.flags.size() + 8;
+}
+
+// Writes exactly EntryFieldsLength(colours) bytes at p; answers their end.
+char* PutEntryFields(char* p, const EntryFieldColours& colours, std::string_view name, std::string_view phone,
+                     std::int32_t maxBaud, std::int16_t flags) {
+  p = Put(p, colours.name);
+  p = PutFixed(p, name, 30);
+  p = Put(p, "  ");
+  p = Put(p, colours.phone);
+  p = PutFixed(p, phone, entry::kNode1PhoneWidth);
+  p = Put(p, "  ");
+  p = Put(p, colours.speed);
+  // The last five characters of five blanks and the number.
+  char speed[16] = {' ', ' ', ' ', ' ', ' '};
+  const char* const end = std::to_chars(speed + 5, speed + sizeof speed, maxBaud).ptr;
+  p = Put(p, std::string_view(end - 5, 5));
+  p = Put(p, "  ");
+  p = Put(p, colours.flags);
+  const auto& letters = kFlagTexts[static_cast<std::uint8_t>(flags & 0xFF)];
+  return Put(p, std::string_view(letters.data(), letters.size()));
 }
 
 // An entry's line from the fields it shows, as stored. Built straight from those fields: a full
@@ -92,28 +151,14 @@ void AppendTail(std::string& out, const ListColours& c, std::string_view pauseCo
 
 void AppendEntryFields(std::string& out, const EntryFieldColours& colours, std::string_view name,
                        std::string_view phone, std::int32_t maxBaud, std::int16_t flags) {
-  out += colours.name;
-  AppendFixed(out, name, 30);
-  out += "  ";
-  out += colours.phone;
-  AppendFixed(out, phone, entry::kNode1PhoneWidth);
-  out += "  ";
-  out += colours.speed;
-  // The last five characters of five blanks and the number.
-  char speed[24];
-  const int n = std::snprintf(speed, sizeof speed, "     %d", static_cast<int>(maxBaud));
-  out.append(speed + (n - 5), 5);
-  out += "  ";
-  out += colours.flags;
-  out += FlagLetters(flags);
+  const std::size_t at = out.size();
+  out.resize(at + EntryFieldsLength(colours));
+  PutEntryFields(out.data() + at, colours, name, phone, maxBaud, flags);
 }
 
 std::string FlagLetters(std::int16_t flags) {
-  static constexpr char kLetters[] = "BFVR3HZ4";
-  std::string out(8, '-');
-  for (int bit = 0; bit < 8; ++bit)
-    if ((flags >> bit) & 1) out[static_cast<std::size_t>(bit)] = kLetters[bit];
-  return out;
+  const auto& letters = kFlagTexts[static_cast<std::uint8_t>(flags & 0xFF)];
+  return std::string(letters.data(), letters.size());
 }
 
 std::string ListEntryLine(const BbsEntry& entry, ListKind kind) {
@@ -144,9 +189,19 @@ std::string ListFileBytesFrom(const std::function<bool(BbsEntry&)>& next, std::s
 
 std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::string_view pauseCode,
                           const std::string& listPath) {
-  // The data file read once into memory; each line is made from its record's bytes, so no entry
-  // is decoded whole. The lock is held only while reading: writing the list waits for no node.
-  std::string records;
+  // The fields the lines show, one entry for each record, and the index, taken under the lock: a
+  // kill or an add on another node never pairs one version of the data with another's index. The
+  // fields are gathered in file order, from the list's image (or as BRELK.DAT is read into it,
+  // while each block is still in the processor's cache), because the lines come in name order,
+  // which is no order in memory: made from this table, no line waits on main memory. The lock is
+  // held only while these are taken: writing the list waits for no node.
+  struct LineFields {
+    char name[entry::kBbsNameWidth];
+    char phone[entry::kNode1PhoneWidth];
+    std::int32_t maxBaud;
+    std::int16_t flags;
+  };
+  std::vector<LineFields> fields;
   std::vector<std::int16_t> order;
   data.WithDataLock([&](const DataFileLock&) {
     // List files are written outside the lock by design (it is held only for this read), so
@@ -154,26 +209,36 @@ std::string ListFileBytes(BbsDataFile& data, ListKind kind, int sortOrder, std::
     // alone that keeps a live node's temporary. A pid since reused by an unrelated program only
     // keeps a file longer.
     if (!listPath.empty()) data.files().RemoveStaleTemporaries(listPath);
-    records.reserve(static_cast<std::size_t>(data.RecordCount()) * kEntrySize);
+    fields.reserve(static_cast<std::size_t>(std::max<std::int64_t>(data.RecordCount(), 0)));
     data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
-      records.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+      LineFields& f = fields.emplace_back();
+      std::memcpy(f.name, rec.data() + entry::kBbsNameOffset, sizeof f.name);
+      std::memcpy(f.phone, rec.data() + entry::kNode1PhoneOffset, sizeof f.phone);
+      f.maxBaud = codec::GetInt32(rec, entry::kMaxBaudOffset);
+      f.flags = codec::GetInt16(rec, entry::kFlagsOffset);
     });
-    const std::size_t count = std::min<std::size_t>(records.size() / kEntrySize, kMaxEntries);
-    order = LoadIndex(data.files(), ListIndexFileName(sortOrder), static_cast<std::int32_t>(count));
+    const auto count = static_cast<std::int32_t>(std::min<std::size_t>(fields.size(), kMaxEntries));
+    order = LoadIndex(data.files(), ListIndexFileName(sortOrder), count);
   });
+
   const ListColours& c = ColoursOf(kind);
+  const EntryFieldColours colours{c.white, c.magenta, c.green, c.red};
+  const std::size_t lineLength = EntryFieldsLength(colours) + kCrLf.size();
   std::string out;
-  out.reserve(1024 + order.size() * 100);
+  out.reserve(2048 + order.size() * lineLength);
   AppendHead(out, c);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
-  for (std::int16_t r : order) {
-    const std::size_t at = static_cast<std::size_t>(r - 1) * kEntrySize;
-    const codec::Bytes rec(bytes + at, kEntrySize);
-    const std::string_view text(records.data() + at, kEntrySize);
-    AppendEntryLine(out, c, text.substr(entry::kBbsNameOffset, entry::kBbsNameWidth),
-                    text.substr(entry::kNode1PhoneOffset, entry::kNode1PhoneWidth),
-                    codec::GetInt32(rec, entry::kMaxBaudOffset), codec::GetInt16(rec, entry::kFlagsOffset));
-    out += kCrLf;
+  // Every entry line has the same length, so the lines are written in place.
+  std::size_t at = out.size();
+  out.resize(at + order.size() * lineLength);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    // A few lines ahead, the entry's fields are fetched while this line is made.
+    constexpr std::size_t kAhead = 8;
+    if (k + kAhead < order.size()) __builtin_prefetch(&fields[static_cast<std::size_t>(order[k + kAhead] - 1)]);
+    const LineFields& f = fields[static_cast<std::size_t>(order[k] - 1)];
+    char* p = PutEntryFields(out.data() + at, colours, std::string_view(f.name, sizeof f.name),
+                             std::string_view(f.phone, sizeof f.phone), f.maxBaud, f.flags);
+    Put(p, kCrLf);
+    at += lineLength;
   }
   AppendTail(out, c, pauseCode);
   return out;

@@ -1,11 +1,17 @@
-// Index rebuild, start-up check and index reading. The rebuild reads BRELK.DAT once, collecting
-// all four keys per record, turns each key list into ranks and orders the record numbers with
-// the Shell sort's exact result (SortByRank), then replaces each index file whole.
+// Index rebuild, start-up check and index reading. The rebuild takes the list's image (one
+// reading of BRELK.DAT), builds the four files at once on threads of their own (each turning its
+// keys into ranks and ordering the record numbers with the Shell sort's exact result,
+// SortByRank), and replaces the four files together.
 #include "database/index_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "database/index_sort.h"
@@ -43,7 +49,76 @@ struct TextItem {
   std::uint32_t position;
 };
 
-std::vector<std::uint32_t> TextRanks(const std::vector<std::uint8_t>& keys, std::size_t width) {
+// The dense ranks of the keys, taken from hint (positions in the order the index file on disk
+// holds, usually right but for the entry just added, changed or taken out) where the hint is
+// nearly right. Whatever the hint, its order is checked key against key as it is taken: a
+// position out of order is set aside, and the few set aside are sorted and merged back in, so a
+// wrong, stale or damaged index file costs no more than the full sort it falls back on.
+std::optional<std::vector<std::uint32_t>> RanksFromHint(const std::vector<std::uint8_t>& keys, std::size_t width,
+                                                        std::span<const std::int32_t> hint) {
+  const std::size_t n = keys.size() / width;
+  if (hint.empty() || n == 0) return std::nullopt;
+  const auto key = [&](std::uint32_t p) { return keys.data() + static_cast<std::size_t>(p) * width; };
+  const auto compare = [&](std::uint32_t a, std::uint32_t b) { return std::memcmp(key(a), key(b), width); };
+  const std::size_t mostAside = n / 16 + 64;
+  std::vector<std::uint8_t> seen(n, 0);
+  std::vector<std::uint32_t> kept, aside;
+  // sameAsBefore[k]: kept[k] has the key of kept[k - 1].
+  std::vector<std::uint8_t> sameAsBefore;
+  kept.reserve(n);
+  sameAsBefore.reserve(n);
+  for (std::size_t i = 0; i < hint.size(); ++i) {
+    // The hint's order is no order in memory: the key wanted a few steps on is fetched ahead.
+    if (i + 8 < hint.size() && hint[i + 8] >= 0 && static_cast<std::size_t>(hint[i + 8]) < n)
+      __builtin_prefetch(key(static_cast<std::uint32_t>(hint[i + 8])));
+    const std::int32_t h = hint[i];
+    if (h < 0 || static_cast<std::size_t>(h) >= n || seen[static_cast<std::size_t>(h)]) continue;
+    const auto p = static_cast<std::uint32_t>(h);
+    seen[p] = 1;
+    const int order = kept.empty() ? 1 : compare(p, kept.back());
+    if (order >= 0) {
+      kept.push_back(p);
+      sameAsBefore.push_back(order == 0);
+      continue;
+    }
+    const int beforeLast = kept.size() >= 2 ? compare(p, kept[kept.size() - 2]) : -1;
+    if (beforeLast >= 0) {
+      // The one before was the odd one out (a key that grew): it goes aside instead.
+      aside.push_back(kept.back());
+      kept.back() = p;
+      sameAsBefore.back() = beforeLast == 0;
+    } else {
+      aside.push_back(p);
+    }
+    if (aside.size() > mostAside) return std::nullopt;
+  }
+  for (std::uint32_t p = 0; p < n; ++p)
+    if (!seen[p]) aside.push_back(p);
+  if (aside.size() > mostAside) return std::nullopt;
+
+  std::vector<std::uint32_t> ranks(n);
+  std::uint32_t rank = 0;
+  if (aside.empty()) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k > 0 && !sameAsBefore[k]) ++rank;
+      ranks[kept[k]] = rank;
+    }
+    return ranks;
+  }
+  const auto less = [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; };
+  std::sort(aside.begin(), aside.end(), less);
+  std::vector<std::uint32_t> order(n);
+  std::merge(kept.begin(), kept.end(), aside.begin(), aside.end(), order.begin(), less);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && compare(order[k - 1], order[k]) != 0) ++rank;
+    ranks[order[k]] = rank;
+  }
+  return ranks;
+}
+
+std::vector<std::uint32_t> TextRanks(const std::vector<std::uint8_t>& keys, std::size_t width,
+                                     std::span<const std::int32_t> hint) {
+  if (std::optional<std::vector<std::uint32_t>> ranks = RanksFromHint(keys, width, hint)) return std::move(*ranks);
   static_assert(entry::kNode1PhoneWidth >= 16 && entry::kBbsNameWidth >= 16);
   const std::size_t n = keys.size() / width;
   const std::size_t tailWidth = width - 16;
@@ -98,8 +173,11 @@ std::vector<std::uint32_t> UnsignedRanks(const std::vector<std::uint64_t>& keys)
 // The five-character speed key as a number with the same order: its bytes big-endian (40 bits,
 // so it fits the int64 the ranking compares).
 std::uint64_t BaudKeyNumber(std::int32_t maxBaud) {
+  // BaudKey's text made in place, as a string per record would cost more than the ranking.
+  char text[16] = {'0', '0', '0', '0', '0'};
+  const char* const end = std::to_chars(text + 5, text + sizeof text, maxBaud).ptr;
   std::uint64_t value = 0;
-  for (char c : BaudKey(maxBaud)) value = (value << 8) | static_cast<std::uint8_t>(c);
+  for (const char* c = end - 5; c < end; ++c) value = (value << 8) | static_cast<std::uint8_t>(*c);
   return value;
 }
 
@@ -120,40 +198,62 @@ std::string IndexBytes(std::vector<std::uint32_t> ranks, bool ascending) {
   return bytes;
 }
 
-// The four keys of every record, gathered in one pass over the data file.
-class KeyLists {
- public:
-  void Reserve(std::size_t n) {
-    names_.reserve(n * entry::kBbsNameWidth);
-    phones_.reserve(n * entry::kNode1PhoneWidth);
-    updated_.reserve(n);
-    bauds_.reserve(n);
+// The positions (from 0) an index file holds, in its order, for a list of n records, record
+// numbers above removed (when one was) moved down by one, so they name the records of the list
+// after that kill; the removed record and numbers past n are dropped. Nothing when the file is
+// missing or cannot be read: a hint is never needed.
+std::vector<std::int32_t> HintFrom(FileSystem& files, const char* fileName, std::int64_t n, std::int32_t removed) {
+  std::vector<std::int32_t> hint;
+  std::string bytes;
+  try {
+    if (!files.Exists(fileName)) return hint;
+    bytes = files.ReadWhole(fileName);
+  } catch (const RunTimeError&) {
+    return hint;
   }
-  void Add(codec::Bytes rec) {
-    names_.insert(names_.end(), rec.begin() + entry::kBbsNameOffset,
-                  rec.begin() + entry::kBbsNameOffset + entry::kBbsNameWidth);
-    phones_.insert(phones_.end(), rec.begin() + entry::kNode1PhoneOffset,
-                   rec.begin() + entry::kNode1PhoneOffset + entry::kNode1PhoneWidth);
-    // Biased as the decimal key is, so unsigned order is the signed day number's order.
-    updated_.push_back(static_cast<std::uint32_t>(codec::GetInt32(rec, entry::kUpdatedOffset)) ^ 0x80000000u);
-    bauds_.push_back(BaudKeyNumber(codec::GetInt32(rec, entry::kMaxBaudOffset)));
+  hint.reserve(bytes.size() / 2);
+  const codec::Bytes in(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
+    std::int32_t r = codec::GetInt16(in, k);
+    if (removed > 0 && r == removed) continue;
+    if (removed > 0 && r > removed) --r;
+    if (r >= 1 && r <= n) hint.push_back(r - 1);
   }
-  std::array<std::string, 4> Build() const { return {Build(0), Build(1), Build(2), Build(3)}; }
-  std::string Build(std::size_t which) const {
-    switch (which) {
-      case 0: return IndexBytes(TextRanks(names_, entry::kBbsNameWidth), kIndexFiles[0].ascending);
-      case 1: return IndexBytes(TextRanks(phones_, entry::kNode1PhoneWidth), kIndexFiles[1].ascending);
-      case 2: return IndexBytes(UnsignedRanks(updated_), kIndexFiles[2].ascending);
-      default: return IndexBytes(UnsignedRanks(bauds_), kIndexFiles[3].ascending);
-    }
-  }
+  return hint;
+}
 
- private:
-  std::vector<std::uint8_t> names_;
-  std::vector<std::uint8_t> phones_;
-  std::vector<std::uint64_t> updated_;
-  std::vector<std::uint64_t> bauds_;
-};
+// One index file's bytes for the records of image, its text keys ranked with the help of hint.
+std::string BuildIndexFile(const DataImage& image, std::size_t which, std::span<const std::int32_t> hint) {
+  const auto n = static_cast<std::size_t>(image.RecordCount());
+  const bool ascending = kIndexFiles[which].ascending;
+  if (which <= 1) {
+    const std::size_t offset = which == 0 ? entry::kBbsNameOffset : entry::kNode1PhoneOffset;
+    const std::size_t width = which == 0 ? entry::kBbsNameWidth : entry::kNode1PhoneWidth;
+    std::vector<std::uint8_t> keys(n * width);
+    image.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
+      std::memcpy(keys.data() + static_cast<std::size_t>(r - 1) * width, rec.data() + offset, width);
+    });
+    return IndexBytes(TextRanks(keys, width, hint), ascending);
+  }
+  std::vector<std::uint64_t> keys(n);
+  image.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
+    // Day numbers biased as the decimal key is, so unsigned order is the signed day number's order.
+    keys[static_cast<std::size_t>(r - 1)] =
+        which == 2 ? static_cast<std::uint32_t>(codec::GetInt32(rec, entry::kUpdatedOffset)) ^ 0x80000000u
+                   : BaudKeyNumber(codec::GetInt32(rec, entry::kMaxBaudOffset));
+  });
+  return IndexBytes(UnsignedRanks(keys), ascending);
+}
+
+DataImage ImageOf(codec::Bytes dataFile) {
+  return DataImage({DataImage::Piece{nullptr, dataFile.data(), static_cast<std::int64_t>(dataFile.size() / kEntrySize)}});
+}
+
+// The order the files are written and put in place: the quickest builds first, so the first
+// files are on their way to the disk while the others are still being built, and NAMES.NDX last,
+// as it is the file the start-up check measures, so a rebuild cut short after a change of the
+// entry count leaves it at the old length and the next start-up rebuilds all four.
+constexpr std::array<std::size_t, 4> kReplaceOrder{1, 3, 2, 0};
 
 // What writers killed part-way left, removed by the next one under the lock. Safe on a directory
 // other nodes share: an index temporary is only ever written by a holder of the data lock (every
@@ -162,51 +262,117 @@ class KeyLists {
 // likewise is written only inside a locked kill. A pid since reused by an unrelated program only
 // keeps a file longer.
 void RemoveWhatKilledWritersLeft(BbsDataFile& data, const DataFileLock& lock) {
-  for (const IndexFileKind& kind : kIndexFiles) data.files().RemoveStaleTemporaries(kind.fileName);
+  std::vector<std::string> names;
+  for (const IndexFileKind& kind : kIndexFiles) names.emplace_back(kind.fileName);
+  data.files().RemoveStaleTemporaries(names);
   data.RemoveLeftOverNewFile(lock);
 }
 
 }  // namespace
 
+// The four builds of one image, each on a thread of its own (or, when no thread can be had, on
+// the thread that asks for its result).
+class IndexBuilds {
+ public:
+  IndexBuilds(std::shared_ptr<const DataImage> image, std::array<std::vector<std::int32_t>, 4> hints)
+      : image_(std::move(image)), hints_(std::move(hints)) {
+    for (std::size_t k = 0; k < builds_.size(); ++k) {
+      try {
+        builds_[k].thread = std::thread([this, k] { Run(k); });
+      } catch (const std::system_error&) {
+        // Left for Result to build here.
+      }
+    }
+  }
+  ~IndexBuilds() {
+    for (Build& b : builds_)
+      if (b.thread.joinable()) b.thread.join();
+  }
+  IndexBuilds(const IndexBuilds&) = delete;
+  IndexBuilds& operator=(const IndexBuilds&) = delete;
+
+  // The bytes of kIndexFiles[which] once its build has ended; its failure is thrown here.
+  const std::string& Result(std::size_t which) {
+    Build& b = builds_[which];
+    if (b.thread.joinable()) {
+      b.thread.join();
+    } else if (!b.ran) {
+      Run(which);
+    }
+    if (b.failure) std::rethrow_exception(b.failure);
+    return b.bytes;
+  }
+
+ private:
+  struct Build {
+    std::thread thread;
+    std::string bytes;
+    std::exception_ptr failure;
+    bool ran = false;
+  };
+  void Run(std::size_t which) {
+    Build& b = builds_[which];
+    b.ran = true;
+    try {
+      b.bytes = BuildIndexFile(*image_, which, hints_[which]);
+    } catch (...) {
+      b.failure = std::current_exception();
+    }
+  }
+
+  std::shared_ptr<const DataImage> image_;
+  std::array<std::vector<std::int32_t>, 4> hints_;
+  std::array<Build, 4> builds_;
+};
+
 std::array<std::string, 4> IndexFileContents(codec::Bytes dataFile) {
-  KeyLists keys;
-  const std::size_t n = dataFile.size() / kEntrySize;
-  keys.Reserve(n);
-  for (std::size_t r = 0; r < n; ++r) keys.Add(dataFile.subspan(r * kEntrySize, kEntrySize));
-  return keys.Build();
+  const DataImage image = ImageOf(dataFile);
+  std::array<std::string, 4> contents;
+  for (std::size_t k = 0; k < contents.size(); ++k) contents[k] = BuildIndexFile(image, k, {});
+  return contents;
 }
 
 std::string IndexFileContent(codec::Bytes dataFile, std::size_t which) {
-  KeyLists keys;
-  const std::size_t n = dataFile.size() / kEntrySize;
-  keys.Reserve(n);
-  for (std::size_t r = 0; r < n; ++r) keys.Add(dataFile.subspan(r * kEntrySize, kEntrySize));
-  return keys.Build(which);
+  return BuildIndexFile(ImageOf(dataFile), which, {});
 }
 
-std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock& lock) {
-  const std::int64_t count = data.RecordCount();
+IndexRebuild::IndexRebuild(BbsDataFile& data, const DataFileLock& lock) : data_(data), lock_(lock) {}
+
+IndexRebuild::~IndexRebuild() = default;
+
+BbsDataFile::BeforeWrite IndexRebuild::Starter() {
+  return [this](const std::shared_ptr<const DataImage>& after, std::int32_t removed) { Start(after, removed); };
+}
+
+void IndexRebuild::Start(std::shared_ptr<const DataImage> image, std::int32_t removed) {
+  builds_.reset();
+  image_ = std::move(image);
+  if (image_->RecordCount() > kMaxEntries) return;  // Finish refuses it
+  // The text keys' hints are read here, on this thread: the builds touch no file.
+  std::array<std::vector<std::int32_t>, 4> hints;
+  for (std::size_t k : {0u, 1u}) hints[k] = HintFrom(data_.files(), kIndexFiles[k].fileName, image_->RecordCount(), removed);
+  builds_ = std::make_unique<IndexBuilds>(image_, std::move(hints));
+}
+
+std::optional<BbsEntry> IndexRebuild::Finish() {
+  const std::shared_ptr<const DataImage> current = data_.Contents(lock_);
+  const std::int64_t count = current->RecordCount();
   if (count > kMaxEntries)
     throw RunTimeError(err::kOverflow, std::string(kDataFileName) + " holds " + std::to_string(count) +
                                            " entries; an index can number at most 32767");
-  KeyLists keys;
-  keys.Reserve(static_cast<std::size_t>(count));
-  EntryBytes last{};
-  std::int64_t seen = 0;
-  data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
-    keys.Add(rec);
-    std::copy(rec.begin(), rec.end(), last.begin());
-    ++seen;
-  });
-  const std::array<std::string, 4> contents = keys.Build();
-  // NAMES.NDX goes last: it is the file the start-up check measures, so a rebuild cut short
-  // after a change of the entry count leaves it at the old length and the next start-up
-  // rebuilds all four.
-  for (std::size_t k : {1u, 2u, 3u, 0u}) data.files().ReplaceWhole(kIndexFiles[k].fileName, contents[k]);
-  ClearIndexesStale(data.files(), lock);
-  RemoveWhatKilledWritersLeft(data, lock);
-  if (seen == 0) return std::nullopt;
-  return DecodeEntry(last);
+  if (builds_ == nullptr || image_ != current) Start(current, 0);
+  std::vector<std::string> names;
+  for (std::size_t k : kReplaceOrder) names.emplace_back(kIndexFiles[k].fileName);
+  data_.files().ReplaceWholeFiles(names, [&](std::size_t k) -> std::string_view { return builds_->Result(kReplaceOrder[k]); });
+  builds_.reset();
+  ClearIndexesStale(data_.files(), lock_);
+  RemoveWhatKilledWritersLeft(data_, lock_);
+  if (count == 0) return std::nullopt;
+  return DecodeEntry(current->Record(count));
+}
+
+std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data, const DataFileLock& lock) {
+  return IndexRebuild(data, lock).Finish();
 }
 
 std::optional<BbsEntry> RebuildIndexes(BbsDataFile& data) {

@@ -1,9 +1,12 @@
-// Index keys and the two forms of the index sort: the literal Shell sort, and the same passes
-// on packed ranks, each pass finished by stable sorts of its chains when it grows expensive.
+// Index keys and the two forms of the index sort: the literal Shell sort, and the same passes on
+// ranks packed one word an element, each run the cheapest exact way for its chains' length.
 #include "database/index_sort.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace brelk {
@@ -51,77 +54,232 @@ void SortKeys(std::span<std::string> keys, std::span<std::int16_t> recs, bool as
 
 namespace {
 
-// A rank and its record packed into one word, rank in the high half, so a pass moves one word.
-using Packed = std::uint64_t;
-inline std::uint32_t RankOf(Packed p) { return static_cast<std::uint32_t>(p >> 32); }
+// One element of the emulation in one 32-bit word: its rank in the high half (turned round for a
+// descending sort, so every pass sorts ascending) and its record in the low half, the top bit
+// flipped so that a signed comparison orders words as their unsigned ranks. A word is out of
+// order before another when its rank is the higher one: ranks alone decide, never records.
+using Word = std::int32_t;
+constexpr std::uint32_t kRecordBits = 0xFFFF;
+constexpr std::uint32_t kTopBit = 0x80000000u;
 
-template <bool kAscending>
-inline bool OutOfOrder(Packed earlier, std::uint32_t laterRank) {
-  return kAscending ? RankOf(earlier) > laterRank : RankOf(earlier) < laterRank;
+inline Word MakeWord(std::uint32_t rank, std::int16_t rec) {
+  return static_cast<Word>(((rank << 16) | static_cast<std::uint16_t>(rec)) ^ kTopBit);
 }
+inline std::uint32_t RankOf(Word w) { return (static_cast<std::uint32_t>(w) ^ kTopBit) >> 16; }
+inline std::int16_t RecordOf(Word w) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(w & 0xFFFF)); }
+inline bool OutOfOrder(Word earlier, Word later) { return earlier > (later | static_cast<Word>(kRecordBits)); }
 
-// One pass of the Shell sort for one gap, as the literal sort makes it, unless it takes more
-// than budget exchanges. Then it stops where it is: every chain of positions one gap apart is
-// partly insertion-sorted, and no element has yet passed one with an equal rank, so a stable
-// sort of each chain from there ends exactly where the insertion sort would have.
-template <bool kAscending>
-bool ShellPassWithin(std::vector<Packed>& items, std::size_t gap, std::size_t budget) {
-  const std::size_t n = items.size();
-  std::size_t exchanges = 0;
-  for (std::size_t i = gap; i < n; ++i) {
-    const Packed moving = items[i];
-    const std::uint32_t rank = RankOf(moving);
-    std::size_t j = i;
-    while (j >= gap && OutOfOrder<kAscending>(items[j - gap], rank)) {
-      items[j] = items[j - gap];
-      j -= gap;
-      if (++exchanges > budget) {
-        items[j] = moving;
-        return false;
+// Four words side by side (GCC and Clang vector extensions: SSE2 on x86-64, plain code elsewhere).
+typedef Word Lanes __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 4;
+inline Lanes LoadLanes(const Word* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void StoreLanes(Word* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+inline bool AnyLane(Lanes mask) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &mask, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+constexpr Lanes kRecordLanes = {static_cast<Word>(kRecordBits), static_cast<Word>(kRecordBits),
+                                static_cast<Word>(kRecordBits), static_cast<Word>(kRecordBits)};
+
+// A pass whose chains are at most this long runs as an odd-even transposition sort of the rows
+// of gap words: each of its rounds compares every row with the next, column by column, and swaps
+// a pair that is out of order. Only neighbours in a chain are ever swapped and only when out of
+// order, so equal ranks never pass each other and the result is the insertion sort's; a chain
+// of L elements is sorted after L rounds. Below this length that is a few vector operations per
+// element, well under what the insertion sort's mispredicted branches cost.
+constexpr std::size_t kTranspositionRows = 16;
+
+void TranspositionPass(std::vector<Word>& w, std::size_t gap) {
+  const std::size_t n = w.size();
+  const std::size_t rows = (n + gap - 1) / gap;
+  bool quietRound = false;
+  for (std::size_t round = 0; round < rows; ++round) {
+    bool swapped = false;
+    for (std::size_t row = round % 2; row + 1 < rows; row += 2) {
+      Word* upper = w.data() + row * gap;
+      Word* lower = upper + gap;
+      const std::size_t width = std::min(gap, n - (row + 1) * gap);
+      std::size_t c = 0;
+      Lanes any = {0, 0, 0, 0};
+      for (; c + kLanes <= width; c += kLanes) {
+        const Lanes a = LoadLanes(upper + c), b = LoadLanes(lower + c);
+        const Lanes out = a > (b | kRecordLanes);
+        const Lanes flip = (a ^ b) & out;
+        StoreLanes(upper + c, a ^ flip);
+        StoreLanes(lower + c, b ^ flip);
+        any |= out;
+      }
+      swapped = swapped || AnyLane(any);
+      for (; c < width; ++c) {
+        if (OutOfOrder(upper[c], lower[c])) {
+          std::swap(upper[c], lower[c]);
+          swapped = true;
+        }
       }
     }
-    items[j] = moving;
+    // Two rounds in a row without a swap: every neighbouring pair is in order.
+    if (!swapped && quietRound) return;
+    quietRound = !swapped;
+  }
+}
+
+// One pass as the literal sort makes it (its inner loop, position by position), unless it takes
+// more than budget exchanges: then it stops where it is. Every chain is then partly insertion
+// sorted and no element has yet passed one of equal rank, so a stable sort of each chain from
+// there ends exactly where the insertion sort would have.
+bool InsertionPassWithin(std::vector<Word>& w, std::size_t gap, std::size_t budget) {
+  const std::size_t n = w.size();
+  std::size_t exchanges = 0;
+  for (std::size_t i = gap; i < n; ++i) {
+    const Word moving = w[i];
+    std::size_t j = i;
+    while (j >= gap && OutOfOrder(w[j - gap], moving)) {
+      w[j] = w[j - gap];
+      j -= gap;
+      ++exchanges;
+    }
+    w[j] = moving;
+    if (exchanges > budget) return false;
   }
   return true;
 }
 
-template <bool kAscending>
-void StableSortEachChain(std::vector<Packed>& items, std::size_t gap, std::vector<Packed>& chain) {
-  const std::size_t n = items.size();
+// The same pass with four neighbouring positions inserted at once: with gap >= 4 they belong to
+// four different chains, and at every step the lanes still moving stand side by side (each a
+// whole number of gaps below its start), so one vector compare and one masked store move them
+// all. A lane stops at its first element in order, as the literal inner loop does.
+bool LanePassWithin(std::vector<Word>& w, std::size_t gap, std::size_t budget) {
+  const std::size_t n = w.size();
+  Word* const a = w.data();
+  std::size_t exchanges = 0;
+  std::size_t i = gap;
+  for (; i + kLanes <= n; i += kLanes) {
+    const Lanes moving = LoadLanes(a + i);
+    const Lanes movingHigh = moving | kRecordLanes;
+    Lanes above = LoadLanes(a + i - gap);
+    Lanes active = above > movingHigh;
+    if (!AnyLane(active)) continue;
+    Lanes steps = {0, 0, 0, 0};
+    std::size_t depth = 0;
+    bool pastTop = false;  // lane 0 has no element a gap further up, the others may still have
+    for (;;) {
+      Word* hole = a + i - depth * gap;
+      const Lanes here = LoadLanes(hole);
+      StoreLanes(hole, (here & ~active) | (above & active));
+      steps -= active;
+      ++depth;
+      if (i < (depth + 1) * gap) {
+        pastTop = true;
+        break;
+      }
+      const Lanes next = LoadLanes(a + i - (depth + 1) * gap);
+      active &= next > movingHigh;
+      if (!AnyLane(active)) break;
+      above = next;
+    }
+    Word stepsOf[kLanes], movingOf[kLanes], activeOf[kLanes];
+    std::memcpy(stepsOf, &steps, sizeof steps);
+    std::memcpy(movingOf, &moving, sizeof moving);
+    std::memcpy(activeOf, &active, sizeof active);
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      std::size_t j = i + lane - static_cast<std::size_t>(stepsOf[lane]) * gap;
+      if (pastTop && activeOf[lane] != 0) {
+        while (j >= gap && OutOfOrder(a[j - gap], movingOf[lane])) {
+          a[j] = a[j - gap];
+          j -= gap;
+          ++exchanges;
+        }
+      }
+      a[j] = movingOf[lane];
+      exchanges += static_cast<std::size_t>(stepsOf[lane]);
+    }
+    if (exchanges > budget) return false;
+  }
+  for (; i < n; ++i) {
+    const Word moving = a[i];
+    std::size_t j = i;
+    while (j >= gap && OutOfOrder(a[j - gap], moving)) {
+      a[j] = a[j - gap];
+      j -= gap;
+      ++exchanges;
+    }
+    a[j] = moving;
+    if (exchanges > budget) return false;
+  }
+  return true;
+}
+
+void StableSortEachChain(std::vector<Word>& w, std::size_t gap, std::vector<Word>& chain) {
+  const std::size_t n = w.size();
   for (std::size_t start = 0; start < gap; ++start) {
     chain.clear();
-    for (std::size_t p = start; p < n; p += gap) chain.push_back(items[p]);
-    std::stable_sort(chain.begin(), chain.end(), [](Packed a, Packed b) { return OutOfOrder<kAscending>(b, RankOf(a)); });
+    for (std::size_t p = start; p < n; p += gap) chain.push_back(w[p]);
+    std::stable_sort(chain.begin(), chain.end(), [](Word x, Word y) { return OutOfOrder(y, x); });
     std::size_t k = 0;
-    for (std::size_t p = start; p < n; p += gap) items[p] = chain[k++];
+    for (std::size_t p = start; p < n; p += gap) w[p] = chain[k++];
   }
 }
 
-template <bool kAscending>
-void SortChains(std::vector<Packed>& items, std::size_t exchangesPerElement) {
-  const std::size_t n = items.size();
-  std::vector<Packed> chain;
-  chain.reserve(n);
-  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
-    if (!ShellPassWithin<kAscending>(items, gap, exchangesPerElement * n))
-      StableSortEachChain<kAscending>(items, gap, chain);
-  }
+// The last pass, gap 1, is one stable sort of the whole list by rank: a counting sort, with no
+// comparisons at all.
+void CountingPass(std::vector<Word>& w, std::uint32_t rankCount) {
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(rankCount) + 1, 0);
+  for (Word x : w) ++start[RankOf(x) + 1];
+  for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  std::vector<Word> sorted(w.size());
+  for (Word x : w) sorted[start[RankOf(x)]++] = x;
+  w.swap(sorted);
 }
 
 }  // namespace
 
 void SortByRank(std::span<std::uint32_t> ranks, std::span<std::int16_t> recs, bool ascending,
                 std::size_t exchangesPerElement) {
-  std::vector<Packed> items(ranks.size());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    items[i] = (static_cast<Packed>(ranks[i]) << 32) | static_cast<std::uint16_t>(recs[i]);
-  if (ascending)
-    SortChains<true>(items, exchangesPerElement);
-  else
-    SortChains<false>(items, exchangesPerElement);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    ranks[i] = RankOf(items[i]);
-    recs[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(items[i] & 0xFFFF));
+  const std::size_t n = ranks.size();
+  if (n < 2) return;
+  // Ranks as 16-bit numbers in the same order: kept as they are when they fit, else replaced by
+  // their places among the distinct ranks (fewer than 65536 when n is, as for any index).
+  if (n > 65536) throw std::length_error("SortByRank: more than 65536 elements");
+  std::vector<std::uint32_t> distinct;
+  std::uint32_t top = *std::max_element(ranks.begin(), ranks.end());
+  if (top > 0xFFFF) {
+    distinct.assign(ranks.begin(), ranks.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    top = static_cast<std::uint32_t>(distinct.size() - 1);
+  }
+  const auto small = [&](std::uint32_t rank) {
+    const std::uint32_t r = distinct.empty()
+                                ? rank
+                                : static_cast<std::uint32_t>(std::lower_bound(distinct.begin(), distinct.end(), rank) -
+                                                             distinct.begin());
+    return ascending ? r : top - r;
+  };
+  std::vector<Word> w(n);
+  for (std::size_t i = 0; i < n; ++i) w[i] = MakeWord(small(ranks[i]), recs[i]);
+
+  std::vector<Word> chain;
+  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
+    if ((n + gap - 1) / gap <= kTranspositionRows) {
+      TranspositionPass(w, gap);
+    } else if (gap == 1) {
+      CountingPass(w, top + 1);
+    } else {
+      const std::size_t budget = exchangesPerElement * n;
+      const bool finished = gap >= kLanes ? LanePassWithin(w, gap, budget) : InsertionPassWithin(w, gap, budget);
+      if (!finished) StableSortEachChain(w, gap, chain);
+    }
+  }
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t r = ascending ? RankOf(w[i]) : top - RankOf(w[i]);
+    ranks[i] = distinct.empty() ? r : distinct[r];
+    recs[i] = RecordOf(w[i]);
   }
 }
 

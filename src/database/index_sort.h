@@ -34,11 +34,14 @@ void SortKeys(std::span<std::string> keys, std::span<std::int16_t> recs, bool as
 // equalities are those of the keys), in O(n log^2 n) even for inputs that drive the Shell sort
 // to n^2/8 exchanges. Each pass of the Shell sort is an insertion sort of every chain of
 // positions one gap apart, and an insertion sort that never moves an element past an equal one
-// is exactly a stable sort: so each pass runs as the Shell sort runs it while that stays cheap,
-// and is otherwise finished by a stable sort of each chain, which gives the identical order.
-// A pass stops being run as the Shell sort runs it after exchangesPerElement * n exchanges. Four
-// is several times what a pass normally costs (about 18 exchanges per element over all the
-// passes for 32,767 random keys); tests set 0 to send every pass through the stable sorts.
+// is exactly a stable sort of each chain: so a pass of short chains runs as an odd-even
+// transposition sort of its rows, the last pass (gap 1) as a counting sort, and the others as
+// the literal inner loop, four chains at a time, while that stays cheap; a pass that stops
+// being cheap is finished by a stable sort of each chain, which gives the identical order.
+// "Cheap" ends after exchangesPerElement * n exchanges in a pass. Four is several times what a
+// pass normally costs (about 18 exchanges per element over all the passes for 32,767 random
+// keys); tests set 0 to send every insertion pass that moves anything through the stable sorts.
+// At most 65536 elements (recs are 16-bit).
 void SortByRank(std::span<std::uint32_t> ranks, std::span<std::int16_t> recs, bool ascending,
                 std::size_t exchangesPerElement = 4);
 

@@ -3,7 +3,10 @@
 
 namespace brelk {
 
-void MarkIndexesStale(FileSystem& files, const DataFileLock&) { files.CreateEmptyIfAbsent(kReindexMarkerFileName); }
+void MarkIndexesStale(FileSystem& files, const DataFileLock& lock) {
+  lock.CountChange();
+  files.CreateEmptyIfAbsent(kReindexMarkerFileName);
+}
 
 void ClearIndexesStale(FileSystem& files, const DataFileLock&) {
   if (IndexesMarkedStale(files)) files.Remove(kReindexMarkerFileName);

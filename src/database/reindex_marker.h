@@ -11,9 +11,10 @@ namespace brelk {
 
 inline constexpr char kReindexMarkerFileName[] = "REINDEX.FLG";
 
-// Before BRELK.DAT changes: the marker is created when absent and its directory synced, so it is
-// on the disk before the change can be. When it is there already (a rebuild is still owed)
-// nothing is written or synced.
+// Before BRELK.DAT changes: the list's change count in BRELK.LCK is advanced (every copy of the
+// list read earlier is then known to be old), and the marker is created when absent and its
+// directory synced, so it is on the disk before the change can be. When the marker is there
+// already (a rebuild is still owed) it is not written or synced again.
 void MarkIndexesStale(FileSystem& files, const DataFileLock&);
 // After a rebuild wrote all four index files. A removal lost in a crash costs one rebuild more.
 void ClearIndexesStale(FileSystem& files, const DataFileLock&);

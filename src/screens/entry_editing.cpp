@@ -29,8 +29,18 @@ constexpr Pos kLookupPromptAt{1, 5};
 constexpr Pos kLookupFieldAt{31, 5};
 constexpr int kLookupLength = 40;
 
-bool FieldEquals(codec::Bytes a, codec::Bytes b, std::size_t offset, std::size_t width) {
-  return std::memcmp(a.data() + offset, b.data() + offset, width) == 0;
+// Two 20-byte phone fields byte for byte, in three loads each rather than a call.
+bool SamePhone(const std::uint8_t* a, const std::uint8_t* b) {
+  static_assert(entry::kNode1PhoneWidth == 20);
+  std::uint64_t a0, a1, b0, b1;
+  std::uint32_t a2, b2;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&b0, b, 8);
+  std::memcpy(&a1, a + 8, 8);
+  std::memcpy(&b1, b + 8, 8);
+  std::memcpy(&a2, a + 16, 4);
+  std::memcpy(&b2, b + 16, 4);
+  return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
 }
 
 bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
@@ -98,21 +108,24 @@ bool IsDuplicatePhone(codec::Bytes stored, codec::Bytes candidate) {
   using namespace entry;
   constexpr std::size_t w = kNode1PhoneWidth;
   static_assert(kNode2PhoneWidth == w);
+  const std::uint8_t* const stored1 = stored.data() + kNode1PhoneOffset;
+  const std::uint8_t* const stored2 = stored.data() + kNode2PhoneOffset;
+  const std::uint8_t* const candidate1 = candidate.data() + kNode1PhoneOffset;
+  // The add compares the new entry with every stored one, so each rule looks first at the two
+  // fields being equal, which they almost never are, and only then at whether one is blank.
   // The candidate's primary phone against the stored primary, and against a stored second one.
-  if (FieldEquals(stored, candidate, kNode1PhoneOffset, w)) return true;
-  if (FieldHasText(stored, kNode2PhoneOffset, w) &&
-      std::memcmp(stored.data() + kNode2PhoneOffset, candidate.data() + kNode1PhoneOffset, w) == 0)
-    return true;
+  if (SamePhone(stored1, candidate1)) return true;
+  if (SamePhone(stored2, candidate1) && FieldHasText(stored, kNode2PhoneOffset, w)) return true;
   return IsDuplicateSecondPhone(stored, candidate);
 }
 
 bool IsDuplicateSecondPhone(codec::Bytes stored, codec::Bytes candidate) {
   using namespace entry;
-  constexpr std::size_t w = kNode2PhoneWidth;
+  const std::uint8_t* const candidate2 = candidate.data() + kNode2PhoneOffset;
   // The candidate's second phone, when it has one, against both stored phones.
-  if (!FieldHasText(candidate, kNode2PhoneOffset, w)) return false;
-  return std::memcmp(stored.data() + kNode1PhoneOffset, candidate.data() + kNode2PhoneOffset, w) == 0 ||
-         FieldEquals(stored, candidate, kNode2PhoneOffset, w);
+  return (SamePhone(stored.data() + kNode1PhoneOffset, candidate2) ||
+          SamePhone(stored.data() + kNode2PhoneOffset, candidate2)) &&
+         FieldHasText(candidate, kNode2PhoneOffset, kNode2PhoneWidth);
 }
 
 bool SameService(const InternetAddress& a, const InternetAddress& b) {
@@ -130,12 +143,17 @@ bool MayChangeEntry(const CallState& state, const ProgramSettings& settings, std
   return state.caller.SecurityLevelNumber() >= settings.sysopSecLevel;
 }
 
-SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber) {
+// Each save hands its change the rebuild's starter, so the four indexes are built on their own
+// threads while the change is written and synced, and the list is read (or taken from the look
+// before "Updating Index Files", when nothing has changed it since) once for all of it.
+SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber, const PassedLook* look) {
   return data.WithDataLock([&](const DataFileLock& lock) {
-    const SaveOutcome refusal = NewEntryRefusal(data, entry);
+    const bool unchanged = look != nullptr && look->list == data.Contents(lock) && look->entry == EncodeEntry(entry);
+    const SaveOutcome refusal = unchanged ? SaveOutcome::kSaved : NewEntryRefusal(data, entry);
     if (refusal != SaveOutcome::kSaved) return refusal;
-    recordNumber = data.AppendEntry(lock, entry);
-    RebuildIndexes(data, lock);
+    IndexRebuild rebuild(data, lock);
+    recordNumber = data.AppendEntry(lock, entry, rebuild.Starter());
+    rebuild.Finish();
     return SaveOutcome::kSaved;
   });
 }
@@ -143,26 +161,32 @@ SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recor
 SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber) {
   return data.WithDataLock([&](const DataFileLock& lock) {
     const std::int16_t id = entry.entryId;
-    if (!data.RewriteEntryIfSame(lock, recordNumber, id, entry)) {
+    IndexRebuild rebuild(data, lock);
+    if (!data.RewriteEntryIfSame(lock, recordNumber, id, entry, rebuild.Starter())) {
       const std::int32_t now = data.FindEntryId(lock, id);
-      if (now == 0 || !data.RewriteEntryIfSame(lock, now, id, entry)) return SaveOutcome::kGone;
+      if (now == 0 || !data.RewriteEntryIfSame(lock, now, id, entry, rebuild.Starter())) return SaveOutcome::kGone;
       recordNumber = static_cast<std::int16_t>(now);
     }
-    RebuildIndexes(data, lock);
+    rebuild.Finish();
     return SaveOutcome::kSaved;
   });
 }
 
 SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t foundAt) {
   return data.WithDataLock([&](const DataFileLock& lock) {
-    if (!data.DeleteEntryById(lock, entryId, foundAt)) return SaveOutcome::kGone;
-    RebuildIndexes(data, lock);
+    IndexRebuild rebuild(data, lock);
+    if (!data.DeleteEntryById(lock, entryId, foundAt, rebuild.Starter())) return SaveOutcome::kGone;
+    rebuild.Finish();
     return SaveOutcome::kSaved;
   });
 }
 
-SaveOutcome CheckNewEntry(BbsDataFile& data, const BbsEntry& entry) {
-  return data.WithDataLock([&](const DataFileLock&) { return NewEntryRefusal(data, entry); });
+SaveOutcome CheckNewEntry(BbsDataFile& data, const BbsEntry& entry, PassedLook* passed) {
+  return data.WithDataLock([&](const DataFileLock& lock) {
+    const SaveOutcome outcome = NewEntryRefusal(data, entry);
+    if (passed != nullptr && outcome == SaveOutcome::kSaved) *passed = PassedLook{data.Contents(lock), EncodeEntry(entry)};
+    return outcome;
+  });
 }
 
 SaveOutcome CheckStoredEntry(BbsDataFile& data, std::int16_t entryId) {
@@ -204,12 +228,13 @@ void EntryEditing::AddOrEditEntry(std::int16_t& recordNumber) {
   ColourPrintAt(t, "Adding Entry to Database", Pos{0, 12}, PcColour::kLightBlue, kBg);
 
   // Looked at first, so "Updating Index Files" is shown only for a save that will go through; the
-  // save then runs whole under its lock, checking again.
-  SaveOutcome outcome = adding ? CheckNewEntry(data, working_) : CheckStoredEntry(data, working_.entryId);
+  // save then runs whole under its lock, checking again unless the list is provably unchanged.
+  PassedLook look;
+  SaveOutcome outcome = adding ? CheckNewEntry(data, working_, &look) : CheckStoredEntry(data, working_.entryId);
   if (outcome == SaveOutcome::kSaved) {
     outcome = ShowThenSave([&] { ColourPrintAt(t, "Updating Index Files", Pos{0, 13}, PcColour::kYellow, kBg); },
                            [&] {
-                             return adding ? SaveNewEntry(data, working_, recordNumber)
+                             return adding ? SaveNewEntry(data, working_, recordNumber, &look)
                                            : SaveChangedEntry(data, working_, recordNumber);
                            });
   }

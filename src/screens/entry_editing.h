@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "database/bbs_entry.h"
@@ -52,10 +53,19 @@ class EntryEditing {
 // caller runs the time check, which may end the call, and then the lock and a half-made change
 // would go with it.
 enum class SaveOutcome { kSaved, kDuplicate, kDuplicateAddress, kFull, kGone };
+// What a look before a save found nothing against: the list as it stood (its image) and the entry
+// it was asked about.
+struct PassedLook {
+  std::shared_ptr<const DataImage> list;
+  EntryBytes entry{};
+};
 // Appends entry behind the last record unless a stored entry shares a phone number or, when entry
 // carries an internet address, a host and port with it (kDuplicateAddress), or the list is full;
-// entry receives its new entryId and recordNumber the record it went to.
-SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber);
+// entry receives its new entryId and recordNumber the record it went to. Given the look
+// CheckNewEntry passed, the refusal check is not made again while the list under the lock is
+// still that image (so provably unchanged) and entry the one looked at.
+SaveOutcome SaveNewEntry(BbsDataFile& data, BbsEntry& entry, std::int16_t& recordNumber,
+                         const PassedLook* look = nullptr);
 // Rewrites the record now holding entry.entryId (recordNumber first, where it was read; then a
 // search, since another node's kill may have moved it). kGone when no record holds it.
 SaveOutcome SaveChangedEntry(BbsDataFile& data, const BbsEntry& entry, std::int16_t& recordNumber);
@@ -65,8 +75,9 @@ SaveOutcome DeleteEntry(BbsDataFile& data, std::int16_t entryId, std::int32_t fo
 
 // What those saves would meet now, looked at under the lock and writing nothing, so a screen
 // knows whether to say "Updating Index Files" before it saves. The save looks again under its own
-// lock: another node may change the list in between.
-SaveOutcome CheckNewEntry(BbsDataFile& data, const BbsEntry& entry);
+// lock: another node may change the list in between. A look that finds nothing against the entry
+// is kept in passed, when given, for the save to hand back.
+SaveOutcome CheckNewEntry(BbsDataFile& data, const BbsEntry& entry, PassedLook* passed = nullptr);
 // kGone when no record holds entryId any more (for SaveChangedEntry and DeleteEntry).
 SaveOutcome CheckStoredEntry(BbsDataFile& data, std::int16_t entryId);
 

@@ -78,9 +78,9 @@ TEST(CrashSafety, IndexesAreAlwaysWholeWhereverTheRebuildIsKilled) {
       if (outcome.finished) {
         EXPECT_EQ(data, after);
         EXPECT_EQ(dir.HiddenFiles(), 0) << "a finished rebuild leaves no temporary file";
-        EXPECT_GE(outcome.steps, 25)
-            << "marker: create, fsync-dir; append: write, fsync; each index: create, write, fsync, rename, "
-               "fsync-dir; marker: unlink";
+        EXPECT_GE(outcome.steps, 23)
+            << "change count: write; marker: create, fsync-dir; append: write, fsync; each index: create, "
+               "write, fsync; each index: rename; fsync-dir; marker: unlink";
         break;
       }
       ++killPoints;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -91,6 +93,55 @@ TEST(IndexFiles, RebuildMatchesTheLiteralSteps) {
   }
 }
 
+// The rebuild takes the order the old NAMES.NDX and PHONE.NDX hold as a hint for ranking the
+// text keys: whatever they hold, right, stale or damaged, the files written are the literal ones.
+TEST(IndexFiles, WhateverTheOldFilesHoldTheRebuildWritesTheLiteralBytes) {
+  MemoryDatabase db;
+  std::mt19937 random(1994);
+  std::vector<BbsEntry> entries;
+  for (int i = 0; i < 2000; ++i)
+    entries.push_back(MakeEntry("Board " + std::to_string(random() % 300), "555-" + std::to_string(random() % 500),
+                                35000, 14400, static_cast<std::int16_t>(i + 1)));
+  db.Store(entries);
+  const std::string data = db.files.files[kDataFileName];
+  const auto numbers = [](std::vector<int> rs) {
+    std::string bytes;
+    for (int r : rs) bytes += {static_cast<char>(r & 0xFF), static_cast<char>((r >> 8) & 0xFF)};
+    return bytes;
+  };
+  std::vector<int> ascending(2000);
+  std::iota(ascending.begin(), ascending.end(), 1);
+  const std::function<std::string(int)> cases[] = {
+      [&](int k) { return LiteralIndex(data, k); },                              // right
+      [&](int k) { std::string s = LiteralIndex(data, k); return std::string(s.rbegin(), s.rend()); },  // bytes reversed
+      [&](int) { return numbers(ascending); },                                   // record order
+      [&](int k) {                                                               // right but one moved to the front
+        std::vector<int> rs = IndexNumbers(LiteralIndex(data, k));
+        std::rotate(rs.begin(), rs.begin() + 1000, rs.begin() + 1001);
+        return numbers(rs);
+      },
+      [&](int k) {                                                               // every record twice
+        std::vector<int> rs = IndexNumbers(LiteralIndex(data, k));
+        rs.insert(rs.end(), rs.begin(), rs.end());
+        return numbers(rs);
+      },
+      [&](int) { return numbers({0, -1, 2001, 32767, -32768, 5, 5, 5}) + "x"; },  // out of range, odd length
+      [&](int) { return std::string(); },                                        // empty
+      [&](int) {                                                                 // garbage
+        std::string s(4000, '\0');
+        for (char& c : s) c = static_cast<char>(random());
+        return s;
+      },
+  };
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    for (int k = 0; k < 2; ++k) db.files.files[kIndexFiles[static_cast<std::size_t>(k)].fileName] = cases[c](k);
+    RebuildIndexes(db.data);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(FileOf(db, kIndexFiles[static_cast<std::size_t>(k)].fileName), LiteralIndex(data, k))
+          << kIndexFiles[static_cast<std::size_t>(k)].fileName << ", old files of case " << c;
+  }
+}
+
 TEST(IndexFiles, EachFileIsReplacedWholeAndNamesLast) {
   MemoryDatabase db;
   db.Store({MakeEntry("b"), MakeEntry("a")});
@@ -100,7 +151,7 @@ TEST(IndexFiles, EachFileIsReplacedWholeAndNamesLast) {
     if (op == "replace") replaced.push_back(path);
   };
   RebuildIndexes(db.data);
-  EXPECT_EQ(replaced, (std::vector<std::string>{kPhoneIndexFileName, kUpdatedIndexFileName, kBaudIndexFileName,
+  EXPECT_EQ(replaced, (std::vector<std::string>{kPhoneIndexFileName, kBaudIndexFileName, kUpdatedIndexFileName,
                                                 kNamesIndexFileName}));
 }
 

@@ -92,8 +92,8 @@ TEST(KillCrashSafety, DataFileIsOldOrNewWhereverTheKillStops) {
   for (KillMode mode : {KillMode::kBeforeStep, KillMode::kDuringStep}) {
     for (int stopAt = 0;; ++stopAt) {
       // Letting a step start before the kill differs from stopping before the next one only at
-      // the flushes and renames, which come last: inside the block writes of BRELK.NEW every
-      // eighth is enough there.
+      // the flushes and renames, which come last: should the kill ever take many more steps than
+      // its thirty or so, every eighth of the early ones is enough there.
       if (mode == KillMode::kDuringStep && stopAt % 8 != 0 && stopAt < totalSteps - 30) continue;
       if (stopAt < totalSteps && !Sampled(kill, stopAt)) {
         ++stops;
@@ -118,8 +118,10 @@ TEST(KillCrashSafety, DataFileIsOldOrNewWhereverTheKillStops) {
   // Both outcomes occur: the stops fall before and after the rename.
   EXPECT_GT(oldSeen, 0);
   EXPECT_GT(newSeen, 0);
-  // The replace writes BRELK.NEW in blocks of records, so there are dozens of points inside it.
-  EXPECT_GE(stops, 100);
+  // Every step is a stop in both modes: the change count, BRELK.NEW's create, one write per
+  // piece of the list and its sync, the marker, the rename, the four index files and the rest.
+  EXPECT_GE(stops, 2 * (totalSteps - 1));
+  EXPECT_GE(totalSteps, 20);
   RecordProperty("stop_points", stops);
 }
 

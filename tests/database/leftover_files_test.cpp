@@ -98,7 +98,7 @@ TEST(LeftOverFiles, TheNextWriterRemovesWhatAKilledRebuildOrKillLeft) {
     const char* step;      // the child is killed just before this step ...
     const char* pathPart;  // ... on the first path holding this
     // The file it leaves: the child's temporary of this base name, its n-th (the rebuild
-    // replaces PHONE, UPDAT, MBAUD, NAMES in turn), or BRELK.NEW.
+    // writes PHONE, MBAUD, UPDAT, NAMES in turn), or BRELK.NEW.
     const char* temporaryOf;
     std::uint64_t n;
   } cases[] = {
@@ -106,7 +106,7 @@ TEST(LeftOverFiles, TheNextWriterRemovesWhatAKilledRebuildOrKillLeft) {
       {"rebuild, PHONE.NDX's temporary written", Rebuild, "rename", "/.PHONE.NDX.", "PHONE.NDX", 0},
       {"rebuild, NAMES.NDX's temporary written", Rebuild, "rename", "/.NAMES.NDX.", "NAMES.NDX", 3},
       {"kill, BRELK.NEW written", KillEntry, "rename", "/BRELK.NEW", nullptr, 0},
-      {"kill, its rebuild's UPDAT.NDX temporary written", KillEntry, "rename", "/.UPDAT.NDX.", "UPDAT.NDX", 1},
+      {"kill, its rebuild's UPDAT.NDX temporary written", KillEntry, "rename", "/.UPDAT.NDX.", "UPDAT.NDX", 2},
   };
   for (const Case& c : cases) {
     dir.Clear();
@@ -234,12 +234,13 @@ TEST(LeftOverFiles, TheMarkerCostsOneDirectorySyncAndNoneWhenItIsThere) {
   BbsEntry entry = MakeEntry("Added");
   const auto append = [&] { node.data.WithDataLock([&](const DataFileLock& lock) { node.data.AppendEntry(lock, entry); }); };
   const std::string dirName = std::filesystem::path(dir.path()).filename().string();
+  // The change count in BRELK.LCK is written every time, and never synced.
   append();
-  EXPECT_EQ(steps, (std::vector<std::string>{"create REINDEX.FLG", "fsync-dir " + dirName, "write BRELK.DAT",
-                                             "fsync BRELK.DAT"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"write BRELK.LCK", "create REINDEX.FLG", "fsync-dir " + dirName,
+                                             "write BRELK.DAT", "fsync BRELK.DAT"}));
   steps.clear();
   append();  // the rebuild is still owed: the marker stands
-  EXPECT_EQ(steps, (std::vector<std::string>{"write BRELK.DAT", "fsync BRELK.DAT"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"write BRELK.LCK", "write BRELK.DAT", "fsync BRELK.DAT"}));
 }
 
 }  // namespace

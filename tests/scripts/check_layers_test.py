@@ -21,7 +21,7 @@ CASES = [
     ("the Linux port reaching terminal", "platform/linux/linux_clock.cpp", "terminal/comm.h", None, True),
     ("sideways, database to config", "database/data_file.cpp", "config/settings_files.h", None, True),
     ("the same once CMakeLists.txt links it", "database/data_file.cpp", "config/settings_files.h",
-     ("brelk_subsystem(database brelk_platform)", "brelk_subsystem(database brelk_platform brelk_config)"),
+     ("brelk_subsystem(database brelk_platform", "brelk_subsystem(database brelk_platform brelk_config"),
      False),
     ("downward, startup to core", "startup/door.cpp", "core/text.h", None, False),
     # Neither the database nor configuration mode links supervision, and the screens reach the
@@ -35,7 +35,7 @@ CASES = [
      None, True),
     ("start-up reaching the console", "startup/door.cpp", "console/console_watcher.h", None, True),
     ("a link no include uses", None, None,
-     ("brelk_subsystem(database brelk_platform)", "brelk_subsystem(database brelk_platform brelk_supervision)"),
+     ("brelk_subsystem(database brelk_platform", "brelk_subsystem(database brelk_platform brelk_supervision"),
      True, "brelk_database links brelk_supervision"),
 ]
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "core/run_time_error.h"
 
@@ -16,6 +18,13 @@ class MemoryFile : public OpenFile {
  public:
   MemoryFile(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
   std::int64_t Size() override { return static_cast<std::int64_t>(Data().size()); }
+  FileVersion Version() override {
+    const std::string& d = Data();
+    FileVersion v;
+    v.size = static_cast<std::int64_t>(d.size());
+    v.modifiedNs = static_cast<std::int64_t>(std::hash<std::string>{}(d));
+    return v;
+  }
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
     fs_.Note("read", path_);
     const std::string& d = Data();
@@ -52,12 +61,14 @@ class MemoryFile : public OpenFile {
 
 class MemoryFileLock : public FileLock {
  public:
-  MemoryFileLock(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  MemoryFileLock(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(path), file_(fs, std::move(path)) {}
   ~MemoryFileLock() override { fs_.held_.erase(path_); }
+  OpenFile& LockedFile() override { return file_; }
 
  private:
   MemoryFileSystem& fs_;
   std::string path_;
+  MemoryFile file_;
 };
 
 void MemoryFileSystem::Note(const std::string& op, const std::string& path) {
@@ -112,7 +123,23 @@ void MemoryFileSystem::ReplaceWhole(const std::string& path, std::string_view by
   files[path] = std::string(bytes);
 }
 
-int MemoryFileSystem::RemoveStaleTemporaries(const std::string& path) {
+void MemoryFileSystem::ReplaceWholeFiles(std::span<const std::string> paths,
+                                         const std::function<std::string_view(std::size_t)>& bytesOf) {
+  std::vector<std::string> staged;
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    Note("replace", paths[k]);
+    staged.emplace_back(bytesOf(k));
+  }
+  for (std::size_t k = 0; k < paths.size(); ++k) files[paths[k]] = std::move(staged[k]);
+}
+
+int MemoryFileSystem::RemoveStaleTemporaries(std::span<const std::string> paths) {
+  int removed = 0;
+  for (const std::string& path : paths) removed += RemoveStaleTemporariesOf(path);
+  return removed;
+}
+
+int MemoryFileSystem::RemoveStaleTemporariesOf(const std::string& path) {
   Note("tidy", path);
   const auto slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);

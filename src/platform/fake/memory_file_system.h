@@ -24,8 +24,14 @@ class MemoryFileSystem : public FileSystem {
   // Writes no temporary: the replacement is a single step here. Temporaries a test plants in
   // files are what RemoveStaleTemporaries acts on.
   void ReplaceWhole(const std::string& path, std::string_view bytes) override;
-  // Removes the planted temporaries of path whose pid is not in runningPids.
-  int RemoveStaleTemporaries(const std::string& path) override;
+  // One "replace" step per file, in order; the files change only once every step has passed, as
+  // a failure before the renames leaves them all as they were.
+  void ReplaceWholeFiles(std::span<const std::string> paths,
+                         const std::function<std::string_view(std::size_t)>& bytesOf) override;
+  // Removes the planted temporaries of each path whose pid is not in runningPids; one "tidy" step
+  // per path.
+  using FileSystem::RemoveStaleTemporaries;
+  int RemoveStaleTemporaries(std::span<const std::string> paths) override;
   bool CreateEmptyIfAbsent(const std::string& path) override;
   std::string ReadWhole(const std::string& path) override;
 
@@ -35,6 +41,8 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> heldElsewhere;
   // The processes RemoveStaleTemporaries takes for alive; every other pid is gone.
   std::set<std::int32_t> runningPids;
+  // An open file's Version() is its size and a hash of its bytes, so a test that rewrites a file
+  // in files directly is seen to have changed it.
   // Runs before each operation with its name ("open", "read", "write", "truncate", "sync",
   // "rename", "remove", "lock", "append", "replace", "tidy", "create") and path; it may throw to
   // inject a fault.
@@ -45,6 +53,7 @@ class MemoryFileSystem : public FileSystem {
   void Note(const std::string& op, const std::string& path);
 
  private:
+  int RemoveStaleTemporariesOf(const std::string& path);
   std::set<std::string> held_;
   friend class MemoryFileLock;
 };

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/run_time_error.h"
@@ -104,10 +106,13 @@ class LinuxOpenFile : public OpenFile {
   LinuxOpenFile(const LinuxOpenFile&) = delete;
   LinuxOpenFile& operator=(const LinuxOpenFile&) = delete;
 
-  std::int64_t Size() override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) ThrowErrno("measuring " + path_);
-    return static_cast<std::int64_t>(st.st_size);
+  std::int64_t Size() override { return Stat().st_size; }
+
+  FileVersion Version() override {
+    const struct stat st = Stat();
+    const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return FileVersion{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                       static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
   }
 
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
@@ -144,6 +149,11 @@ class LinuxOpenFile : public OpenFile {
   }
 
  private:
+  struct stat Stat() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowErrno("measuring " + path_);
+    return st;
+  }
   void Step(const char* step) const {
     if (step_) step_(step, path_);
   }
@@ -152,17 +162,15 @@ class LinuxOpenFile : public OpenFile {
   std::function<void(const char*, const std::string&)> step_;
 };
 
-// The lock lives as long as this one descriptor: closing any other descriptor of the lock file
-// in this process does not drop an open-file-description lock.
+// The lock lives as long as this one descriptor, which the open lock file owns: closing any
+// other descriptor of the lock file in this process does not drop an open-file-description lock.
 class LinuxFileLock : public FileLock {
  public:
-  explicit LinuxFileLock(int fd) : fd_(fd) {}
-  ~LinuxFileLock() override { ::close(fd_); }
-  LinuxFileLock(const LinuxFileLock&) = delete;
-  LinuxFileLock& operator=(const LinuxFileLock&) = delete;
+  explicit LinuxFileLock(std::unique_ptr<LinuxOpenFile> file) : file_(std::move(file)) {}
+  OpenFile& LockedFile() override { return *file_; }
 
  private:
-  int fd_;
+  std::unique_ptr<LinuxOpenFile> file_;
 };
 
 }  // namespace
@@ -272,7 +280,8 @@ std::unique_ptr<FileLock> LinuxFileSystem::LockExclusive(const std::string& path
   // with a second lock taken in this same process; a kernel without it gets the classic lock.
   int command = F_OFD_SETLK;
   for (;;) {
-    if (::fcntl(fd, command, &whole) == 0) return std::make_unique<LinuxFileLock>(fd);
+    if (::fcntl(fd, command, &whole) == 0)
+      return std::make_unique<LinuxFileLock>(std::make_unique<LinuxOpenFile>(fd, resolved, beforeStep));
     if (errno == EINTR) continue;
     if (errno == EINVAL && command == F_OFD_SETLK) {
       command = F_SETLK;
@@ -301,69 +310,125 @@ void LinuxFileSystem::Append(const std::string& path, std::string_view bytes) {
   ::close(fd);
 }
 
-void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view bytes) {
-  const std::string resolved = Resolve(path);
+LinuxFileSystem::Temporary LinuxFileSystem::WriteTemporary(const std::string& resolved, const std::string& path,
+                                                           std::string_view bytes) {
   // Hidden, and unique to this process and call, so that no wildcard search for the real name
   // sees it and two nodes never write the same temporary file. A name that is taken already was
   // left by a killed process that had this pid before us (it stays while our pid is alive, see
   // RemoveStaleTemporaries): the next count is taken instead.
-  std::string temp;
-  int fd = -1;
+  Temporary temp;
   do {
-    temp = DirectoryOf(resolved) + "/" + ReplaceWholeTemporaryName(BaseNameOf(resolved), ::getpid(), tempCounter_++);
-    Step("create", temp);
-    fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL);
-  } while (fd < 0 && errno == EEXIST);
-  if (fd < 0) ThrowErrno("creating a temporary file for " + path);
+    temp.path = DirectoryOf(resolved) + "/" + ReplaceWholeTemporaryName(BaseNameOf(resolved), ::getpid(), tempCounter_++);
+    Step("create", temp.path);
+    temp.fd = OpenRetrying(temp.path, O_WRONLY | O_CREAT | O_EXCL);
+  } while (temp.fd < 0 && errno == EEXIST);
+  if (temp.fd < 0) ThrowErrno("creating a temporary file for " + path);
   try {
     // The new file keeps the permissions of the one it replaces, so nodes running under other
     // users can still open it.
     struct stat old;
-    if (::stat(resolved.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    Step("write", temp);
-    WriteAll(fd, 0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), temp);
-    Step("fsync", temp);
-    FsyncRetrying(fd, temp);
+    if (::stat(resolved.c_str(), &old) == 0) ::fchmod(temp.fd, old.st_mode & 07777);
+    Step("write", temp.path);
+    WriteAll(temp.fd, 0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), temp.path);
+  } catch (...) {
+    ::close(temp.fd);
+    ::unlink(temp.path.c_str());
+    throw;
+  }
+  return temp;
+}
+
+void LinuxFileSystem::SyncAndClose(Temporary& temp) const {
+  const int fd = std::exchange(temp.fd, -1);
+  try {
+    Step("fsync", temp.path);
+    FsyncRetrying(fd, temp.path);
   } catch (...) {
     ::close(fd);
-    ::unlink(temp.c_str());
     throw;
   }
   // Linux releases the descriptor even when close() reports EINTR; the data is already synced.
-  if (::close(fd) != 0 && errno != EINTR) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    ThrowErrno("closing " + temp);
-  }
-  Step("rename", temp);
-  if (::rename(temp.c_str(), resolved.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    ThrowErrno("renaming the new " + path + " into place");
-  }
-  SyncDirectoryOf(resolved);
+  if (::close(fd) != 0 && errno != EINTR) ThrowErrno("closing " + temp.path);
 }
 
-int LinuxFileSystem::RemoveStaleTemporaries(const std::string& path) {
-  const std::string resolved = Resolve(path);
-  const std::string dir = DirectoryOf(resolved);
-  const std::string base = BaseNameOf(resolved);
-  DIR* const listing = ::opendir(dir.c_str());
-  if (listing == nullptr) return 0;  // a missing directory holds none; an unreadable one keeps them
-  std::vector<std::string> stale;
-  // readdir reports an error only as the end of the listing: what was read so far is handled.
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::optional<std::int32_t> pid = ReplaceWholeTemporaryPid(entry->d_name, base);
-    if (pid && ::kill(*pid, 0) != 0 && errno == ESRCH) stale.emplace_back(entry->d_name);
+void LinuxFileSystem::ReplaceWhole(const std::string& path, std::string_view bytes) {
+  const std::string paths[] = {path};
+  ReplaceWholeFiles(paths, [bytes](std::size_t) { return bytes; });
+}
+
+void LinuxFileSystem::ReplaceWholeFiles(std::span<const std::string> paths,
+                                        const std::function<std::string_view(std::size_t)>& bytesOf) {
+  std::vector<std::string> resolved;
+  std::vector<Temporary> temps;
+  const auto removeTemporariesFrom = [&](std::size_t first) {
+    const int saved = errno;
+    for (std::size_t k = first; k < temps.size(); ++k) {
+      if (temps[k].fd >= 0) ::close(temps[k].fd);
+      ::unlink(temps[k].path.c_str());
+    }
+    errno = saved;
+  };
+  // All written first, then all synced: the syncs after the first find less of the journal left
+  // to commit than when each file is written just before its own sync.
+  try {
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+      resolved.push_back(Resolve(paths[k]));
+      temps.push_back(WriteTemporary(resolved[k], paths[k], bytesOf(k)));
+    }
+    for (Temporary& temp : temps) SyncAndClose(temp);
+  } catch (...) {
+    removeTemporariesFrom(0);
+    throw;
   }
-  ::closedir(listing);
+  for (std::size_t k = 0; k < temps.size(); ++k) {
+    Step("rename", temps[k].path);
+    if (::rename(temps[k].path.c_str(), resolved[k].c_str()) != 0) {
+      removeTemporariesFrom(k);
+      ThrowErrno("renaming the new " + paths[k] + " into place");
+    }
+  }
+  // One sync per directory the files are in, after all the renames: a directory sync makes every
+  // rename done in it durable at once.
+  std::vector<std::string> directories;
+  for (const std::string& r : resolved) {
+    std::string dir = DirectoryOf(r);
+    if (std::find(directories.begin(), directories.end(), dir) == directories.end()) {
+      SyncDirectoryOf(r);
+      directories.push_back(std::move(dir));
+    }
+  }
+}
+
+int LinuxFileSystem::RemoveStaleTemporaries(std::span<const std::string> paths) {
+  // The base names looked for, by directory, so each directory is read once.
+  std::vector<std::pair<std::string, std::vector<std::string>>> byDirectory;
+  for (const std::string& path : paths) {
+    const std::string resolved = Resolve(path);
+    std::string dir = DirectoryOf(resolved);
+    auto it = std::find_if(byDirectory.begin(), byDirectory.end(), [&](const auto& d) { return d.first == dir; });
+    if (it == byDirectory.end()) it = byDirectory.insert(byDirectory.end(), {std::move(dir), {}});
+    it->second.push_back(BaseNameOf(resolved));
+  }
   int removed = 0;
-  for (const std::string& name : stale) {
-    const std::string full = dir + "/" + name;
-    Step("unlink", full);
-    if (::unlink(full.c_str()) == 0) ++removed;
+  for (const auto& [dir, bases] : byDirectory) {
+    DIR* const listing = ::opendir(dir.c_str());
+    if (listing == nullptr) continue;  // a missing directory holds none; an unreadable one keeps them
+    std::vector<std::string> stale;
+    // readdir reports an error only as the end of the listing: what was read so far is handled.
+    while (const dirent* entry = ::readdir(listing)) {
+      if (entry->d_name[0] != '.') continue;  // every temporary's name is hidden
+      for (const std::string& base : bases) {
+        const std::optional<std::int32_t> pid = ReplaceWholeTemporaryPid(entry->d_name, base);
+        if (pid && ::kill(*pid, 0) != 0 && errno == ESRCH) stale.emplace_back(entry->d_name);
+        if (pid) break;
+      }
+    }
+    ::closedir(listing);
+    for (const std::string& name : stale) {
+      const std::string full = dir + "/" + name;
+      Step("unlink", full);
+      if (::unlink(full.c_str()) == 0) ++removed;
+    }
   }
   return removed;
 }

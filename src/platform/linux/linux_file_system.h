@@ -24,8 +24,11 @@ class LinuxFileSystem : public FileSystem {
   std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
   void Append(const std::string& path, std::string_view bytes) override;
   void ReplaceWhole(const std::string& path, std::string_view bytes) override;
+  void ReplaceWholeFiles(std::span<const std::string> paths,
+                         const std::function<std::string_view(std::size_t)>& bytesOf) override;
   // A process is gone when kill(pid, 0) answers ESRCH; EPERM (another user's process) is alive.
-  int RemoveStaleTemporaries(const std::string& path) override;
+  using FileSystem::RemoveStaleTemporaries;
+  int RemoveStaleTemporaries(std::span<const std::string> paths) override;
   bool CreateEmptyIfAbsent(const std::string& path) override;
   std::string ReadWhole(const std::string& path) override;
 
@@ -39,6 +42,15 @@ class LinuxFileSystem : public FileSystem {
   std::string Resolve(const std::string& path) const;
   void Step(const char* step, const std::string& path) const;
   void SyncDirectoryOf(const std::string& resolvedPath) const;
+  // A temporary beside the file it will replace, written and still open (fd) until it is synced.
+  struct Temporary {
+    std::string path;
+    int fd = -1;
+  };
+  // Creates a new temporary beside resolved and writes bytes to it, not yet synced.
+  Temporary WriteTemporary(const std::string& resolved, const std::string& path, std::string_view bytes);
+  // Syncs temp and closes it (fd is -1 afterwards, whether or not this throws).
+  void SyncAndClose(Temporary& temp) const;
 
   std::string directory_;
   std::uint64_t tempCounter_ = 0;  // makes each temporary name of this process unique
