@@ -49,7 +49,8 @@ bool HasByteToShow(std::uint64_t word) {
 // Answers the end of what was put.
 char* PutFixed(char* out, std::string_view text, std::size_t width) {
   const std::size_t keep = std::min(text.size(), width);
-  std::memcpy(out, text.data(), keep);
+  // An empty view may hold no pointer at all, which memcpy may not be given even for 0 bytes.
+  if (keep > 0) std::memcpy(out, text.data(), keep);
   std::size_t k = 0;
   for (; k + 8 <= keep; k += 8) {
     std::uint64_t word;
@@ -62,7 +63,7 @@ char* PutFixed(char* out, std::string_view text, std::size_t width) {
 }
 
 char* Put(char* out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
 

@@ -31,7 +31,7 @@ class MemoryFile : public OpenFile {
     if (offset < 0) throw RunTimeError(err::kBadRecordNumber, "negative offset");
     if (static_cast<std::size_t>(offset) >= d.size()) return 0;
     const std::size_t n = std::min(out.size(), d.size() - static_cast<std::size_t>(offset));
-    std::memcpy(out.data(), d.data() + offset, n);
+    if (n > 0) std::memcpy(out.data(), d.data() + offset, n);  // an empty span may hold no pointer
     return n;
   }
   void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) override {
@@ -39,7 +39,7 @@ class MemoryFile : public OpenFile {
     std::string& d = Data();
     const auto end = static_cast<std::size_t>(offset) + bytes.size();
     if (d.size() < end) d.resize(end, '\0');
-    std::memcpy(d.data() + offset, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(d.data() + offset, bytes.data(), bytes.size());
   }
   void Truncate(std::int64_t size) override {
     fs_.Note("truncate", path_);
