@@ -139,6 +139,17 @@ std::vector<std::uint32_t> TextRanks(const std::vector<std::uint8_t>& keys, std:
       });
 }
 
+// Dense ranks of keys (equal keys one rank) from order, the positions sorted by key.
+std::vector<std::uint32_t> RanksInOrder(const std::vector<std::uint64_t>& keys, const std::vector<std::uint32_t>& order) {
+  std::vector<std::uint32_t> ranks(order.size());
+  std::uint32_t rank = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && keys[order[k - 1]] != keys[order[k]]) ++rank;
+    ranks[order[k]] = rank;
+  }
+  return ranks;
+}
+
 // The number keys (biased day numbers, speed keys) ranked by a least-significant-digit radix
 // sort, 11 bits a pass, in place of a comparison sort; a digit every key shares costs one
 // counting pass and no move, so the 40-bit speed keys, whose high bytes are all "0", take
@@ -147,6 +158,13 @@ std::vector<std::uint32_t> UnsignedRanks(const std::vector<std::uint64_t>& keys)
   const std::size_t n = keys.size();
   std::vector<std::uint32_t> order(n), scratch(n);
   std::iota(order.begin(), order.end(), 0u);
+  // A pass costs its 2048 buckets whatever n is: a short list is sorted by comparison instead
+  // (ranks are dense, so the order of equal keys does not matter).
+  constexpr std::size_t kRadixFrom = 512;
+  if (n < kRadixFrom) {
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    return RanksInOrder(keys, order);
+  }
   std::uint64_t any = 0;
   for (std::uint64_t k : keys) any |= k;
   constexpr int kDigitBits = 11;
@@ -161,13 +179,7 @@ std::vector<std::uint32_t> UnsignedRanks(const std::vector<std::uint64_t>& keys)
     for (std::size_t i = 0; i < n; ++i) scratch[count[(keys[order[i]] >> shift) & (kBuckets - 1)]++] = order[i];
     order.swap(scratch);
   }
-  std::vector<std::uint32_t> ranks(n);
-  std::uint32_t rank = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k > 0 && keys[order[k - 1]] != keys[order[k]]) ++rank;
-    ranks[order[k]] = rank;
-  }
-  return ranks;
+  return RanksInOrder(keys, order);
 }
 
 // The five-character speed key as a number with the same order: its bytes big-endian (40 bits,
@@ -270,12 +282,16 @@ void RemoveWhatKilledWritersLeft(BbsDataFile& data, const DataFileLock& lock) {
 
 }  // namespace
 
-// The four builds of one image, each on a thread of its own (or, when no thread can be had, on
-// the thread that asks for its result).
+// Below this many records the four builds together take less than starting their threads.
+constexpr std::int64_t kThreadedBuildRecords = 2048;
+
+// The four builds of one image, each on a thread of its own (or, for a short list or when no
+// thread can be had, on the thread that asks for its result).
 class IndexBuilds {
  public:
   IndexBuilds(std::shared_ptr<const DataImage> image, std::array<std::vector<std::int32_t>, 4> hints)
       : image_(std::move(image)), hints_(std::move(hints)) {
+    if (image_->RecordCount() < kThreadedBuildRecords) return;
     for (std::size_t k = 0; k < builds_.size(); ++k) {
       try {
         builds_[k].thread = std::thread([this, k] { Run(k); });
