@@ -330,6 +330,9 @@ LinuxFileSystem::Temporary LinuxFileSystem::WriteTemporary(const std::string& re
     if (::stat(resolved.c_str(), &old) == 0) ::fchmod(temp.fd, old.st_mode & 07777);
     Step("write", temp.path);
     WriteAll(temp.fd, 0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), temp.path);
+    // Its bytes start on their way to the disk now, while the next file is still being built; the
+    // sync later waits for them. Only a hint: a failure shows at that sync.
+    ::sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   } catch (...) {
     ::close(temp.fd);
     ::unlink(temp.path.c_str());
