@@ -17,9 +17,13 @@ DataImage::DataImage(std::vector<Piece> pieces) {
   }
 }
 
-codec::Bytes DataImage::Record(std::int64_t r) const {
+std::size_t DataImage::PieceOf(std::int64_t r) const {
   if (r < 1 || r > count_) throw std::out_of_range("record " + std::to_string(r) + " of an image of " + std::to_string(count_));
-  const auto k = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), r - 1) - ends_.begin());
+  return static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), r - 1) - ends_.begin());
+}
+
+codec::Bytes DataImage::Record(std::int64_t r) const {
+  const std::size_t k = PieceOf(r);
   const std::int64_t first = ends_[k] - pieces_[k].records;
   return codec::Bytes(pieces_[k].bytes + static_cast<std::size_t>(r - 1 - first) * kEntrySize, kEntrySize);
 }
@@ -33,8 +37,7 @@ DataImage DataImage::Appended(std::vector<std::uint8_t> records) const {
 }
 
 std::pair<std::vector<DataImage::Piece>, std::vector<DataImage::Piece>> DataImage::AroundRecord(std::int64_t r) const {
-  if (r < 1 || r > count_) throw std::out_of_range("record " + std::to_string(r) + " of an image of " + std::to_string(count_));
-  const auto at = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), r - 1) - ends_.begin());
+  const std::size_t at = PieceOf(r);
   const Piece& held = pieces_[at];
   const std::int64_t before = r - 1 - (ends_[at] - held.records);
   std::vector<Piece> head(pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(at));

@@ -40,6 +40,8 @@ class DataImage {
   DataImage Removed(std::int64_t r) const;
 
  private:
+  // Which piece holds record r (1 .. RecordCount(), else std::out_of_range).
+  std::size_t PieceOf(std::int64_t r) const;
   // The pieces of the records before record r, then those of the records after it.
   std::pair<std::vector<Piece>, std::vector<Piece>> AroundRecord(std::int64_t r) const;
   std::vector<Piece> pieces_;

@@ -23,16 +23,25 @@ namespace {
 
 // Ranks 0, 1, 2 ... in key order, equal keys sharing a rank, so the index sort sees the same
 // comparisons it would see on the keys themselves. Each item carries its record's position.
+// Ranks for n positions already in key order: positionOf(k) is the k-th, sameAsBefore(k) says
+// whether its key is the one before it.
+template <class PositionOf, class SameAsBefore>
+std::vector<std::uint32_t> RanksInKeyOrder(std::size_t n, PositionOf positionOf, SameAsBefore sameAsBefore) {
+  std::vector<std::uint32_t> ranks(n);
+  std::uint32_t rank = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && !sameAsBefore(k)) ++rank;
+    ranks[positionOf(k)] = rank;
+  }
+  return ranks;
+}
+
 template <class Item, class Less, class Equal>
 std::vector<std::uint32_t> DenseRanks(std::vector<Item>& items, Less less, Equal equal) {
   std::sort(items.begin(), items.end(), less);
-  std::vector<std::uint32_t> ranks(items.size());
-  std::uint32_t rank = 0;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    if (k > 0 && !equal(items[k - 1], items[k])) ++rank;
-    ranks[items[k].position] = rank;
-  }
-  return ranks;
+  return RanksInKeyOrder(
+      items.size(), [&](std::size_t k) { return items[k].position; },
+      [&](std::size_t k) { return equal(items[k - 1], items[k]); });
 }
 
 std::uint64_t BigEndian64(const std::uint8_t* bytes) {
@@ -96,24 +105,14 @@ std::optional<std::vector<std::uint32_t>> RanksFromHint(const std::vector<std::u
     if (!seen[p]) aside.push_back(p);
   if (aside.size() > mostAside) return std::nullopt;
 
-  std::vector<std::uint32_t> ranks(n);
-  std::uint32_t rank = 0;
-  if (aside.empty()) {
-    for (std::size_t k = 0; k < n; ++k) {
-      if (k > 0 && !sameAsBefore[k]) ++rank;
-      ranks[kept[k]] = rank;
-    }
-    return ranks;
-  }
+  if (aside.empty())
+    return RanksInKeyOrder(n, [&](std::size_t k) { return kept[k]; }, [&](std::size_t k) { return sameAsBefore[k] != 0; });
   const auto less = [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; };
   std::sort(aside.begin(), aside.end(), less);
   std::vector<std::uint32_t> order(n);
   std::merge(kept.begin(), kept.end(), aside.begin(), aside.end(), order.begin(), less);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k > 0 && compare(order[k - 1], order[k]) != 0) ++rank;
-    ranks[order[k]] = rank;
-  }
-  return ranks;
+  return RanksInKeyOrder(
+      n, [&](std::size_t k) { return order[k]; }, [&](std::size_t k) { return compare(order[k - 1], order[k]) == 0; });
 }
 
 std::vector<std::uint32_t> TextRanks(const std::vector<std::uint8_t>& keys, std::size_t width,
@@ -141,13 +140,9 @@ std::vector<std::uint32_t> TextRanks(const std::vector<std::uint8_t>& keys, std:
 
 // Dense ranks of keys (equal keys one rank) from order, the positions sorted by key.
 std::vector<std::uint32_t> RanksInOrder(const std::vector<std::uint64_t>& keys, const std::vector<std::uint32_t>& order) {
-  std::vector<std::uint32_t> ranks(order.size());
-  std::uint32_t rank = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && keys[order[k - 1]] != keys[order[k]]) ++rank;
-    ranks[order[k]] = rank;
-  }
-  return ranks;
+  return RanksInKeyOrder(
+      order.size(), [&](std::size_t k) { return order[k]; },
+      [&](std::size_t k) { return keys[order[k - 1]] == keys[order[k]]; });
 }
 
 // The number keys (biased day numbers, speed keys) ranked by a least-significant-digit radix

@@ -128,22 +128,26 @@ void TranspositionPass(std::vector<Word>& w, std::size_t gap) {
   }
 }
 
+// The literal inner loop from the hole at j: the elements a gap apart above it that are out of
+// order with moving move down one gap each, and moving takes the last hole; exchanges counts the
+// moves.
+inline void SinkInto(Word* a, std::size_t j, std::size_t gap, Word moving, std::size_t& exchanges) {
+  while (j >= gap && OutOfOrder(a[j - gap], moving)) {
+    a[j] = a[j - gap];
+    j -= gap;
+    ++exchanges;
+  }
+  a[j] = moving;
+}
+
 // One pass as the literal sort makes it (its inner loop, position by position), unless it takes
 // more than budget exchanges: then it stops where it is. Every chain is then partly insertion
 // sorted and no element has yet passed one of equal rank, so a stable sort of each chain from
 // there ends exactly where the insertion sort would have.
 bool InsertionPassWithin(std::vector<Word>& w, std::size_t gap, std::size_t budget) {
-  const std::size_t n = w.size();
   std::size_t exchanges = 0;
-  for (std::size_t i = gap; i < n; ++i) {
-    const Word moving = w[i];
-    std::size_t j = i;
-    while (j >= gap && OutOfOrder(w[j - gap], moving)) {
-      w[j] = w[j - gap];
-      j -= gap;
-      ++exchanges;
-    }
-    w[j] = moving;
+  for (std::size_t i = gap; i < w.size(); ++i) {
+    SinkInto(w.data(), i, gap, w[i], exchanges);
     if (exchanges > budget) return false;
   }
   return true;
@@ -187,28 +191,18 @@ bool LanePassWithin(std::vector<Word>& w, std::size_t gap, std::size_t budget) {
     std::memcpy(movingOf, &moving, sizeof moving);
     std::memcpy(activeOf, &active, sizeof active);
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
-      std::size_t j = i + lane - static_cast<std::size_t>(stepsOf[lane]) * gap;
+      const std::size_t j = i + lane - static_cast<std::size_t>(stepsOf[lane]) * gap;
       if (pastTop && activeOf[lane] != 0) {
-        while (j >= gap && OutOfOrder(a[j - gap], movingOf[lane])) {
-          a[j] = a[j - gap];
-          j -= gap;
-          ++exchanges;
-        }
+        SinkInto(a, j, gap, movingOf[lane], exchanges);
+      } else {
+        a[j] = movingOf[lane];
       }
-      a[j] = movingOf[lane];
       exchanges += static_cast<std::size_t>(stepsOf[lane]);
     }
     if (exchanges > budget) return false;
   }
   for (; i < n; ++i) {
-    const Word moving = a[i];
-    std::size_t j = i;
-    while (j >= gap && OutOfOrder(a[j - gap], moving)) {
-      a[j] = a[j - gap];
-      j -= gap;
-      ++exchanges;
-    }
-    a[j] = moving;
+    SinkInto(a, i, gap, a[i], exchanges);
     if (exchanges > budget) return false;
   }
   return true;
