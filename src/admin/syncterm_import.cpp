@@ -40,12 +40,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string FoldedCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
 std::string Shown(std::string_view value) { return PrintableAscii(value.substr(0, std::min<std::size_t>(value.size(), 80))); }
 
 int HexDigit(char c) {
@@ -294,7 +288,7 @@ SyncTermList ReadSyncTermList(std::string_view bytes) {
       const std::string_view inner = TrimRightSpace(text.substr(1));
       if (inner.empty() || inner.back() != ']') continue;  // not a section line: SyncTERM skips it
       const std::string_view name = inner.substr(0, inner.size() - 1);
-      const auto [seen, fresh] = firstLine.emplace(FoldedCase(name), lineNumber);
+      const auto [seen, fresh] = firstLine.emplace(LowerAscii(name), lineNumber);
       SyncTermSection s;
       s.line = lineNumber;
       s.name.assign(name.substr(0, std::min(name.size(), kSyncTermNameMax)));

@@ -31,12 +31,6 @@ struct Section {
   std::string comment;
 };
 
-std::string FoldedCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
 // The name cut to the bytes SyncTERM keeps, with room left for a suffix.
 std::string Cut(std::string_view name, std::size_t room) {
   std::string out(name.substr(0, std::min(name.size(), room)));
@@ -71,7 +65,7 @@ std::optional<Section> SectionOf(const BbsEntry& e) {
     s.comment = SyncTermText(*line);
     if (!s.comment.empty()) break;
   }
-  s.folded = FoldedCase(s.name);
+  s.folded = LowerAscii(s.name);
   return s;
 }
 
@@ -118,7 +112,7 @@ std::string SyncTermListBytesFrom(const std::function<bool(BbsEntry&)>& next) {
     for (int n = 2; taken.contains(folded); ++n) {
       const std::string suffix = " (" + std::to_string(n) + ")";
       name = Cut(s.name, kSyncTermNameMax - suffix.size()) + suffix;
-      folded = FoldedCase(name);
+      folded = LowerAscii(name);
       if (wanted.contains(folded)) folded = s.folded;  // someone else's: try the next number
     }
     taken.insert(std::move(folded));

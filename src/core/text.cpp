@@ -29,10 +29,15 @@ std::string CleanField(std::string_view text) {
   return out.substr(first, last - first + 1);
 }
 
-std::string NameCase(std::string_view name) {
-  std::string out(name);
-  if (out.empty()) return out;
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
   for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+std::string NameCase(std::string_view name) {
+  std::string out = LowerAscii(name);
+  if (out.empty()) return out;
   out[0] = UpperAscii(out[0]);
   // Positions counted from 1 as the name's own text does: a separator in the first place
   // capitalises the second too ("'anna" gives "'Anna").

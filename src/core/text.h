@@ -21,6 +21,7 @@ std::string NameCase(std::string_view name);
 char UpperAscii(char c);
 char LowerAscii(char c);
 std::string UpperAscii(std::string_view text);
+std::string LowerAscii(std::string_view text);
 
 // CP437's accented letters that have a capital in CP437 too, and that capital: c-cedilla,
 // u-umlaut, e-acute, a-umlaut, a-ring, ae, o-umlaut and n-tilde. The other accented small letters
