@@ -47,16 +47,6 @@ bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
   return HasText(std::string_view(reinterpret_cast<const char*>(rec.data() + offset), width));
 }
 
-// False for a record AddressForChecks finds no address in, told from its bytes alone: no marker
-// of an address of its own, and no phone field holding the dot or colon every host it takes from
-// a phone has. A list of phone numbers is scanned without decoding a record.
-bool MayHoldAddress(codec::Bytes rec) {
-  if (rec[entry::kAddressMarkerOffset] == entry::kAddressMarker) return true;
-  const auto phones = rec.subspan(entry::kNode1PhoneOffset, entry::kNode1PhoneWidth + entry::kNode2PhoneWidth);
-  static_assert(entry::kNode1PhoneOffset + entry::kNode1PhoneWidth == entry::kNode2PhoneOffset);
-  return std::any_of(phones.begin(), phones.end(), [](std::uint8_t b) { return b == '.' || b == ':'; });
-}
-
 // Why a new entry cannot be appended to the list as it stands, kSaved when it can; run under the
 // lock. Both duplicate rules in one scan; an entry that has the same address is refused as that,
 // since a primary phone the door filled from the address would also match its phone.
