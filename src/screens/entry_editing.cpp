@@ -29,18 +29,8 @@ constexpr Pos kLookupPromptAt{1, 5};
 constexpr Pos kLookupFieldAt{31, 5};
 constexpr int kLookupLength = 40;
 
-// Two 20-byte phone fields byte for byte, in three loads each rather than a call.
 bool SamePhone(const std::uint8_t* a, const std::uint8_t* b) {
-  static_assert(entry::kNode1PhoneWidth == 20);
-  std::uint64_t a0, a1, b0, b1;
-  std::uint32_t a2, b2;
-  std::memcpy(&a0, a, 8);
-  std::memcpy(&b0, b, 8);
-  std::memcpy(&a1, a + 8, 8);
-  std::memcpy(&b1, b + 8, 8);
-  std::memcpy(&a2, a + 16, 4);
-  std::memcpy(&b2, b + 16, 4);
-  return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+  return std::memcmp(a, b, entry::kNode1PhoneWidth) == 0;
 }
 
 bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
@@ -56,9 +46,9 @@ SaveOutcome NewEntryRefusal(BbsDataFile& data, const BbsEntry& entry) {
   const std::optional<InternetAddress> address = ReadInternetAddress(entry);
   // A primary phone filled from a host too long for it is a cut host, and another long host can
   // cut to the same 20 bytes: it stands for the address, which is compared whole.
-  const bool phoneIsCutHost =
-      address && PhoneTextForAddress(*address).size() > entry::kNode1PhoneWidth &&
-      VisibleText(entry.node1Phone) == PhoneTextForAddress(*address).substr(0, entry::kNode1PhoneWidth);
+  const std::string phoneText = address ? PhoneTextForAddress(*address) : std::string();
+  const bool phoneIsCutHost = phoneText.size() > entry::kNode1PhoneWidth &&
+                              VisibleText(entry.node1Phone) == phoneText.substr(0, entry::kNode1PhoneWidth);
   bool duplicatePhone = false, duplicateAddress = false;
   BbsEntry stored;
   data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
