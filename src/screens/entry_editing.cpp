@@ -328,12 +328,9 @@ void EntryEditing::KillEntry() {
   const auto ask = [&t] {
     ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
   };
-  ask();
   // A redraw request is no answer: read as "not Y", it would call the deletion off unasked.
-  const int answer = GetKeyRedrawing(ctx_.keys, KeyCase::kUpper, [&] {
-    DrawLookupAnswered(working_);
-    ask();
-  });
+  const int answer =
+      GetKeyAtPromptRedrawing(ctx_.keys, KeyCase::kUpper, ask, [&] { DrawLookupAnswered(working_); });
   if (answer != 'Y') return;
 
   SaveOutcome outcome = CheckStoredEntry(ctx_.data, working_.entryId);
