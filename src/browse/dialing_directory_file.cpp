@@ -3,37 +3,42 @@
 // Linux, in the door directory.
 #include "browse/dialing_directory_file.h"
 
+#include <memory>
 #include <vector>
 
 #include "browse/dialing_directory.h"
 #include "browse/list_file.h"
 #include "core/text.h"
+#include "database/address_text.h"
+#include "database/data_image.h"
 #include "database/index_files.h"
 
 namespace brelk {
 
 namespace {
 
-// The list as BRELK.DAT and the index of sortOrder hold it now, one version of both: read under
-// the data lock, and decoded after it is given back.
+// The list as BRELK.DAT and the index of sortOrder hold it now, one version of both: taken under
+// the data lock, and decoded after it is given back from the image, which never changes.
 std::string DialingDirectoryBytes(BbsDataFile& data, int sortOrder, const std::string& path) {
-  std::string records;
+  std::shared_ptr<const DataImage> image;
   std::vector<std::int16_t> order;
-  data.WithDataLock([&](const DataFileLock&) {
+  data.WithDataLock([&](const DataFileLock& lock) {
     // The temporaries of writers of this file that were killed before their rename; a live
     // node's are kept by their pid, as beside the list files.
     data.files().RemoveStaleTemporaries(path);
-    data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
-      records.append(reinterpret_cast<const char*>(rec.data()), rec.size());
-    });
-    order = LoadIndex(data.files(), ListIndexFileName(sortOrder), static_cast<std::int32_t>(records.size() / kEntrySize));
+    image = data.Contents(lock);
+    order = LoadIndex(data.files(), ListIndexFileName(sortOrder), static_cast<std::int32_t>(image->RecordCount()));
   });
   std::size_t next = 0;
   return SyncTermListBytesFrom([&](BbsEntry& e) {
-    if (next == order.size()) return false;
-    const auto at = static_cast<std::size_t>(order[next++] - 1) * kEntrySize;
-    DecodeEntryInto(codec::Bytes(reinterpret_cast<const std::uint8_t*>(records.data()) + at, kEntrySize), e);
-    return true;
+    // An entry without an address is left out of the file, so one told from its bytes is not decoded.
+    while (next < order.size()) {
+      const codec::Bytes rec = image->Record(order[next++]);
+      if (!MayHoldAddress(rec)) continue;
+      DecodeEntryInto(rec, e);
+      return true;
+    }
+    return false;
   });
 }
 

@@ -188,11 +188,7 @@ void TextSearch(ScreenContext& ctx) {
     if (ctx.state.caller.rip) SendRipScene(ctx.keys, "LIST", ctx.clearer);
     bool view = false;
     while (DrawResults(ctx, matches, start)) {
-      pageFullPrompt();
-      const int k = GetKeyRedrawing(ctx.keys, KeyCase::kUpper, [&] {
-        drawPage();
-        pageFullPrompt();
-      });
+      const int k = GetKeyAtPromptRedrawing(ctx.keys, KeyCase::kUpper, pageFullPrompt, drawPage);
       if (k == 'E') return;
       if (k == 'V') {
         view = true;
@@ -201,11 +197,7 @@ void TextSearch(ScreenContext& ctx) {
       start += kPageSize;
     }
     if (!view) {
-      endOfListPrompt();
-      const int k = GetKeyRedrawing(ctx.keys, KeyCase::kUpper, [&] {
-        drawPage();
-        endOfListPrompt();
-      });
+      const int k = GetKeyAtPromptRedrawing(ctx.keys, KeyCase::kUpper, endOfListPrompt, drawPage);
       if (k == 'E') return;
     }
     if (!ViewPrompt(ctx, drawPage)) return;

@@ -70,8 +70,7 @@ bool Receive(UnixStream& door, cp::Decoder& decoder) {
 void LeaveScreenAsText(const LocalScreen& screen, const std::string& closing) {
   std::string out;
   for (int row = 1; row <= LocalScreen::kRows; ++row) {
-    std::string line;
-    for (int col = 1; col <= LocalScreen::kCols; ++col) cp437::AppendUtf8(line, cp437::ToUnicode(screen.At(col, row).ch));
+    std::string line = cp437::ToUtf8(screen.RowText(row), false);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }

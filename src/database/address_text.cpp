@@ -191,4 +191,11 @@ std::optional<InternetAddress> AddressForChecks(const BbsEntry& entry) {
   return std::nullopt;
 }
 
+bool MayHoldAddress(codec::Bytes rec) {
+  if (rec[entry::kAddressMarkerOffset] == entry::kAddressMarker) return true;
+  const auto phones = rec.subspan(entry::kNode1PhoneOffset, entry::kNode1PhoneWidth + entry::kNode2PhoneWidth);
+  static_assert(entry::kNode1PhoneOffset + entry::kNode1PhoneWidth == entry::kNode2PhoneOffset);
+  return std::any_of(phones.begin(), phones.end(), [](std::uint8_t b) { return b == '.' || b == ':'; });
+}
+
 }  // namespace brelk

@@ -45,4 +45,10 @@ std::string AddressText(const InternetAddress& address);
 // changed.
 std::optional<InternetAddress> AddressForChecks(const BbsEntry& entry);
 
+
+// False for a record AddressForChecks finds no address in, told from its bytes alone: no marker
+// of an address of its own, and no phone field holding the dot or colon every host it takes from
+// a phone has. A list of phone numbers is scanned without decoding a record.
+bool MayHoldAddress(codec::Bytes rec);
+
 }  // namespace brelk

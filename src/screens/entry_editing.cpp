@@ -29,32 +29,12 @@ constexpr Pos kLookupPromptAt{1, 5};
 constexpr Pos kLookupFieldAt{31, 5};
 constexpr int kLookupLength = 40;
 
-// Two 20-byte phone fields byte for byte, in three loads each rather than a call.
 bool SamePhone(const std::uint8_t* a, const std::uint8_t* b) {
-  static_assert(entry::kNode1PhoneWidth == 20);
-  std::uint64_t a0, a1, b0, b1;
-  std::uint32_t a2, b2;
-  std::memcpy(&a0, a, 8);
-  std::memcpy(&b0, b, 8);
-  std::memcpy(&a1, a + 8, 8);
-  std::memcpy(&b1, b + 8, 8);
-  std::memcpy(&a2, a + 16, 4);
-  std::memcpy(&b2, b + 16, 4);
-  return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+  return std::memcmp(a, b, entry::kNode1PhoneWidth) == 0;
 }
 
 bool FieldHasText(codec::Bytes rec, std::size_t offset, std::size_t width) {
   return HasText(std::string_view(reinterpret_cast<const char*>(rec.data() + offset), width));
-}
-
-// False for a record AddressForChecks finds no address in, told from its bytes alone: no marker
-// of an address of its own, and no phone field holding the dot or colon every host it takes from
-// a phone has. A list of phone numbers is scanned without decoding a record.
-bool MayHoldAddress(codec::Bytes rec) {
-  if (rec[entry::kAddressMarkerOffset] == entry::kAddressMarker) return true;
-  const auto phones = rec.subspan(entry::kNode1PhoneOffset, entry::kNode1PhoneWidth + entry::kNode2PhoneWidth);
-  static_assert(entry::kNode1PhoneOffset + entry::kNode1PhoneWidth == entry::kNode2PhoneOffset);
-  return std::any_of(phones.begin(), phones.end(), [](std::uint8_t b) { return b == '.' || b == ':'; });
 }
 
 // Why a new entry cannot be appended to the list as it stands, kSaved when it can; run under the
@@ -66,9 +46,9 @@ SaveOutcome NewEntryRefusal(BbsDataFile& data, const BbsEntry& entry) {
   const std::optional<InternetAddress> address = ReadInternetAddress(entry);
   // A primary phone filled from a host too long for it is a cut host, and another long host can
   // cut to the same 20 bytes: it stands for the address, which is compared whole.
-  const bool phoneIsCutHost =
-      address && PhoneTextForAddress(*address).size() > entry::kNode1PhoneWidth &&
-      VisibleText(entry.node1Phone) == PhoneTextForAddress(*address).substr(0, entry::kNode1PhoneWidth);
+  const std::string phoneText = address ? PhoneTextForAddress(*address) : std::string();
+  const bool phoneIsCutHost = phoneText.size() > entry::kNode1PhoneWidth &&
+                              VisibleText(entry.node1Phone) == phoneText.substr(0, entry::kNode1PhoneWidth);
   bool duplicatePhone = false, duplicateAddress = false;
   BbsEntry stored;
   data.ForEachRecord([&](std::int32_t, codec::Bytes rec) {
@@ -348,12 +328,9 @@ void EntryEditing::KillEntry() {
   const auto ask = [&t] {
     ColourPrintAt(t, "Are You SURE You Want To Delete This?", Pos{0, 15}, PcColour::kLightRed, kBg);
   };
-  ask();
   // A redraw request is no answer: read as "not Y", it would call the deletion off unasked.
-  const int answer = GetKeyRedrawing(ctx_.keys, KeyCase::kUpper, [&] {
-    DrawLookupAnswered(working_);
-    ask();
-  });
+  const int answer =
+      GetKeyAtPromptRedrawing(ctx_.keys, KeyCase::kUpper, ask, [&] { DrawLookupAnswered(working_); });
   if (answer != 'Y') return;
 
   SaveOutcome outcome = CheckStoredEntry(ctx_.data, working_.entryId);

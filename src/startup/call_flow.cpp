@@ -121,13 +121,9 @@ void StartCall(Door& door) {
       t.TerminalWriteLine("");
       t.TerminalWriteLine("(Y)es  or  (N)o");
     };
-    ask();
     // A redraw (a sysop chat over the question, or Ctrl-R) asks again on a screen cleared as
     // communications start-up left it: it is no answer, and must not send the caller away.
-    const int answer = GetKeyRedrawing(door.keys, KeyCase::kUpper, [&] {
-      t.TerminalClear();
-      ask();
-    });
+    const int answer = GetKeyAtPromptRedrawing(door.keys, KeyCase::kUpper, ask, [&t] { t.TerminalClear(); });
     if (answer != 'Y') door.comm.ExitToBbs();
   }
 

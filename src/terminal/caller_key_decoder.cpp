@@ -45,7 +45,6 @@ std::optional<int> CallerKeyCode(const key_sequence::PcKey& key) {
 void CallerKeyDecoder::Begin(State s) {
   state_ = s;
   parameters_ = {};
-  empty_ = true;
   intermediates_ = false;
   last_ = 0;
 }
@@ -86,13 +85,11 @@ CallerStep CallerKeyDecoder::InSequence(std::uint8_t b) {
     return Final(static_cast<char>(b));
   if (state_ != State::kLinuxFunction && key_sequence::IsParameterByte(b)) {
     parameters_.Add(static_cast<char>(b));
-    empty_ = false;
     last_ = b;
     return {};
   }
   if (state_ != State::kLinuxFunction && key_sequence::IsIntermediateByte(b)) {
     intermediates_ = true;
-    empty_ = false;
     return {};
   }
   return Ordinary(b);  // cut short
@@ -104,7 +101,8 @@ CallerStep CallerKeyDecoder::Final(char final) {
   std::optional<key_sequence::PcKey> named;
   if (was == State::kLinuxFunction) {
     named = key_sequence::LinuxFunctionKey(final);
-  } else if (was == State::kCsi && final == '[' && empty_) {
+  } else if (was == State::kCsi && final == '[' && last_ == 0 && !intermediates_) {
+    // Nothing between ESC [ and this '[': the Linux console's function keys.
     state_ = State::kLinuxFunction;
     return {};
   } else if (!intermediates_) {

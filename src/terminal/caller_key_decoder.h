@@ -52,9 +52,8 @@ class CallerKeyDecoder {
 
   State state_ = State::kGround;
   key_sequence::Parameters parameters_;
-  bool empty_ = true;           // nothing yet between the introducer and the final byte
   bool intermediates_ = false;  // no key sequence has an intermediate byte
-  std::uint8_t last_ = 0;       // the last parameter byte
+  std::uint8_t last_ = 0;       // the last parameter byte, 0 before the first (none is 0)
 };
 
 }  // namespace brelk

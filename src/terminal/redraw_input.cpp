@@ -11,6 +11,15 @@ int GetKeyRedrawing(KeyReader& keys, KeyCase keyCase, const ScreenRedraw& redraw
   }
 }
 
+int GetKeyAtPromptRedrawing(KeyReader& keys, KeyCase keyCase, const std::function<void()>& prompt,
+                            const ScreenRedraw& under) {
+  prompt();
+  return GetKeyRedrawing(keys, keyCase, [&] {
+    under();
+    prompt();
+  });
+}
+
 std::string EditFieldRedrawing(KeyReader& keys, std::string_view label, std::string& value, int maxLen, Pos at,
                                PcColour fg, FieldExit& exit, const ScreenRedraw& redraw) {
   for (;;) {

@@ -18,6 +18,10 @@ using ScreenRedraw = std::function<void()>;
 // GetKey, where each 18 draws the screen again and the key is read once more: 18 is never an
 // answer.
 int GetKeyRedrawing(KeyReader& keys, KeyCase keyCase, const ScreenRedraw& redraw);
+// The prompt drawn, then GetKeyRedrawing, where a redraw draws what is under the prompt (the
+// screen without it) and the prompt over it once more.
+int GetKeyAtPromptRedrawing(KeyReader& keys, KeyCase keyCase, const std::function<void()>& prompt,
+                            const ScreenRedraw& under);
 
 // EditField, where each Ctrl-R exit draws the screen again and opens the field once more on the
 // text typed so far: exit is never FieldExit::kCtrlR.

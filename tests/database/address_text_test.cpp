@@ -189,6 +189,10 @@ TEST_P(PhoneFieldTest, CountsOnlyATelnetHostWithADot) {
   const BbsEntry before = e;
   EXPECT_EQ(AddressForChecks(e), c.expected);
   EXPECT_EQ(e, before);
+  // The byte filter the scans put before AddressForChecks must never pass over an address.
+  if (c.expected) {
+    EXPECT_TRUE(MayHoldAddress(EncodeEntry(e)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,6 +224,14 @@ TEST(AddressForChecks, TheEntrysOwnAddressComesFirstWhileItIsSealedToTheEntry) {
   EXPECT_EQ(AddressForChecks(e), own);
   e.entryId = 8;  // the same bytes in another entry
   EXPECT_EQ(AddressForChecks(e), Telnet("phone.example.org"));
+}
+
+TEST(MayHoldAddress, KeepsAnOwnAddressBehindPhoneNumbersAndPassesOverPhoneNumbersAlone) {
+  BbsEntry e = testing::Stored(testing::MakeEntry("Board", "555-1234", 0, 0, 7));
+  e.node2Phone = "+1 (555) 123-4567";
+  EXPECT_FALSE(MayHoldAddress(EncodeEntry(e)));
+  ASSERT_TRUE(SetInternetAddress(e, Telnet("own.example.org")));
+  EXPECT_TRUE(MayHoldAddress(EncodeEntry(e)));
 }
 
 }  // namespace
