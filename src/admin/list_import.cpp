@@ -211,8 +211,7 @@ void ApplyValueInto(const Column& c, std::string_view value, bool cut, RowBuild&
       if (value.empty()) break;
       const std::optional<CheckOutcome> outcome = OutcomeFromName(value);
       if (!outcome) {
-        row.faults.push_back(name + " \"" + Shown(value) +
-                             "\" is none of answered, silent, refused, timed_out and no_such_host");
+        row.faults.push_back(name + " \"" + Shown(value) + "\" is none of " + OutcomeNameList());
         break;
       }
       row.address.outcome = *outcome;
