@@ -24,13 +24,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// A value from the file as a refusal quotes it: its first 80 bytes (a binary file's line can run
-// to megabytes), every byte outside printable ASCII as \xNN, so an escape sequence meant for the
-// sysop's terminal, or a stray high byte, is shown, never sent on.
-std::string Shown(std::string_view value) {
-  return PrintableAscii(value.substr(0, std::min<std::size_t>(value.size(), 80)));
-}
-
 // A cell's value: the export's formula guard taken off, blanks around it dropped.
 std::string_view CellValue(std::string_view cell) {
   if (!cell.empty() && cell.front() == '\'' && UnguardFormula(cell).size() < cell.size()) cell.remove_prefix(1);
@@ -398,6 +391,10 @@ class Importer : public RowSink {
 };
 
 }  // namespace
+
+std::string Shown(std::string_view value) {
+  return PrintableAscii(value.substr(0, std::min<std::size_t>(value.size(), 80)));
+}
 
 ParsedHost ParseBareHost(std::string_view text) {
   if (text.size() >= 2 && text.front() == '[' && text.back() == ']') return ParseIpv6Address(text.substr(1, text.size() - 2));
