@@ -275,11 +275,7 @@ class Importer : public RowSink {
   // never compared) and the services of each entry's address, the one the checks use.
   void Known(const BbsEntry& e) {
     ++count_;
-    phones_.emplace(e.node1Phone, 0);
-    if (HasText(e.node2Phone)) phones_.emplace(e.node2Phone, 0);
-    if (const std::optional<InternetAddress> a = AddressForChecks(e))
-      for (const Service& s : kServices)
-        if ((*a).*s.port != 0) addresses_.emplace(AddressKey(a->host, s, (*a).*s.port), 0);
+    Take(e, 0);
   }
 
   void Row(std::size_t line, std::span<const Column* const> columns, std::span<const std::string> cells,
@@ -339,11 +335,7 @@ class Importer : public RowSink {
       result_.refused.push_back({line, Joined(row.faults)});
       return;
     }
-    phones_.emplace(e.node1Phone, line);
-    if (HasText(e.node2Phone)) phones_.emplace(e.node2Phone, line);
-    if (const std::optional<InternetAddress> a = AddressForChecks(e))
-      for (const Service& s : kServices)
-        if ((*a).*s.port != 0) addresses_.emplace(AddressKey(a->host, s, (*a).*s.port), line);
+    Take(e, line);
     for (std::string& cut : row.cuts) result_.cuts.push_back({line, std::move(cut)});
     accepted_.push_back(std::move(e));
   }
@@ -359,6 +351,15 @@ class Importer : public RowSink {
 
   static std::string Where(std::size_t line, std::string_view what) {
     return line == 0 ? "is already in the list" : "duplicates the " + std::string(what) + " of line " + std::to_string(line);
+  }
+
+  // The entry's phones and address services as taken by line, unless an earlier one has them.
+  void Take(const BbsEntry& e, std::size_t line) {
+    phones_.emplace(e.node1Phone, line);
+    if (HasText(e.node2Phone)) phones_.emplace(e.node2Phone, line);
+    if (const std::optional<InternetAddress> a = AddressForChecks(e))
+      for (const Service& s : kServices)
+        if ((*a).*s.port != 0) addresses_.emplace(AddressKey(a->host, s, (*a).*s.port), line);
   }
 
   void CheckDuplicates(RowBuild& row) {
