@@ -27,7 +27,7 @@ AddressEdit SetEntryAddress(BbsDataFile& data, std::int16_t entryId, const Addre
   data.WithDataLock([&](const DataFileLock& lock) {
     const std::int32_t r = data.FindEntryId(lock, entryId);
     if (r == 0) return;
-    BbsEntry e = data.ReadEntryKeepingLabel(r);
+    BbsEntry e = DecodeEntry(data.Contents(lock)->Record(r));
     edit.name = e.bbsName;
     const std::optional<InternetAddress> own = ReadInternetAddress(e);
     auto refuse = [&](std::string problem) {

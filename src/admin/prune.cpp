@@ -89,11 +89,12 @@ PruneReport PruneList(BbsDataFile& data, const PruneOptions& options) {
     if (f != found.rbegin()) std::this_thread::sleep_for(options.gapBetweenKills);
     data.WithDataLock([&](const DataFileLock& lock) {
       // Looked at again: a node may have edited it, or it may have answered, since.
+      const std::shared_ptr<const DataImage> list = data.Contents(lock);
       std::int32_t r = f->record;
-      if (r > data.RecordCount() || data.ReadEntryKeepingLabel(r).entryId != f->entry.entryId)
+      if (r > list->RecordCount() || codec::GetInt16(list->Record(r), entry::kEntryIdOffset) != f->entry.entryId)
         r = data.FindEntryId(lock, f->entry.entryId);
       if (r == 0) return;
-      const BbsEntry e = data.ReadEntryKeepingLabel(r);
+      const BbsEntry e = DecodeEntry(list->Record(r));
       if (!DueForPruning(e, options.notAnsweredForDays, options.today)) return;
       std::string row, scratch;
       AppendCsvRow(row, e, scratch);
