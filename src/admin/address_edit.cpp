@@ -27,7 +27,7 @@ AddressEdit SetEntryAddress(BbsDataFile& data, std::int16_t entryId, const Addre
   data.WithDataLock([&](const DataFileLock& lock) {
     const std::int32_t r = data.FindEntryId(lock, entryId);
     if (r == 0) return;
-    BbsEntry e = data.ReadEntryKeepingLabel(r);
+    BbsEntry e = DecodeEntry(data.Contents(lock)->Record(r));
     edit.name = e.bbsName;
     const std::optional<InternetAddress> own = ReadInternetAddress(e);
     auto refuse = [&](std::string problem) {
@@ -59,12 +59,11 @@ AddressEdit SetEntryAddress(BbsDataFile& data, std::int16_t entryId, const Addre
       edit.outcome = AddressEdit::Outcome::kUnchanged;
       edit.after = a;
       if (own && a == *own) return;
-      // The results were of the address as it was checked: another host or port is not known yet.
-      if (!own || a.host != own->host || a.telnetPort != own->telnetPort || a.sshPort != own->sshPort ||
-          a.rloginPort != own->rloginPort) {
-        a.lastAnswered = a.lastChecked = 0;
-        a.lastOutcome = CheckOutcome::kNone;
-      }
+      // The change touched only the host and ports, so past here one of them differs (or the
+      // address is new): the results were of the address as it was checked, and this one is not
+      // known yet.
+      a.lastAnswered = a.lastChecked = 0;
+      a.lastOutcome = CheckOutcome::kNone;
       if (!SetInternetAddress(e, a)) return refuse("the address cannot be kept");
       edit.after = a;
     }

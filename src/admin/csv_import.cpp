@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "admin/csv.h"
-#include "core/error_line.h"
 
 namespace brelk::admin {
 
@@ -13,10 +12,6 @@ namespace {
 
 // Ends the reading of a file whose header is refused.
 struct HeaderRefused {};
-
-std::string Shown(std::string_view value) {
-  return PrintableAscii(value.substr(0, std::min<std::size_t>(value.size(), 80)));
-}
 
 // The header's columns, or a fileError.
 std::vector<const Column*> ReadHeader(std::span<const std::string> names, std::string& fileError) {

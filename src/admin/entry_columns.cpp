@@ -55,12 +55,26 @@ const std::array<Column, 31> kColumns{{
 struct OutcomeText {
   CheckOutcome outcome;
   std::string_view name;
+  std::string_view forReader;
 };
+// Every CheckOutcome in value order. The names are the probe's words with "_" for each blank, so a
+// CSV cell needs no quoting.
 constexpr OutcomeText kOutcomes[] = {
-    {CheckOutcome::kNone, ""},          {CheckOutcome::kAnswered, "answered"}, {CheckOutcome::kSilent, "silent"},
-    {CheckOutcome::kRefused, "refused"}, {CheckOutcome::kTimedOut, "timed_out"},
-    {CheckOutcome::kNoSuchHost, "no_such_host"},
+    {CheckOutcome::kNone, "", "checked"},
+    {CheckOutcome::kAnswered, "answered", "answered"},
+    {CheckOutcome::kSilent, "silent", "connected, silent"},
+    {CheckOutcome::kRefused, "refused", "refused"},
+    {CheckOutcome::kTimedOut, "timed_out", "timed out"},
+    {CheckOutcome::kNoSuchHost, "no_such_host", "no such host"},
+    {CheckOutcome::kUnreachable, "unreachable", "unreachable"},
+    {CheckOutcome::kLookupFailed, "lookup_failed", "lookup failed"},
 };
+static_assert(std::size(kOutcomes) == static_cast<std::size_t>(CheckOutcome::kLookupFailed) + 1);
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(kOutcomes); ++i)
+    if (static_cast<std::size_t>(kOutcomes[i].outcome) != i) return false;
+  return true;
+}());
 
 }  // namespace
 
@@ -166,6 +180,22 @@ std::optional<CheckOutcome> OutcomeFromName(std::string_view name) {
   for (const OutcomeText& o : kOutcomes)
     if (o.name == name) return o.outcome;
   return std::nullopt;
+}
+
+std::string_view OutcomeForReader(CheckOutcome outcome) {
+  for (const OutcomeText& o : kOutcomes)
+    if (o.outcome == outcome) return o.forReader;
+  return {};
+}
+
+std::string OutcomeNameList() {
+  std::string out;
+  const std::size_t last = std::size(kOutcomes) - 1;
+  for (std::size_t i = 1; i <= last; ++i) {  // kNone's name is the empty cell
+    if (i > 1) out += i == last ? " and " : ", ";
+    out += kOutcomes[i].name;
+  }
+  return out;
 }
 
 std::string IsoDate(std::int32_t day) {

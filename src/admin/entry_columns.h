@@ -49,9 +49,15 @@ bool ImportTextInto(std::string& out, std::string_view utf8);
 // The number columns' values.
 std::int64_t NumberOf(const BbsEntry& e, const Column& c);
 // How a check ended as its column writes it: "answered", "silent", "refused", "timed_out",
-// "no_such_host"; empty for kNone (not checked yet). And back, nullopt for any other text.
+// "no_such_host", "unreachable", "lookup_failed"; empty for kNone (not checked yet). And back,
+// nullopt for any other text.
 std::string_view OutcomeName(CheckOutcome outcome);
 std::optional<CheckOutcome> OutcomeFromName(std::string_view name);
+// The same in words for the web page's "Last check" cell ("connected, silent", "timed out"),
+// "checked" for kNone: a check whose outcome was not kept.
+std::string_view OutcomeForReader(CheckOutcome outcome);
+// Every name but kNone's, for a refusal: "answered, silent, ... and lookup_failed".
+std::string OutcomeNameList();
 
 // A day number as YYYY-MM-DD, and back (nullopt for anything but a real date in that form).
 std::string IsoDate(std::int32_t day);

@@ -112,16 +112,7 @@ bool IsAddressPart(ColumnKind kind) {
 // was another day.
 std::string LastCheckText(const std::optional<InternetAddress>& a) {
   if (!a || a->lastChecked == 0) return {};
-  static constexpr std::pair<CheckOutcome, const char*> kWords[] = {
-      {CheckOutcome::kAnswered, "answered"},        {CheckOutcome::kSilent, "connected, silent"},
-      {CheckOutcome::kRefused, "refused"},          {CheckOutcome::kTimedOut, "timed out"},
-      {CheckOutcome::kNoSuchHost, "no such host"},  {CheckOutcome::kNone, "checked"}};
-  std::string text;
-  for (const auto& [outcome, words] : kWords)
-    if (outcome == a->lastOutcome) {
-      text = words;
-      break;
-    }
+  std::string text(OutcomeForReader(a->lastOutcome));
   text += " " + IsoDate(a->lastChecked);
   if (a->lastOutcome != CheckOutcome::kAnswered && a->lastAnswered != 0)
     text += "; last answered " + IsoDate(a->lastAnswered);

@@ -24,13 +24,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// A value from the file as a refusal quotes it: its first 80 bytes (a binary file's line can run
-// to megabytes), every byte outside printable ASCII as \xNN, so an escape sequence meant for the
-// sysop's terminal, or a stray high byte, is shown, never sent on.
-std::string Shown(std::string_view value) {
-  return PrintableAscii(value.substr(0, std::min<std::size_t>(value.size(), 80)));
-}
-
 // A cell's value: the export's formula guard taken off, blanks around it dropped.
 std::string_view CellValue(std::string_view cell) {
   if (!cell.empty() && cell.front() == '\'' && UnguardFormula(cell).size() < cell.size()) cell.remove_prefix(1);
@@ -211,8 +204,7 @@ void ApplyValueInto(const Column& c, std::string_view value, bool cut, RowBuild&
       if (value.empty()) break;
       const std::optional<CheckOutcome> outcome = OutcomeFromName(value);
       if (!outcome) {
-        row.faults.push_back(name + " \"" + Shown(value) +
-                             "\" is none of answered, silent, refused, timed_out and no_such_host");
+        row.faults.push_back(name + " \"" + Shown(value) + "\" is none of " + OutcomeNameList());
         break;
       }
       row.address.outcome = *outcome;
@@ -283,11 +275,7 @@ class Importer : public RowSink {
   // never compared) and the services of each entry's address, the one the checks use.
   void Known(const BbsEntry& e) {
     ++count_;
-    phones_.emplace(e.node1Phone, 0);
-    if (HasText(e.node2Phone)) phones_.emplace(e.node2Phone, 0);
-    if (const std::optional<InternetAddress> a = AddressForChecks(e))
-      for (const Service& s : kServices)
-        if ((*a).*s.port != 0) addresses_.emplace(AddressKey(a->host, s, (*a).*s.port), 0);
+    Take(e, 0);
   }
 
   void Row(std::size_t line, std::span<const Column* const> columns, std::span<const std::string> cells,
@@ -347,11 +335,7 @@ class Importer : public RowSink {
       result_.refused.push_back({line, Joined(row.faults)});
       return;
     }
-    phones_.emplace(e.node1Phone, line);
-    if (HasText(e.node2Phone)) phones_.emplace(e.node2Phone, line);
-    if (const std::optional<InternetAddress> a = AddressForChecks(e))
-      for (const Service& s : kServices)
-        if ((*a).*s.port != 0) addresses_.emplace(AddressKey(a->host, s, (*a).*s.port), line);
+    Take(e, line);
     for (std::string& cut : row.cuts) result_.cuts.push_back({line, std::move(cut)});
     accepted_.push_back(std::move(e));
   }
@@ -367,6 +351,15 @@ class Importer : public RowSink {
 
   static std::string Where(std::size_t line, std::string_view what) {
     return line == 0 ? "is already in the list" : "duplicates the " + std::string(what) + " of line " + std::to_string(line);
+  }
+
+  // The entry's phones and address services as taken by line, unless an earlier one has them.
+  void Take(const BbsEntry& e, std::size_t line) {
+    phones_.emplace(e.node1Phone, line);
+    if (HasText(e.node2Phone)) phones_.emplace(e.node2Phone, line);
+    if (const std::optional<InternetAddress> a = AddressForChecks(e))
+      for (const Service& s : kServices)
+        if ((*a).*s.port != 0) addresses_.emplace(AddressKey(a->host, s, (*a).*s.port), line);
   }
 
   void CheckDuplicates(RowBuild& row) {
@@ -399,6 +392,10 @@ class Importer : public RowSink {
 };
 
 }  // namespace
+
+std::string Shown(std::string_view value) {
+  return PrintableAscii(value.substr(0, std::min<std::size_t>(value.size(), 80)));
+}
 
 ParsedHost ParseBareHost(std::string_view text) {
   if (text.size() >= 2 && text.front() == '[' && text.back() == ']') return ParseIpv6Address(text.substr(1, text.size() - 2));

@@ -62,6 +62,11 @@ class RowSink {
                    std::span<const std::string> sourceFaults) = 0;
 };
 
+// A value from the file as a refusal quotes it: its first 80 bytes (a binary file's line can run
+// to megabytes), every byte outside printable ASCII as \xNN, so an escape sequence meant for the
+// sysop's terminal, or a stray high byte, is shown, never sent on.
+std::string Shown(std::string_view value);
+
 // Reads the source into the sink; answers a fault of the whole file, or an empty text.
 using RowReader = std::function<std::string(RowSink&)>;
 

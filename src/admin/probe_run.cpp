@@ -221,7 +221,8 @@ void StoreResults(BbsDataFile& data, ProbeRunReport& report, std::int32_t today,
         std::stable_partition(candidates.begin(), candidates.end(), [&](std::int32_t r) { return r == c.record; });
         ResultFate fate = candidates.empty() ? ResultFate::kDeleted : ResultFate::kAddressChanged;
         for (std::int32_t r : candidates) {
-          BbsEntry now = data.ReadEntryKeepingLabel(r);
+          // The list as it stands, a rewrite earlier in this hold included.
+          BbsEntry now = DecodeEntry(data.Contents(lock)->Record(r));
           std::optional<InternetAddress> address = ReadInternetAddress(now);
           if (!address || !SameAddress(*address, c.address)) continue;
           address->lastChecked = today;

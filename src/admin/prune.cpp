@@ -21,12 +21,6 @@ struct Found {
 
 PrunedEntry Pruned(const BbsEntry& e) { return {e.entryId, e.bbsName, *ReadInternetAddress(e)}; }
 
-// The export's header line with its CR LF, as CsvList writes it above the rows.
-std::string HeaderLine() {
-  OrderedEntries none("", ListOrder::kName);
-  return CsvList(none);
-}
-
 // Whether BRELK.PRUNED, when it holds anything, starts with the header this version writes.
 bool HeaderMatches(FileSystem& files, const std::string& header) {
   if (!files.Exists(GlobQuoted(kPrunedFileName))) return true;
@@ -40,22 +34,22 @@ bool HeaderMatches(FileSystem& files, const std::string& header) {
   return start == header || start.substr(0, line.size() + 1) == std::string(line) + "\n";
 }
 
-// Appends the rows (and the header, to an empty file) and syncs them, so no entry is killed
+// Appends the row (after the header, to an empty file) and syncs it, so no entry is killed
 // before its row is on the disk. A file whose last line was cut short (a write cut off by a
-// crash) is given its line end first, so the first new row stands on a line of its own.
-void AppendRows(FileSystem& files, const std::string& csvWithHeader, std::size_t headerSize) {
+// crash) is given its line end first, so the new row stands on a line of its own.
+void AppendRow(FileSystem& files, const std::string& header, const std::string& row) {
   files.CreateEmptyIfAbsent(kPrunedFileName);
   const std::unique_ptr<OpenFile> file = files.Open(kPrunedFileName, OpenMode::kReadWrite);
   const std::int64_t size = file->Size();
   std::string bytes;
   if (size == 0) {
-    bytes = csvWithHeader;
+    bytes = header;
   } else {
     std::uint8_t last = 0;
     file->ReadAt(size - 1, std::span(&last, 1));
     if (last != '\n') bytes = "\r\n";
-    bytes.append(csvWithHeader, headerSize);
   }
+  bytes += row;
   file->WriteAt(size, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   file->Sync();
 }
@@ -75,7 +69,7 @@ bool DueForPruning(const BbsEntry& e, std::int32_t days, std::int32_t today) {
 
 PruneReport PruneList(BbsDataFile& data, const PruneOptions& options) {
   PruneReport report;
-  const std::string header = HeaderLine();
+  const std::string header = CsvHeaderLine();
   std::vector<Found> found;
   data.WithDataLock([&](const DataFileLock&) {
     data.ForEachRecord([&](std::int32_t r, codec::Bytes rec) {
@@ -95,15 +89,16 @@ PruneReport PruneList(BbsDataFile& data, const PruneOptions& options) {
     if (f != found.rbegin()) std::this_thread::sleep_for(options.gapBetweenKills);
     data.WithDataLock([&](const DataFileLock& lock) {
       // Looked at again: a node may have edited it, or it may have answered, since.
+      const std::shared_ptr<const DataImage> list = data.Contents(lock);
       std::int32_t r = f->record;
-      if (r > data.RecordCount() || data.ReadEntryKeepingLabel(r).entryId != f->entry.entryId)
+      if (r > list->RecordCount() || codec::GetInt16(list->Record(r), entry::kEntryIdOffset) != f->entry.entryId)
         r = data.FindEntryId(lock, f->entry.entryId);
       if (r == 0) return;
-      const BbsEntry e = data.ReadEntryKeepingLabel(r);
+      const BbsEntry e = DecodeEntry(list->Record(r));
       if (!DueForPruning(e, options.notAnsweredForDays, options.today)) return;
-      const EntryBytes bytes = EncodeEntry(e);
-      OrderedEntries one(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), ListOrder::kName);
-      AppendRows(data.files(), CsvList(one), header.size());
+      std::string row, scratch;
+      AppendCsvRow(row, e, scratch);
+      AppendRow(data.files(), header, row);
       data.DeleteEntryById(lock, e.entryId, r);
       RebuildIndexes(data, lock);
       report.pruned.insert(report.pruned.begin(), Pruned(e));

@@ -11,7 +11,6 @@
 
 #include "browse/dialing_directory.h"
 #include "core/cp437.h"
-#include "core/error_line.h"
 #include "core/text.h"
 
 namespace brelk::admin {
@@ -39,8 +38,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
 }
-
-std::string Shown(std::string_view value) { return PrintableAscii(value.substr(0, std::min<std::size_t>(value.size(), 80))); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -1,13 +1,16 @@
 // Import rules that need a big or shared list: the 32,767-entry limit, fresh ids above the
 // highest, a partial last record refused, and an import that waits for a door on another node
-// adding an entry under the lock, both kept; the address columns and the phone an address fills.
+// adding an entry under the lock, both kept; the address columns and the phone an address fills;
+// every check outcome through an export and back.
 #include "admin/csv_import.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "admin/list_export.h"
 #include "database/address_text.h"
 #include "database/internet_address.h"
 #include "../database/database_fixture.h"
@@ -95,7 +98,8 @@ TEST(CsvImportTest, AddressColumns) {
        "telnet_port \"65536\" is not a port from 1 to 65535 (0 or blank: not offered)", ""},
       {"ssh_port", "22", "ssh_port is given without a host; node1_phone is required and blank", ""},
       {"host,last_outcome", "h.example.org,maybe",
-       "last_outcome \"maybe\" is none of answered, silent, refused, timed_out and no_such_host", ""},
+       "last_outcome \"maybe\" is none of answered, silent, refused, timed_out, no_such_host, unreachable and "
+       "lookup_failed", ""},
       // A phone given is kept; the address is the entry's own.
       {"host,node1_phone,last_checked,last_outcome", "h.example.org,555-0100,2026-05-01,refused", "h.example.org",
        "555-0100"},
@@ -124,6 +128,56 @@ TEST(CsvImportTest, AddressColumns) {
   const InternetAddress a = *ReadInternetAddress(db.data.ReadEntryKeepingLabel(1));
   EXPECT_EQ(std::tie(a.lastAnswered, a.lastChecked, a.lastOutcome),
             std::make_tuple(*DayFromIsoDate("2026-04-01"), *DayFromIsoDate("2026-05-03"), CheckOutcome::kRefused));
+}
+
+// Each outcome is written by name in CSV and JSON, in words on the web page, and comes back from
+// the CSV; the two added after the first five were once written as an empty cell.
+TEST(CsvImportTest, EveryCheckOutcomeSurvivesTheExports) {
+  struct Case {
+    CheckOutcome outcome;
+    const char* name;
+    const char* lastCheck;  // the web page's cell
+  };
+  const std::vector<Case> cases{
+      {CheckOutcome::kAnswered, "answered", "answered 2026-05-03"},
+      {CheckOutcome::kSilent, "silent", "connected, silent 2026-05-03; last answered 2026-04-01"},
+      {CheckOutcome::kRefused, "refused", "refused 2026-05-03; last answered 2026-04-01"},
+      {CheckOutcome::kTimedOut, "timed_out", "timed out 2026-05-03; last answered 2026-04-01"},
+      {CheckOutcome::kNoSuchHost, "no_such_host", "no such host 2026-05-03; last answered 2026-04-01"},
+      {CheckOutcome::kUnreachable, "unreachable", "unreachable 2026-05-03; last answered 2026-04-01"},
+      {CheckOutcome::kLookupFailed, "lookup_failed", "lookup failed 2026-05-03; last answered 2026-04-01"},
+  };
+  for (const Case& c : cases) {
+    BbsEntry e = MakeEntry("B", "555-0100", 35000, 2400, 1);
+    e.location = "L";
+    e.sysop = "S";
+    e.software = "W";
+    InternetAddress a;
+    a.host = "h.example.org";
+    a.telnetPort = 23;
+    a.lastAnswered = *DayFromIsoDate("2026-04-01");
+    a.lastChecked = *DayFromIsoDate("2026-05-03");
+    a.lastOutcome = c.outcome;
+    ASSERT_TRUE(SetInternetAddress(e, a)) << c.name;
+    MemoryDatabase db;
+    db.Store({e});
+    const auto exportAs = [&](ListFormat format) {
+      ListRequest request;
+      request.format = format;
+      return ListBytes(db.files.files[kDataFileName], request);
+    };
+
+    const std::string exported = exportAs(ListFormat::kCsv);
+    EXPECT_NE(exported.find(",2026-04-01,2026-05-03," + std::string(c.name) + "\r\n"), std::string::npos) << exported;
+    const nlohmann::json items = nlohmann::json::parse(exportAs(ListFormat::kJson));
+    EXPECT_EQ(items.at(0).at("last_outcome"), c.name);
+    EXPECT_NE(exportAs(ListFormat::kHtml).find(">" + std::string(c.lastCheck) + "<"), std::string::npos) << c.name;
+
+    MemoryDatabase target;
+    const ImportResult result = ImportCsv(target.data, exported, Rules(), false);
+    ASSERT_EQ(result.added, 1u) << c.name << (result.refused.empty() ? "" : result.refused[0].reason);
+    EXPECT_EQ(ReadInternetAddress(target.data.ReadEntryKeepingLabel(1)), a) << c.name;
+  }
 }
 
 TEST(CsvImportTest, DuplicatesNameTheirEarlierLine) {

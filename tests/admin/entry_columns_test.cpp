@@ -49,7 +49,8 @@ TEST(EntryColumnsTest, IsoDates) {
 
 TEST(EntryColumnsTest, CheckOutcomesByName) {
   for (CheckOutcome o : {CheckOutcome::kNone, CheckOutcome::kAnswered, CheckOutcome::kSilent, CheckOutcome::kRefused,
-                         CheckOutcome::kTimedOut, CheckOutcome::kNoSuchHost})
+                         CheckOutcome::kTimedOut, CheckOutcome::kNoSuchHost, CheckOutcome::kUnreachable,
+                         CheckOutcome::kLookupFailed})
     EXPECT_EQ(OutcomeFromName(OutcomeName(o)), o);
   EXPECT_EQ(OutcomeName(CheckOutcome::kTimedOut), "timed_out");
   EXPECT_EQ(OutcomeName(CheckOutcome::kNone), "");
